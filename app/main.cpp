@@ -1,0 +1,17 @@
+// The executable: boots the emulated PC from its configuration and runs the program.
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+#include "platform/startup.h"
+
+int main(int argc, char** argv) {
+    pc::MachineConfig config;
+    std::string error;
+    if (!pc::loadMachineConfig(config, error)) {
+        std::fprintf(stderr, "util7d40: machine configuration: %s\n", error.c_str());
+        return 255;
+    }
+    pc::bootMachine(config);
+    pc::exitProgram(platform::startProgram(argc, argv));
+}

@@ -1,0 +1,7 @@
+#include "pc/dos/dos.h"
+
+namespace pc {
+
+void Dos::install() { (void)machine_; }
+
+}  // namespace pc

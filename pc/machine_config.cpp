@@ -1,0 +1,7 @@
+#include "pc/machine_config.h"
+
+namespace pc {
+
+bool loadMachineConfig(MachineConfig&, std::string&) { return true; }
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The run-time library's facilities, all built on DOS services.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace platform {
+
+// Standard output (DOS handle 1) and standard error (handle 2).
+int printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int printErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void writeOut(const char* text, unsigned length);
+void writeErr(const char* text, unsigned length);
+// Formatted printing into a buffer of `size` bytes; always terminated.
+int formatText(char* buffer, unsigned size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A buffered stream with line input.
+struct Stream;
+Stream* openStream(const char* path, const char* mode);
+// Reads one line (with its line end) into `buffer`; nullptr at the end or on error.
+char* readLine(char* buffer, int size, Stream* stream);
+int closeStream(Stream* stream);
+
+// Unbuffered handles. Each returns -1 on failure.
+constexpr int kReadOnly = 0, kWriteOnly = 1, kReadWrite = 2;
+int openHandle(const char* path, int mode);
+int createHandle(const char* path, uint16_t attributes);
+int readHandle(int handle, void* buffer, unsigned bytes);
+int writeHandle(int handle, const void* buffer, unsigned bytes);
+long seekHandle(int handle, long offset, int whence);
+int closeHandle(int handle);
+
+// The heap: conventional memory of the PC. nullptr when nothing is left.
+void* heapAllocate(unsigned bytes);
+void heapRelease(void* block);
+
+// The calendar clock as local broken-down time.
+struct LocalTime {
+    int year;  // since 1900
+    int month;  // 0 to 11
+    int day;  // 1 to 31
+    int hour, minute, second;
+};
+LocalTime localTime();
+
+// Argument 0: the program's own path as a DOS path ("" under DOS 2).
+const char* programPath();
+
+[[noreturn]] void exitProgram(int code);
+
+}  // namespace platform

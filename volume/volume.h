@@ -1,0 +1,113 @@
+// The write-once optical volume as one append-only image file on the host.
+//
+// Files live in directories and have versions 1, 2, ...; writing a file adds a
+// version and older versions stay readable. Bytes once committed are never rewritten,
+// except by eradication, which destroys the data of erased versions unless a live
+// version still shares it. Names are DOS names: upper case, 8.3, one per component.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace volume {
+
+enum class Error {
+    None,
+    NotFound,        // no such file, version or entry
+    PathNotFound,    // a directory on the way does not exist
+    AccessDenied,    // refused by write-once rules (re-initialising a volume with data,
+                     // writing over a version, a file where a directory is, ...)
+    Full,            // capacity reached
+    NotInitialised,  // the volume has never been initialised
+    Corrupt,         // committed data failed its checks: the volume is read-only
+    Failed,          // an I/O or sync error: the volume refuses further work
+    InvalidName,
+};
+
+const char* describe(Error error);
+
+using Path = std::vector<std::string>;  // components from the root; {} is the root
+
+struct VersionInfo {
+    uint16_t number = 0;  // 1 = the first version ever written of the file
+    uint32_t size = 0;
+    uint16_t time = 0, date = 0;  // DOS time and date words
+    uint8_t status = 0;           // 0 complete ('A'); non-zero incomplete ('I')
+};
+
+struct EntryInfo {
+    std::string name;
+    bool directory = false;
+    uint16_t time = 0, date = 0;  // of the directory, or of the file's newest version
+    uint16_t versionCount = 0;    // live versions (0 for directories)
+};
+
+// Where the store's bytes go: tests inject faults through it.
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual bool read(uint64_t offset, std::span<uint8_t> into) = 0;  // false on error or short
+    virtual bool append(std::span<const uint8_t> bytes) = 0;
+    virtual bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) = 0;  // eradication only
+    virtual bool truncate(uint64_t size) = 0;
+    virtual bool sync() = 0;
+    virtual uint64_t size() = 0;
+};
+
+// The host file at `path` as storage; nullptr when it cannot be opened.
+std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly);
+
+class VersionWriter {
+public:
+    virtual ~VersionWriter() = default;
+    // Appends bytes to the version; returns how many fit (fewer when the volume is full).
+    virtual uint32_t write(std::span<const uint8_t> bytes, Error& error) = 0;
+    virtual void setTimestamp(uint16_t time, uint16_t date) = 0;
+    // Marks the version complete. Without commit (a crash, a kill) it stays incomplete.
+    virtual Error commit() = 0;
+};
+
+class Volume {
+public:
+    virtual ~Volume() = default;
+
+    // Mounts an image: recovers a torn tail, builds the in-memory index.
+    static std::unique_ptr<Volume> mount(std::unique_ptr<Storage> storage, uint64_t capacity,
+                                         Error& error);
+    // Writes a blank (uninitialised) image.
+    static Error createBlank(const std::string& path, uint64_t capacity);
+
+    virtual bool initialised() const = 0;
+    // Refused (AccessDenied) when the volume holds any file or directory.
+    virtual Error initialise(const std::string& label, uint16_t time, uint16_t date) = 0;
+    virtual std::optional<std::string> label() const = 0;
+    virtual uint64_t capacity() const = 0;
+    virtual uint64_t freeBytes() const = 0;
+    virtual bool readOnly() const = 0;
+
+    virtual Error makeDirectory(const Path& path, uint16_t time, uint16_t date) = 0;
+    virtual bool isDirectory(const Path& path) const = 0;
+    // Entries of a directory in the order they were made.
+    virtual Error list(const Path& directory, std::vector<EntryInfo>& entries) const = 0;
+    // Live versions of a file, newest first.
+    virtual Error versions(const Path& file, std::vector<VersionInfo>& versions) const = 0;
+
+    // Reads a version (0 = the newest) from `offset`; returns the bytes read.
+    virtual Error read(const Path& file, uint16_t version, uint64_t offset,
+                       std::span<uint8_t> into, uint32_t& count) = 0;
+    // Starts a new version of `file` (made if new), recorded at once as incomplete.
+    virtual Error createVersion(const Path& file, uint16_t time, uint16_t date,
+                                std::unique_ptr<VersionWriter>& writer) = 0;
+    // A new newest version of `target` that shares the data of `source` version
+    // (0 = newest); it keeps the source's time and date unless new ones are given.
+    virtual Error shareVersion(const Path& source, uint16_t version, const Path& target,
+                               std::optional<std::pair<uint16_t, uint16_t>> timeDate) = 0;
+    // Erases the newest version, or all versions, of a file.
+    virtual Error eradicate(const Path& file, bool allVersions) = 0;
+};
+
+}  // namespace volume
