@@ -35,7 +35,7 @@ struct RequestState {
 #pragma pack(pop)
 
 static_assert(offsetof(RequestState, primaryPath) == 3);
-static_assert(offsetof(RequestState, versionNumber) == 282);
+static_assert(offsetof(RequestState, versionNumber) == 280);
 
 RequestState& requestState();
 
