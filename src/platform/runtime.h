@@ -44,6 +44,10 @@ struct LocalTime {
 };
 LocalTime localTime();
 
+// The current drive's current directory in the form C:\DIR (C:\ at the root); nullptr
+// when it cannot be had. `size` bounds the answer with its terminator.
+char* currentDirectory(char* buffer, int size);
+
 // Argument 0: the program's own path as a DOS path ("" under DOS 2).
 const char* programPath();
 
