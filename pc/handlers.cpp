@@ -17,6 +17,7 @@ FarAddress Handlers::add(Handler h) {
 
 const Handler* Handlers::at(FarAddress a) const {
     uint32_t lin = linearOf(a);
+    if (auto it = placed_.find(lin); it != placed_.end()) return &it->second;
     uint32_t base = linearOf({0, map::kHandlers});
     if (lin < base || lin - base >= table_.size()) return nullptr;
     return &table_[lin - base];

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "pc/cpu.h"
@@ -17,12 +18,19 @@ class Handlers {
 public:
     // Gives `h` a far address of its own (a 1-byte slot holding IRET/RETF in memory).
     FarAddress add(Handler h);
+    // Native code at a fixed address outside the handler segment (resident code with
+    // its own layout, such as the optical driver's entry ahead of its signature).
+    void place(FarAddress a, Handler h) { placed_[linearOf(a)] = std::move(h); }
     // The handler at `a`, or nullptr when `a` is no handler's address.
     const Handler* at(FarAddress a) const;
-    void clear() { table_.clear(); }
+    void clear() {
+        table_.clear();
+        placed_.clear();
+    }
 
 private:
     std::vector<Handler> table_;
+    std::map<uint32_t, Handler> placed_;
 };
 
 // Issues interrupt `n` through the vector table. A vector that leads to no handler
