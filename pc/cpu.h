@@ -9,6 +9,7 @@ struct Cpu {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0;
     uint16_t ds = 0, es = 0;
     bool carry = false;
+    bool zero = false;  // INT 16h AH=01h: set when no key is waiting
 
     uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
     uint8_t al() const { return static_cast<uint8_t>(ax); }

@@ -18,6 +18,7 @@ void callInterrupt(uint8_t number, const Registers& in, Registers& out, SegmentR
     pc::interrupt(number, cpu);
     out.ax = cpu.ax, out.bx = cpu.bx, out.cx = cpu.cx, out.dx = cpu.dx, out.si = cpu.si, out.di = cpu.di;
     out.carry = cpu.carry ? 1 : 0;
+    out.zero = cpu.zero ? 1 : 0;
     segments.ds = cpu.ds, segments.es = cpu.es;
 }
 

@@ -8,6 +8,7 @@ namespace platform {
 struct Registers {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
     uint16_t carry = 0;  // output only: 1 when the service failed
+    uint16_t zero = 0;   // output only: the zero flag (INT 16h AH=01h: no key waiting)
 
     uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
     uint8_t al() const { return static_cast<uint8_t>(ax); }
