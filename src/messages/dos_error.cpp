@@ -1,0 +1,13 @@
+#include "messages/dos_error.h"
+
+#include "platform/registers.h"
+#include "screen/dialogs.h"
+
+void reportDosError() {
+    platform::Registers in, out;
+    in.ax = 0x5900;
+    in.bx = 0;
+    platform::callInterrupt(0x21, in, out);
+    char buffer[kDosErrorTextSize];
+    showMessage(dosErrorText(out.ax, buffer));
+}

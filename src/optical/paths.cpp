@@ -1,0 +1,222 @@
+#include "optical/paths.h"
+
+#include <cstring>
+
+#include "platform/data_segment.h"
+#include "platform/far_memory.h"
+#include "platform/registers.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int kMaxLength = kPathSize - 1;  // the terminator takes the last byte
+constexpr int kDosDirectorySize = 64;      // what DOS writes at most for a current directory
+
+// Code page 437 accented letters as DOS folds them in file names; 0 leaves a character.
+constexpr uint8_t kFirstFolded = 0x81;
+constexpr uint8_t kLastFolded = 0xA4;
+constexpr uint8_t kFolding[kLastFolded - kFirstFolded + 1] = {
+    0x9A, 'E', 'A', 0x8E, 'A',  0x8F, 0x80, 'E',  // 81h to 88h
+    'E',  'E', 'I', 'I',  'I',  0,    0,    0,    // 89h to 90h
+    0x92, 0,   'O', 0x99, 'O',  'U',  'U',  'Y',  // 91h to 98h
+    0,    0,   0,   0,    0,    0,    0,          // 99h to 9Fh
+    'A',  'I', 'O', 'U',  0xA5,                   // A0h to A4h
+};
+
+// Texts handed to DOS by address live in the data segment, like the paths themselves.
+struct PathScratch {
+    char given[kPathSize];    // the text as it was, while it is rebuilt
+    char saved[kPathSize];    // the drive's current directory before the test
+    char leaf[kPathSize];     // drive, colon and leaf: E:LEAF
+    char current[kPathSize];  // the current drive's current directory
+};
+
+PathScratch& scratch() {
+    return platform::dosRecord<PathScratch>();
+}
+
+int textLength(const char* text) {
+    return static_cast<int>(std::strlen(text));
+}
+
+// Appends within the buffer; false (and the text unchanged) when it would not fit.
+bool appendText(char* text, const char* tail) {
+    int length = textLength(text);
+    int added = textLength(tail);
+    if (length + added > kMaxLength) return false;
+    std::memcpy(text + length, tail, static_cast<size_t>(added) + 1);
+    return true;
+}
+
+// A result that would not fit is never cut into some other path: only the drive stays,
+// and the missing directory stops every command before it touches the disk.
+void refuse(char* path, char driveLetter) {
+    path[0] = driveLetter;
+    path[1] = ':';
+    path[2] = 0;
+    requestState().pathNotFound = 1;
+}
+
+// DOS's current directory of the drive with `driveLetter` (no drive, no leading
+// backslash, empty at the root) into `into`, which has room for DOS's 64 bytes.
+bool dosCurrentDirectory(char driveLetter, char* into) {
+    platform::FarAddress at = platform::farOf(into);
+    if (platform::isNull(at)) return false;
+    platform::Registers in, out;
+    in.ax = 0x4700;
+    in.dx = static_cast<uint8_t>(static_cast<uint8_t>(driveLetter) - 64);
+    in.si = at.offset;
+    platform::SegmentRegisters segments = platform::currentSegments();
+    segments.ds = at.segment;
+    platform::callInterrupt(0x21, in, out, segments);
+    if (out.carry) return false;
+    into[kDosDirectorySize - 1] = 0;
+    return true;
+}
+
+bool changeDirectory(const char* path) {
+    platform::FarAddress at = platform::farOf(path);
+    if (platform::isNull(at)) return false;
+    platform::Registers in, out;
+    in.ax = 0x3B00;
+    in.dx = at.offset;
+    platform::SegmentRegisters segments = platform::currentSegments();
+    segments.ds = at.segment;
+    platform::callInterrupt(0x21, in, out, segments);
+    return !out.carry;
+}
+
+// The current drive's current directory, C:\DIR or C:\ at the root.
+const char* currentDriveDirectory() {
+    char* answer = platform::currentDirectory(scratch().current, kPathSize);
+    if (!answer || textLength(answer) < 3 || answer[1] != ':' || answer[2] != '\\') return nullptr;
+    return answer;
+}
+
+// E:FILE becomes E:\DIR\FILE with DIR the current directory of E.
+void normalizeDriveRelative(char* path) {
+    PathScratch& s = scratch();
+    std::strcpy(s.given, path);
+    if (!dosCurrentDirectory(path[0], path + 3)) {
+        std::strcpy(path, s.given);  // no such drive: the driver check will say so
+        return;
+    }
+    path[2] = '\\';
+    int length = textLength(path);
+    if (path[length - 1] != '\\' && !appendText(path, "\\")) return refuse(path, s.given[0]);
+    if (!appendText(path, s.given + 2)) return refuse(path, s.given[0]);
+    resolveDirectory(path);
+}
+
+// \X (root of the current drive) and relative texts are completed from the current
+// drive's current directory; a text with '\' third is taken as absolute.
+void normalizeOther(char* path) {
+    PathScratch& s = scratch();
+    if (path[0] == '\\') {
+        const char* current = currentDriveDirectory();
+        if (!current) {
+            requestState().pathNotFound = 1;
+            return;
+        }
+        int length = textLength(path);
+        if (length + 2 > kMaxLength) return refuse(path, current[0]);
+        std::memmove(path + 2, path, static_cast<size_t>(length) + 1);
+        path[0] = current[0];
+        path[1] = ':';
+    }
+    if (textLength(path) < 3 || path[2] != '\\') {
+        const char* current = currentDriveDirectory();
+        if (!current) {
+            requestState().pathNotFound = 1;
+            return;
+        }
+        std::strcpy(s.given, path);
+        std::strcpy(path, current);
+        if (textLength(current) != 3 && !appendText(path, "\\")) return refuse(path, current[0]);
+        if (!appendText(path, s.given)) return refuse(path, path[0]);
+    }
+    resolveDirectory(path);
+}
+
+}  // namespace
+
+uint8_t foldAccent(uint8_t character) {
+    if (character < kFirstFolded || character > kLastFolded) return character;
+    uint8_t folded = kFolding[character - kFirstFolded];
+    return folded ? folded : character;
+}
+
+int normalizePath(char* path) {
+    path[kMaxLength] = 0;
+    for (char* p = path; *p; ++p) *p = static_cast<char>(foldAccent(static_cast<uint8_t>(*p)));
+
+    int blanks = 0;
+    while (path[blanks] == ' ') ++blanks;
+    if (blanks) std::memmove(path, path + blanks, std::strlen(path + blanks) + 1);
+
+    // A lone backslash names the root of the current drive; it is looked at before a
+    // lone drive letter gets its colon, or it would turn into the drive "\:".
+    if (path[0] == '\\' && path[1] == 0) {
+        const char* current = currentDriveDirectory();
+        if (!current) {
+            requestState().pathNotFound = 1;
+            return 0;
+        }
+        std::memcpy(path, current, 3);
+        path[3] = 0;
+    } else if (path[0] != 0 && path[1] == 0) {
+        path[1] = ':';
+        path[2] = 0;
+    }
+
+    if (textLength(path) >= 2 && path[1] == ':' && path[2] != '\\') {
+        normalizeDriveRelative(path);
+    } else {
+        normalizeOther(path);
+    }
+    return 0;
+}
+
+void resolveDirectory(char* path) {
+    RequestState& request = requestState();
+    PathScratch& s = scratch();
+    if (textLength(path) == 3) return;
+    char* lastBackslash = std::strrchr(path, '\\');
+    if (!lastBackslash) return;
+
+    // Where the drive stands now, as an absolute path to come back to.
+    std::memcpy(s.saved, path, 3);
+    if (!dosCurrentDirectory(path[0], s.saved + 3)) {
+        request.pathNotFound = 1;  // no such drive, so no such directory
+        return;
+    }
+
+    s.leaf[0] = path[0];
+    s.leaf[1] = ':';
+    std::strcpy(s.leaf + 2, lastBackslash + 1);
+    const char* leaf = s.leaf + 2;
+
+    *lastBackslash = 0;
+    if (textLength(path) == 2) {
+        path[2] = '\\';
+        path[3] = 0;
+    }
+    if (!changeDirectory(path)) {
+        request.pathNotFound = 1;
+        return;
+    }
+    bool leafIsDirectory = changeDirectory(s.leaf);
+
+    // DOS's own spelling of the directory reached, leaf included when it is one.
+    if (dosCurrentDirectory(path[0], s.given)) std::strcpy(path + 3, s.given);
+
+    bool fits = true;
+    if (!leafIsDirectory && leaf[0] != '.') {
+        if (leaf[0] != 0) request.wholeDirectory = 0;
+        if (textLength(path) != 3) fits = appendText(path, "\\");
+        if (fits) fits = appendText(path, leaf);
+    }
+
+    changeDirectory(s.saved);
+    if (!fits) refuse(path, path[0]);
+}
