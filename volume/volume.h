@@ -48,21 +48,27 @@ struct EntryInfo {
 
 // Where the store's bytes go: tests inject faults through it.
 class Storage {
-public:
+  public:
     virtual ~Storage() = default;
     virtual bool read(uint64_t offset, std::span<uint8_t> into) = 0;  // false on error or short
     virtual bool append(std::span<const uint8_t> bytes) = 0;
-    virtual bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) = 0;  // eradication only
+    virtual bool overwrite(uint64_t offset,
+                           std::span<const uint8_t> bytes) = 0;  // eradication only
     virtual bool truncate(uint64_t size) = 0;
     virtual bool sync() = 0;
     virtual uint64_t size() = 0;
+    // False for a read-only view: the volume then never writes, not even to recover.
+    virtual bool writable() const { return true; }
 };
+
+// The capacity of a volume made or mounted with capacity 0.
+constexpr uint64_t kDefaultCapacity = 600ull * 1024 * 1024;
 
 // The host file at `path` as storage; nullptr when it cannot be opened.
 std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly);
 
 class VersionWriter {
-public:
+  public:
     virtual ~VersionWriter() = default;
     // Appends bytes to the version; returns how many fit (fewer when the volume is full).
     virtual uint32_t write(std::span<const uint8_t> bytes, Error& error) = 0;
@@ -72,10 +78,13 @@ public:
 };
 
 class Volume {
-public:
+  public:
     virtual ~Volume() = default;
 
-    // Mounts an image: recovers a torn tail, builds the in-memory index.
+    // Mounts an image: recovers a torn tail, builds the in-memory index. A capacity of 0
+    // keeps the one recorded in the image. An empty writable storage becomes a blank
+    // volume. Damaged committed data gives a read-only volume with `error` Corrupt; an
+    // image that cannot be used at all gives nullptr (Corrupt, or Failed for I/O).
     static std::unique_ptr<Volume> mount(std::unique_ptr<Storage> storage, uint64_t capacity,
                                          Error& error);
     // Writes a blank (uninitialised) image.
@@ -88,6 +97,9 @@ public:
     virtual uint64_t capacity() const = 0;
     virtual uint64_t freeBytes() const = 0;
     virtual bool readOnly() const = 0;
+    // What mount found and did (a torn tail cut, corruption, an erasure finished), or why
+    // the volume failed; empty when there was nothing to say.
+    virtual std::string report() const { return {}; }
 
     virtual Error makeDirectory(const Path& path, uint16_t time, uint16_t date) = 0;
     virtual bool isDirectory(const Path& path) const = 0;
@@ -97,8 +109,8 @@ public:
     virtual Error versions(const Path& file, std::vector<VersionInfo>& versions) const = 0;
 
     // Reads a version (0 = the newest) from `offset`; returns the bytes read.
-    virtual Error read(const Path& file, uint16_t version, uint64_t offset,
-                       std::span<uint8_t> into, uint32_t& count) = 0;
+    virtual Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
+                       uint32_t& count) = 0;
     // Starts a new version of `file` (made if new), recorded at once as incomplete.
     virtual Error createVersion(const Path& file, uint16_t time, uint16_t date,
                                 std::unique_ptr<VersionWriter>& writer) = 0;

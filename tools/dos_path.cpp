@@ -1,0 +1,73 @@
+#include "tools/dos_path.h"
+
+#include <cctype>
+
+namespace voltool {
+
+bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out,
+                     std::string& why) {
+    out = VolumePath{};
+    std::string body = text;
+    size_t open = body.find('[');
+    if (open != std::string::npos) {
+        if (!allowVersion) {
+            why = "a version suffix is not accepted here";
+            return false;
+        }
+        if (body.back() != ']') {
+            why = "a version suffix must end in ]";
+            return false;
+        }
+        std::string suffix = body.substr(open + 1, body.size() - open - 2);
+        body.resize(open);
+        if (suffix != ".") {
+            if (suffix.empty() || suffix.size() > 5) {
+                why = "bad version number [" + suffix + "]";
+                return false;
+            }
+            unsigned long n = 0;
+            for (char c : suffix) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) {
+                    why = "bad version number [" + suffix + "]";
+                    return false;
+                }
+                n = n * 10 + static_cast<unsigned long>(c - '0');
+            }
+            if (n == 0 || n > 65535) {
+                why = "version numbers run from 1 to 65535";
+                return false;
+            }
+            out.version = static_cast<uint16_t>(n);
+        }
+        out.versioned = true;
+    }
+    std::string part;
+    for (size_t i = 0; i <= body.size(); ++i) {
+        char c = i < body.size() ? body[i] : '\\';
+        if (c == '\\' || c == '/') {
+            if (!part.empty())
+                out.path.push_back(part);
+            else if (i != 0 && i != body.size()) {
+                why = "empty path component in " + text;
+                return false;
+            }
+            part.clear();
+        } else {
+            part += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    if (out.versioned && out.path.empty()) {
+        why = "the root has no versions";
+        return false;
+    }
+    return true;
+}
+
+std::string showPath(const volume::Path& path) {
+    if (path.empty()) return "\\";
+    std::string s;
+    for (const std::string& part : path) s += "\\" + part;
+    return s;
+}
+
+}  // namespace voltool

@@ -1,0 +1,23 @@
+// Volume paths as the tool takes them: \DIR\NAME.EXT, optionally ending in [n] or [.].
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "volume/volume.h"
+
+namespace voltool {
+
+struct VolumePath {
+    volume::Path path;
+    uint16_t version = 0;  // 0: the newest
+    bool versioned = false;
+};
+
+// Upper-cases, splits at '\' or '/', and takes the version suffix off the last part
+// when `allowVersion`; false (with `why`) for an empty component or a bad suffix.
+bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out, std::string& why);
+
+std::string showPath(const volume::Path& path);
+
+}  // namespace voltool

@@ -1,0 +1,21 @@
+// Opening an image for one command, and reporting the volume's answers on stderr.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "volume/volume.h"
+
+namespace voltool {
+
+// Prints "voltool: <text>" on stderr.
+void complain(const std::string& text);
+
+// Mounts `image`; on failure it has complained and `exitCode` says how to end. A
+// changing command refuses a damaged volume; a reading one warns and goes on.
+std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode);
+
+// The exit code for a volume error, after complaining with `what` (the path acted on).
+int refuse(const std::string& image, const std::string& what, volume::Error error);
+
+}  // namespace voltool

@@ -1,0 +1,102 @@
+// Little-endian encoding of record fields, with a reader that never runs past its end.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace volume {
+
+class ByteWriter {
+  public:
+    explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+    void u8(uint8_t v) { out_.push_back(v); }
+    void u16(uint16_t v) {
+        u8(static_cast<uint8_t>(v));
+        u8(static_cast<uint8_t>(v >> 8));
+    }
+    void u32(uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    }
+    void u64(uint64_t v) {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+    // A short text: one length byte, then the characters.
+    void text(const std::string& s) {
+        u8(static_cast<uint8_t>(s.size()));
+        out_.insert(out_.end(), s.begin(), s.end());
+    }
+
+  private:
+    std::vector<uint8_t>& out_;
+};
+
+// Reads fields in order; any read past the end sets `ok` to false and yields zeros.
+class ByteReader {
+  public:
+    explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
+    uint8_t u8() {
+        if (pos_ >= in_.size()) {
+            ok_ = false;
+            return 0;
+        }
+        return in_[pos_++];
+    }
+    uint16_t u16() {
+        uint16_t lo = u8();
+        return static_cast<uint16_t>(lo | (u8() << 8));
+    }
+    uint32_t u32() {
+        uint32_t lo = u16();
+        return lo | (static_cast<uint32_t>(u16()) << 16);
+    }
+    uint64_t u64() {
+        uint64_t lo = u32();
+        return lo | (static_cast<uint64_t>(u32()) << 32);
+    }
+    std::string text() {
+        size_t n = u8();
+        if (!ok_ || in_.size() - pos_ < n) {
+            ok_ = false;
+            return {};
+        }
+        std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
+        pos_ += n;
+        return s;
+    }
+    bool ok() const { return ok_; }
+    // True when every byte was read and nothing ran past the end.
+    bool done() const { return ok_ && pos_ == in_.size(); }
+
+  private:
+    std::span<const uint8_t> in_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+inline uint32_t loadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t loadU64(const uint8_t* p) {
+    return loadU32(p) | (static_cast<uint64_t>(loadU32(p + 4)) << 32);
+}
+inline uint16_t loadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void storeU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void storeU32(uint8_t* p, uint32_t v) {
+    storeU16(p, static_cast<uint16_t>(v));
+    storeU16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+inline void storeU64(uint8_t* p, uint64_t v) {
+    storeU32(p, static_cast<uint32_t>(v));
+    storeU32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+}  // namespace volume

@@ -1,0 +1,27 @@
+// A full integrity check of an image, for the host tool: framing, checksums, the torn
+// tail, references between records, counts, and that erased data was destroyed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "volume/replay.h"
+#include "volume/volume.h"
+
+namespace volume {
+
+struct CheckReport {
+    ImageState state = ImageState::Clean;
+    uint64_t faultOffset = 0;
+    std::string faultReason;
+    bool erasureUnfinished = false;  // an erasure whose data is not yet zero-filled
+    uint64_t imageSize = 0, capacity = 0, records = 0;
+    bool initialised = false;
+    std::string label;
+    uint64_t directories = 0, files = 0, versions = 0, incomplete = 0, shared = 0, erased = 0;
+};
+
+CheckReport checkImage(Storage& storage);
+
+}  // namespace volume

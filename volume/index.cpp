@@ -1,0 +1,161 @@
+#include "volume/index.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "volume/names.h"
+
+namespace volume {
+
+VolumeIndex::VolumeIndex() {
+    dirs.emplace_back();
+    versions.emplace_back();
+}
+
+const FileNode* VolumeIndex::liveFile(const Child& c) const {
+    if (c.directory) return nullptr;
+    const FileNode& f = files[c.id];
+    return f.liveCount ? &f : nullptr;
+}
+
+std::string VolumeIndex::apply(const InitRecord& r) {
+    if (!validLabel(r.label)) return "invalid volume label";
+    if (!empty()) return "initialisation of a volume that holds files";
+    initialised = true;
+    label = r.label;
+    initTime = r.time;
+    initDate = r.date;
+    return {};
+}
+
+// A name may be taken by a directory or a file; a file whose versions were all
+// eradicated gives its name up to a directory (a new file of that name reuses it).
+std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
+                                      bool directory) const {
+    if (!initialised) return "entry on an uninitialised volume";
+    if (parent >= dirs.size()) return "parent directory unknown";
+    if (!validName(name)) return "invalid name";
+    auto it = dirs[parent].byName.find(name);
+    if (it == dirs[parent].byName.end()) return {};
+    if (directory && !it->second.directory && !files[it->second.id].liveCount) return {};
+    return "name already taken";
+}
+
+std::string VolumeIndex::apply(const DirectoryRecord& r) {
+    if (r.id != dirs.size()) return "directory number out of order";
+    if (auto why = checkNewName(r.parent, r.name, true); !why.empty()) return why;
+    DirNode d;
+    d.parent = r.parent;
+    d.name = r.name;
+    d.time = r.time;
+    d.date = r.date;
+    Child c{true, r.id};
+    dirs[r.parent].children.push_back(c);
+    dirs[r.parent].byName[r.name] = c;
+    dirs.push_back(std::move(d));
+    return {};
+}
+
+std::string VolumeIndex::apply(const FileRecord& r) {
+    if (r.id != files.size()) return "file number out of order";
+    if (auto why = checkNewName(r.parent, r.name, false); !why.empty()) return why;
+    FileNode f;
+    f.parent = r.parent;
+    f.name = r.name;
+    Child c{false, r.id};
+    dirs[r.parent].children.push_back(c);
+    dirs[r.parent].byName[r.name] = c;
+    files.push_back(std::move(f));
+    return {};
+}
+
+std::string VolumeIndex::apply(const VersionRecord& r) {
+    if (r.id != versions.size()) return "version id out of order";
+    if (r.file >= files.size()) return "version of an unknown file";
+    FileNode& f = files[r.file];
+    const DirNode& parent = dirs[f.parent];
+    auto named = parent.byName.find(f.name);
+    if (named == parent.byName.end() || named->second.directory || named->second.id != r.file)
+        return "version of a file whose name is a directory";
+    if (r.number <= f.highest) return "version number not above every earlier one";
+    VersionNode v;
+    v.file = r.file;
+    v.number = r.number;
+    v.time = r.time;
+    v.date = r.date;
+    if (r.kind == VersionKind::Shared) {
+        if (r.source == 0 || r.source >= versions.size() || !versions[r.source].live)
+            return "shared version of a missing version";
+        const VersionNode& source = versions[r.source];
+        v.owner = source.owner;
+        v.size = source.size;
+        v.committed = true;
+        ++versions[v.owner].refs;
+    } else {
+        if (r.source != 0) return "new version names a source";
+        v.owner = r.id;
+        v.refs = 1;
+    }
+    versions.push_back(std::move(v));
+    f.versions.push_back(r.id);
+    f.highest = r.number;
+    if (f.liveCount++ == 0) ++liveFiles;
+    return {};
+}
+
+std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length,
+                                   bool verified) {
+    if (owner == 0 || owner >= versions.size()) return "data of an unknown version";
+    VersionNode& v = versions[owner];
+    if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
+    if (v.dataSize + length > UINT32_MAX) return "version larger than 4 GiB";
+    v.extents.push_back({v.dataSize, record + kHeaderSize, record, length, verified});
+    v.dataSize += length;
+    v.size = static_cast<uint32_t>(v.dataSize);
+    return {};
+}
+
+void VolumeIndex::dropLastExtent(uint32_t owner) {
+    VersionNode& v = versions[owner];
+    if (v.extents.empty()) return;
+    v.dataSize -= v.extents.back().length;
+    v.size = static_cast<uint32_t>(v.dataSize);
+    v.extents.pop_back();
+}
+
+std::string VolumeIndex::apply(const CommitRecord& r) {
+    if (r.version == 0 || r.version >= versions.size()) return "commit of an unknown version";
+    VersionNode& v = versions[r.version];
+    if (v.owner != r.version || v.committed || !v.live) return "commit of a version not open";
+    if (v.dataSize != r.size) return "commit size differs from the data recorded";
+    v.committed = true;
+    v.time = r.time;
+    v.date = r.date;
+    return {};
+}
+
+std::string VolumeIndex::apply(const EraseRecord& r, uint64_t sequence,
+                               std::vector<uint32_t>& freed) {
+    if (r.versions.empty()) return "erasure of nothing";
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t id : r.versions)
+        if (id == 0 || id >= versions.size() || !versions[id].live || !seen.insert(id).second)
+            return "erasure of a missing version";
+    freed.clear();
+    for (uint32_t id : r.versions) {
+        VersionNode& v = versions[id];
+        v.live = false;
+        FileNode& f = files[v.file];
+        if (--f.liveCount == 0) --liveFiles;
+        if (--versions[v.owner].refs == 0) freed.push_back(v.owner);
+    }
+    if (!freed.empty()) pendingWipes[sequence] = freed;
+    return {};
+}
+
+std::string VolumeIndex::apply(const WipedRecord& r) {
+    if (pendingWipes.erase(r.eraseSequence) == 0) return "wipe of no pending erasure";
+    return {};
+}
+
+}  // namespace volume

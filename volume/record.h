@@ -1,0 +1,125 @@
+// The framing of an image: every byte of an image belongs to a record, a 40-byte header
+// followed by its payload. docs/volume-format.md describes the layout in full.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace volume {
+
+constexpr uint32_t kRecordMagic = 0x4c4f564f;  // "OVOL" in the file
+constexpr size_t kHeaderSize = 40;
+// Data is cut into records of at most this much; metadata records are far smaller.
+constexpr uint32_t kMaxDataPayload = 1u << 20;
+constexpr uint32_t kMaxPayload = kMaxDataPayload;
+constexpr uint16_t kFormatVersion = 1;
+
+enum class RecordType : uint16_t {
+    Volume = 1,     // the first record: format, volume tag, capacity
+    Init = 2,       // initialised, with a label
+    Directory = 3,  // a directory made
+    File = 4,       // a file name made (its versions follow)
+    Version = 5,    // a version recorded: new data (incomplete until committed) or shared
+    Data = 6,       // bytes of a version being written; the header names the version
+    Commit = 7,     // a version made complete
+    Erase = 8,      // versions eradicated
+    Wiped = 9,      // the data freed by an erasure has been zero-filled and synced
+};
+constexpr uint16_t kLastRecordType = 9;
+
+const char* recordTypeName(uint16_t type);
+
+struct RecordHeader {
+    uint64_t sequence = 0;
+    uint32_t payloadLength = 0;
+    uint32_t payloadCrc = 0;  // masked
+    uint32_t volumeTag = 0;
+    uint16_t type = 0;
+    uint32_t owner = 0;  // the version a Data record belongs to; 0 otherwise
+};
+
+// Writes the header for `payload` into `out` (kHeaderSize bytes).
+void encodeHeader(const RecordHeader& header, std::span<const uint8_t> payload, uint8_t* out);
+
+enum class HeaderFault {
+    None,
+    Magic,     // not a record header at all (zero fill, foreign bytes)
+    Checksum,  // header bytes damaged
+    Tag,       // a record of another volume
+    Type,      // unknown record type or reserved bits set
+    Length,    // longer than any record may be
+};
+const char* describe(HeaderFault fault);
+
+// Decodes and checks a header; it says nothing yet about sequence or file size.
+HeaderFault decodeHeader(const uint8_t* bytes, std::optional<uint32_t> volumeTag,
+                         RecordHeader& header);
+
+// One whole record (header and payload) ready to append.
+std::vector<uint8_t> frameRecord(RecordHeader header, std::span<const uint8_t> payload);
+
+// The record every image starts with, for a new volume.
+std::vector<uint8_t> firstRecord(uint32_t tag, uint64_t capacity);
+uint32_t freshVolumeTag();
+
+// ---- payloads ----
+
+struct VolumeRecord {
+    uint16_t format = kFormatVersion;
+    uint32_t tag = 0;
+    uint64_t capacity = 0;
+};
+struct InitRecord {
+    uint16_t time = 0, date = 0;
+    std::string label;
+};
+struct DirectoryRecord {
+    uint32_t id = 0, parent = 0;
+    uint16_t time = 0, date = 0;
+    std::string name;
+};
+struct FileRecord {
+    uint32_t id = 0, parent = 0;
+    std::string name;
+};
+enum class VersionKind : uint8_t { NewData = 0, Shared = 1 };
+struct VersionRecord {
+    uint32_t id = 0, file = 0;
+    uint16_t number = 0, time = 0, date = 0;
+    VersionKind kind = VersionKind::NewData;
+    uint32_t source = 0;  // shared: the version whose data this one uses
+};
+struct CommitRecord {
+    uint32_t version = 0, size = 0;
+    uint16_t time = 0, date = 0;
+};
+struct EraseRecord {
+    std::vector<uint32_t> versions;
+};
+struct WipedRecord {
+    uint64_t eraseSequence = 0;
+};
+
+std::vector<uint8_t> encode(const VolumeRecord& r);
+std::vector<uint8_t> encode(const InitRecord& r);
+std::vector<uint8_t> encode(const DirectoryRecord& r);
+std::vector<uint8_t> encode(const FileRecord& r);
+std::vector<uint8_t> encode(const VersionRecord& r);
+std::vector<uint8_t> encode(const CommitRecord& r);
+std::vector<uint8_t> encode(const EraseRecord& r);
+std::vector<uint8_t> encode(const WipedRecord& r);
+
+// Each returns false unless the payload is exactly one well-formed record of its type.
+bool decode(std::span<const uint8_t> p, VolumeRecord& r);
+bool decode(std::span<const uint8_t> p, InitRecord& r);
+bool decode(std::span<const uint8_t> p, DirectoryRecord& r);
+bool decode(std::span<const uint8_t> p, FileRecord& r);
+bool decode(std::span<const uint8_t> p, VersionRecord& r);
+bool decode(std::span<const uint8_t> p, CommitRecord& r);
+bool decode(std::span<const uint8_t> p, EraseRecord& r);
+bool decode(std::span<const uint8_t> p, WipedRecord& r);
+
+}  // namespace volume

@@ -1,0 +1,541 @@
+#include "volume/store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "volume/names.h"
+
+namespace volume {
+
+class ImageWriter : public VersionWriter {
+  public:
+    ImageWriter(ImageVolume* volume, uint32_t version, uint16_t time, uint16_t date)
+        : volume_(volume), version_(version), time_(time), date_(date) {}
+    ~ImageWriter() override {
+        if (volume_) volume_->writerGone(this, version_);
+    }
+    uint32_t write(std::span<const uint8_t> bytes, Error& error) override {
+        if (!volume_ || committed_) {
+            error = volume_ ? Error::AccessDenied : Error::Failed;
+            return 0;
+        }
+        return volume_->writeData(version_, bytes, error);
+    }
+    void setTimestamp(uint16_t time, uint16_t date) override {
+        time_ = time;
+        date_ = date;
+    }
+    Error commit() override {
+        if (!volume_) return Error::Failed;
+        if (committed_) return Error::AccessDenied;
+        Error e = volume_->commitVersion(version_, time_, date_);
+        if (e == Error::None) committed_ = true;
+        return e;
+    }
+    void detach() { volume_ = nullptr; }
+
+  private:
+    ImageVolume* volume_;
+    uint32_t version_;
+    uint16_t time_, date_;
+    bool committed_ = false;
+};
+
+ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity)
+    : storage_(std::move(storage)),
+      index_(std::move(replay.index)),
+      capacity_(capacity),
+      tag_(replay.tag),
+      nextSequence_(replay.nextSequence),
+      end_(replay.validEnd) {}
+
+ImageVolume::~ImageVolume() {
+    for (ImageWriter* w : writers_) w->detach();
+}
+
+bool ImageVolume::settle(const Finding& replay) {
+    std::string where = " at offset " + std::to_string(replay.faultOffset) + ": ";
+    switch (replay.state) {
+        case ImageState::Corrupt:
+            corrupt_ = true;
+            report_ = "committed data damaged" + where + replay.faultReason +
+                      "; the volume is read-only as it stood before the damage";
+            return true;
+        case ImageState::TornTail:
+            tailCut_ = replay.validEnd;
+            report_ = "torn tail" + where + replay.faultReason + "; " +
+                      std::to_string(replay.imageSize - replay.validEnd) +
+                      " bytes of an unfinished write " +
+                      (storage_->writable() ? "are cut before the next write" : "ignored");
+            break;
+        default:
+            break;
+    }
+    if (index_.pendingWipes.empty()) return true;
+    if (!storage_->writable()) {
+        report_ += std::string(report_.empty() ? "" : "; ") +
+                   "an interrupted erasure is not yet finished (the image is open read-only)";
+        return true;
+    }
+    auto pending = index_.pendingWipes;
+    for (const auto& [sequence, owners] : pending)
+        if (wipe(sequence, owners) != Error::None) return false;
+    report_ += std::string(report_.empty() ? "" : "; ") + "an interrupted erasure was finished";
+    return true;
+}
+
+Error ImageVolume::usable(bool changing) const {
+    if (failed_) return Error::Failed;
+    if (changing && corrupt_) return Error::Corrupt;
+    if (changing && !storage_->writable()) return Error::AccessDenied;
+    return Error::None;
+}
+
+Error ImageVolume::fail(const std::string& what) {
+    failed_ = true;
+    report_ = what + "; the volume refuses further work";
+    return Error::Failed;
+}
+
+Error ImageVolume::appendBytes(std::span<const uint8_t> framed) {
+    if (tailCut_) {
+        if (!storage_->truncate(*tailCut_)) return fail("cutting the torn tail failed");
+        tailCut_.reset();
+    }
+    if (!storage_->append(framed)) return fail("write to the image failed");
+    end_ = storage_->size();
+    return Error::None;
+}
+
+Error ImageVolume::sync() {
+    if (!storage_->sync()) return fail("sync of the image failed");
+    return Error::None;
+}
+
+Error ImageVolume::appendMeta(std::vector<Meta> records) {
+    frame_.clear();
+    for (size_t i = 0; i < records.size(); ++i) {
+        RecordHeader h;
+        h.sequence = nextSequence_ + i;
+        h.volumeTag = tag_;
+        std::vector<uint8_t> payload =
+            std::visit([](const auto& r) { return encode(r); }, records[i]);
+        h.type = static_cast<uint16_t>(std::visit(
+            [](const auto& r) {
+                using R = std::decay_t<decltype(r)>;
+                if constexpr (std::is_same_v<R, InitRecord>) return RecordType::Init;
+                if constexpr (std::is_same_v<R, DirectoryRecord>) return RecordType::Directory;
+                if constexpr (std::is_same_v<R, FileRecord>) return RecordType::File;
+                if constexpr (std::is_same_v<R, VersionRecord>) return RecordType::Version;
+                if constexpr (std::is_same_v<R, CommitRecord>) return RecordType::Commit;
+                if constexpr (std::is_same_v<R, EraseRecord>) return RecordType::Erase;
+                return RecordType::Wiped;
+            },
+            records[i]));
+        std::vector<uint8_t> framed = frameRecord(h, payload);
+        frame_.insert(frame_.end(), framed.begin(), framed.end());
+    }
+    uint64_t firstSequence = nextSequence_;
+    if (Error e = appendBytes(frame_); e != Error::None) return e;
+    nextSequence_ += records.size();
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::string why;
+        if (auto* erase = std::get_if<EraseRecord>(&records[i])) {
+            std::vector<uint32_t> freed;
+            why = index_.apply(*erase, firstSequence + i, freed);
+        } else {
+            why = std::visit(
+                [&](const auto& r) -> std::string {
+                    using R = std::decay_t<decltype(r)>;
+                    if constexpr (std::is_same_v<R, EraseRecord>)
+                        return {};
+                    else
+                        return index_.apply(r);
+                },
+                records[i]);
+        }
+        if (!why.empty()) return fail("internal: a record just written does not apply: " + why);
+    }
+    return Error::None;
+}
+
+// ---- paths ----
+
+Error ImageVolume::findDirectory(const Path& path, uint32_t& dir) const {
+    dir = 0;
+    for (const std::string& part : path) {
+        const DirNode& d = index_.dirs[dir];
+        auto it = d.byName.find(part);
+        if (it == d.byName.end() || !it->second.directory) return Error::PathNotFound;
+        dir = it->second.id;
+    }
+    return Error::None;
+}
+
+Error ImageVolume::findParent(const Path& path, uint32_t& dir, std::string& name) const {
+    if (path.empty()) return Error::AccessDenied;  // the root is no file
+    if (Error e = findDirectory(Path(path.begin(), path.end() - 1), dir); e != Error::None)
+        return e;
+    name = path.back();
+    return Error::None;
+}
+
+Error ImageVolume::findFile(const Path& path, uint32_t& file) const {
+    uint32_t dir;
+    std::string name;
+    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    const DirNode& d = index_.dirs[dir];
+    auto it = d.byName.find(name);
+    if (it == d.byName.end() || it->second.directory || !index_.files[it->second.id].liveCount)
+        return Error::NotFound;
+    file = it->second.id;
+    return Error::None;
+}
+
+Error ImageVolume::findVersion(const Path& path, uint16_t number, uint32_t& version) const {
+    uint32_t file;
+    if (Error e = findFile(path, file); e != Error::None) return e;
+    const std::vector<uint32_t>& ids = index_.files[file].versions;
+    if (number == 0) {
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+            if (index_.versions[*it].live) {
+                version = *it;
+                return Error::None;
+            }
+        return Error::NotFound;
+    }
+    auto it = std::lower_bound(ids.begin(), ids.end(), number, [&](uint32_t id, uint16_t n) {
+        return index_.versions[id].number < n;
+    });
+    if (it == ids.end() || index_.versions[*it].number != number || !index_.versions[*it].live)
+        return Error::NotFound;
+    version = *it;
+    return Error::None;
+}
+
+Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
+                               uint16_t& number) const {
+    uint32_t dir;
+    std::string name;
+    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (!validName(name)) return Error::InvalidName;
+    const DirNode& d = index_.dirs[dir];
+    auto it = d.byName.find(name);
+    if (it != d.byName.end() && it->second.directory) return Error::AccessDenied;
+    if (it == d.byName.end()) {
+        file = static_cast<uint32_t>(index_.files.size());
+        records.push_back(FileRecord{file, dir, name});
+        number = 1;
+        return Error::None;
+    }
+    file = it->second.id;
+    if (index_.files[file].highest == UINT16_MAX) return Error::Full;  // no numbers left
+    number = static_cast<uint16_t>(index_.files[file].highest + 1);
+    return Error::None;
+}
+
+VersionInfo ImageVolume::info(uint32_t id) const {
+    const VersionNode& v = index_.versions[id];
+    VersionInfo out;
+    out.number = v.number;
+    out.size = v.size;
+    out.time = v.time;
+    out.date = v.date;
+    out.status = v.committed ? 0 : 1;
+    return out;
+}
+
+// ---- operations ----
+
+Error ImageVolume::initialise(const std::string& label, uint16_t time, uint16_t date) {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (!validLabel(label)) return Error::InvalidName;
+    if (!index_.empty()) return Error::AccessDenied;
+    InitRecord r{time, date, label};
+    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
+    if (Error e = appendMeta({r}); e != Error::None) return e;
+    return sync();
+}
+
+std::optional<std::string> ImageVolume::label() const {
+    if (failed_ || !index_.initialised || index_.label.empty()) return std::nullopt;
+    return index_.label;
+}
+
+Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date) {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t dir;
+    std::string name;
+    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (!validName(name)) return Error::InvalidName;
+    auto it = index_.dirs[dir].byName.find(name);
+    if (it != index_.dirs[dir].byName.end() &&
+        (it->second.directory || index_.files[it->second.id].liveCount))
+        return Error::AccessDenied;
+    DirectoryRecord r{static_cast<uint32_t>(index_.dirs.size()), dir, time, date, name};
+    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
+    if (Error e = appendMeta({r}); e != Error::None) return e;
+    return sync();
+}
+
+bool ImageVolume::isDirectory(const Path& path) const {
+    uint32_t dir;
+    return !failed_ &&
+           (path.empty() || (index_.initialised && findDirectory(path, dir) == Error::None));
+}
+
+Error ImageVolume::list(const Path& directory, std::vector<EntryInfo>& entries) const {
+    entries.clear();
+    if (Error e = usable(false); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t dir;
+    if (Error e = findDirectory(directory, dir); e != Error::None) return e;
+    for (const Child& c : index_.dirs[dir].children) {
+        EntryInfo entry;
+        if (c.directory) {
+            const DirNode& d = index_.dirs[c.id];
+            entry.name = d.name;
+            entry.directory = true;
+            entry.time = d.time;
+            entry.date = d.date;
+        } else {
+            const FileNode* f = index_.liveFile(c);
+            if (!f) continue;
+            entry.name = f->name;
+            for (auto it = f->versions.rbegin(); it != f->versions.rend(); ++it) {
+                const VersionNode& v = index_.versions[*it];
+                if (!v.live) continue;
+                entry.time = v.time;
+                entry.date = v.date;
+                break;
+            }
+            entry.versionCount = static_cast<uint16_t>(std::min<uint32_t>(f->liveCount, 0xffff));
+        }
+        entries.push_back(std::move(entry));
+    }
+    return Error::None;
+}
+
+Error ImageVolume::versions(const Path& file, std::vector<VersionInfo>& out) const {
+    out.clear();
+    if (Error e = usable(false); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t id;
+    if (Error e = findFile(file, id); e != Error::None) return e;
+    const FileNode& f = index_.files[id];
+    out.reserve(f.liveCount);
+    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it)
+        if (index_.versions[*it].live) out.push_back(info(*it));
+    return Error::None;
+}
+
+Error ImageVolume::read(const Path& file, uint16_t number, uint64_t offset, std::span<uint8_t> into,
+                        uint32_t& count) {
+    count = 0;
+    if (Error e = usable(false); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t id;
+    if (Error e = findVersion(file, number, id); e != Error::None) return e;
+    const VersionNode& v = index_.versions[id];
+    const std::vector<Extent>& extents = index_.versions[v.owner].extents;
+    uint64_t end = std::min<uint64_t>(v.size, offset + into.size());
+    if (offset >= end) return Error::None;
+    auto it = std::upper_bound(extents.begin(), extents.end(), offset,
+                               [](uint64_t o, const Extent& x) { return o < x.start; });
+    --it;  // the extent holding `offset`: extents cover [0, size) without gaps
+    uint64_t pos = offset;
+    while (pos < end && it != extents.end()) {
+        if (!it->verified) return Error::Corrupt;
+        uint64_t within = pos - it->start;
+        uint64_t n = std::min<uint64_t>(it->length - within, end - pos);
+        if (!storage_->read(it->payload + within, into.subspan(pos - offset, n)))
+            return fail("read from the image failed");
+        pos += n;
+        ++it;
+    }
+    count = static_cast<uint32_t>(pos - offset);
+    return Error::None;
+}
+
+Error ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date,
+                                 std::unique_ptr<VersionWriter>& writer) {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    std::vector<Meta> records;
+    uint32_t fileId;
+    uint16_t number;
+    if (Error e = prepareFile(file, fileId, records, number); e != Error::None) return e;
+    uint32_t id = static_cast<uint32_t>(index_.versions.size());
+    records.push_back(VersionRecord{id, fileId, number, time, date, VersionKind::NewData, 0});
+    if (!fits(kHeaderSize * records.size() + 64 + file.back().size())) return Error::Full;
+    if (Error e = appendMeta(std::move(records)); e != Error::None) return e;
+    if (Error e = sync(); e != Error::None) return e;
+    auto w = std::make_unique<ImageWriter>(this, id, time, date);
+    writers_.insert(w.get());
+    index_.versions[id].writerOpen = true;
+    writer = std::move(w);
+    return Error::None;
+}
+
+uint32_t ImageVolume::writeData(uint32_t id, std::span<const uint8_t> bytes, Error& error) {
+    error = usable(true);
+    if (error != Error::None) return 0;
+    VersionNode& v = index_.versions[id];
+    if (!v.live || v.committed) {
+        error = Error::AccessDenied;
+        return 0;
+    }
+    uint32_t done = 0;
+    while (done < bytes.size()) {
+        uint64_t n = std::min<uint64_t>(bytes.size() - done, kMaxDataPayload);
+        uint64_t room = capacity_ > end_ + kHeaderSize ? capacity_ - end_ - kHeaderSize : 0;
+        n = std::min({n, room, UINT32_MAX - index_.versions[id].dataSize});
+        if (n == 0) {
+            error = Error::Full;
+            break;
+        }
+        std::span<const uint8_t> chunk = bytes.subspan(done, n);
+        RecordHeader h;
+        h.sequence = nextSequence_;
+        h.volumeTag = tag_;
+        h.type = static_cast<uint16_t>(RecordType::Data);
+        h.owner = id;
+        frame_.resize(kHeaderSize + n);
+        std::memcpy(frame_.data() + kHeaderSize, chunk.data(), n);
+        encodeHeader(h, chunk, frame_.data());
+        uint64_t at = tailCut_ ? *tailCut_ : end_;
+        if (Error e = appendBytes(frame_); e != Error::None) {
+            error = e;
+            break;
+        }
+        ++nextSequence_;
+        index_.applyData(id, at, static_cast<uint32_t>(n), true);
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+Error ImageVolume::commitVersion(uint32_t id, uint16_t time, uint16_t date) {
+    if (Error e = usable(true); e != Error::None) return e;
+    const VersionNode& v = index_.versions[id];
+    if (!v.live || v.committed) return Error::AccessDenied;
+    // A commit may go past the capacity: it must always be possible to finish a version.
+    if (Error e = appendMeta({CommitRecord{id, v.size, time, date}}); e != Error::None) return e;
+    if (Error e = sync(); e != Error::None) return e;
+    index_.versions[id].writerOpen = false;
+    return Error::None;
+}
+
+void ImageVolume::writerGone(ImageWriter* writer, uint32_t id) {
+    writers_.erase(writer);
+    index_.versions[id].writerOpen = false;  // without a commit it stays incomplete
+}
+
+Error ImageVolume::shareVersion(const Path& source, uint16_t number, const Path& target,
+                                std::optional<std::pair<uint16_t, uint16_t>> timeDate) {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t from;
+    if (Error e = findVersion(source, number, from); e != Error::None) return e;
+    const VersionNode& src = index_.versions[from];
+    if (index_.versions[src.owner].writerOpen) return Error::AccessDenied;  // still growing
+    std::vector<Meta> records;
+    uint32_t fileId;
+    uint16_t targetNumber;
+    if (Error e = prepareFile(target, fileId, records, targetNumber); e != Error::None) return e;
+    uint16_t time = timeDate ? timeDate->first : src.time;
+    uint16_t date = timeDate ? timeDate->second : src.date;
+    uint32_t id = static_cast<uint32_t>(index_.versions.size());
+    records.push_back(
+        VersionRecord{id, fileId, targetNumber, time, date, VersionKind::Shared, from});
+    if (!fits(kHeaderSize * records.size() + 64 + target.back().size())) return Error::Full;
+    if (Error e = appendMeta(std::move(records)); e != Error::None) return e;
+    return sync();
+}
+
+Error ImageVolume::eradicate(const Path& file, bool allVersions) {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (!index_.initialised) return Error::NotInitialised;
+    uint32_t dir;
+    std::string name;
+    if (Error e = findParent(file, dir, name); e != Error::None) return e;
+    auto named = index_.dirs[dir].byName.find(name);
+    if (named != index_.dirs[dir].byName.end() && named->second.directory)
+        return Error::AccessDenied;
+    uint32_t fileId;
+    if (Error e = findFile(file, fileId); e != Error::None) return e;
+    EraseRecord r;
+    const FileNode& f = index_.files[fileId];
+    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it) {
+        const VersionNode& v = index_.versions[*it];
+        if (!v.live) continue;
+        if (v.writerOpen || index_.versions[v.owner].writerOpen) return Error::AccessDenied;
+        r.versions.push_back(*it);
+        if (!allVersions) break;
+    }
+    uint64_t sequence = nextSequence_;
+    // The erase record is the commitment: the versions are gone once it is synced.
+    if (Error e = appendMeta({r}); e != Error::None) return e;
+    if (Error e = sync(); e != Error::None) return e;
+    auto pending = index_.pendingWipes.find(sequence);
+    if (pending == index_.pendingWipes.end()) return Error::None;  // all data still shared
+    std::vector<uint32_t> owners = pending->second;
+    return wipe(sequence, owners);
+}
+
+// Zero-fills the data records of `owners`, syncs, and records that it is done. A crash
+// before the record is written repeats the fill at the next mount.
+Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
+    static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
+    for (uint32_t owner : owners)
+        for (const Extent& x : index_.versions[owner].extents)
+            if (!storage_->overwrite(x.payload, {zeros.data(), x.length}))
+                return fail("zero-filling erased data failed");
+    if (Error e = sync(); e != Error::None) return e;
+    for (uint32_t owner : owners)
+        for (Extent& x : index_.versions[owner].extents) x.verified = false;
+    return appendMeta({WipedRecord{eraseSequence}});
+}
+
+// ---- mounting ----
+
+std::unique_ptr<Volume> Volume::mount(std::unique_ptr<Storage> storage, uint64_t capacity,
+                                      Error& error) {
+    error = Error::None;
+    if (!storage) {
+        error = Error::Failed;
+        return nullptr;
+    }
+    if (storage->size() == 0) {
+        // Nothing to lose: an empty file becomes a blank volume.
+        if (!storage->writable()) {
+            error = Error::Corrupt;
+            return nullptr;
+        }
+        if (!storage->append(
+                firstRecord(freshVolumeTag(), capacity ? capacity : kDefaultCapacity)) ||
+            !storage->sync()) {
+            error = Error::Failed;
+            return nullptr;
+        }
+    }
+    Replay replay = replayImage(*storage);
+    if (replay.state == ImageState::NotImage || replay.state == ImageState::IoError) {
+        error = replay.state == ImageState::IoError ? Error::Failed : Error::Corrupt;
+        return nullptr;
+    }
+    if (capacity == 0)
+        capacity = replay.recordedCapacity ? replay.recordedCapacity : kDefaultCapacity;
+    Finding finding{replay.state, replay.faultOffset, replay.faultReason, replay.imageSize,
+                    replay.validEnd};
+    auto volume = std::make_unique<ImageVolume>(std::move(storage), std::move(replay), capacity);
+    if (!volume->settle(finding)) {
+        error = Error::Failed;
+        return nullptr;
+    }
+    if (finding.state == ImageState::Corrupt) error = Error::Corrupt;
+    return volume;
+}
+
+}  // namespace volume

@@ -1,0 +1,99 @@
+// The volume on an image file: the implementation behind Volume.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "volume/index.h"
+#include "volume/replay.h"
+#include "volume/volume.h"
+
+namespace volume {
+
+class ImageWriter;
+
+// What the replay found, kept for the report.
+struct Finding {
+    ImageState state;
+    uint64_t faultOffset;
+    std::string faultReason;
+    uint64_t imageSize;
+    uint64_t validEnd;
+};
+
+class ImageVolume : public Volume {
+  public:
+    ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity);
+    ~ImageVolume() override;
+
+    // Mount's work after the replay: the state the image was found in, and any erasure
+    // a crash interrupted finished. False when finishing failed.
+    bool settle(const Finding& finding);
+
+    bool initialised() const override { return index_.initialised; }
+    Error initialise(const std::string& label, uint16_t time, uint16_t date) override;
+    std::optional<std::string> label() const override;
+    uint64_t capacity() const override { return capacity_; }
+    uint64_t freeBytes() const override { return capacity_ > end_ ? capacity_ - end_ : 0; }
+    bool readOnly() const override { return corrupt_ || !storage_->writable(); }
+    std::string report() const override { return report_; }
+
+    Error makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
+    bool isDirectory(const Path& path) const override;
+    Error list(const Path& directory, std::vector<EntryInfo>& entries) const override;
+    Error versions(const Path& file, std::vector<VersionInfo>& versions) const override;
+    Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
+               uint32_t& count) override;
+    Error createVersion(const Path& file, uint16_t time, uint16_t date,
+                        std::unique_ptr<VersionWriter>& writer) override;
+    Error shareVersion(const Path& source, uint16_t version, const Path& target,
+                       std::optional<std::pair<uint16_t, uint16_t>> timeDate) override;
+    Error eradicate(const Path& file, bool allVersions) override;
+
+    // Used by the writers.
+    uint32_t writeData(uint32_t version, std::span<const uint8_t> bytes, Error& error);
+    Error commitVersion(uint32_t version, uint16_t time, uint16_t date);
+    void writerGone(ImageWriter* writer, uint32_t version);
+
+  private:
+    using Meta = std::variant<InitRecord, DirectoryRecord, FileRecord, VersionRecord, CommitRecord,
+                              EraseRecord, WipedRecord>;
+
+    Error usable(bool changing) const;
+    Error fail(const std::string& what);
+    bool fits(uint64_t bytes) const { return end_ <= capacity_ && bytes <= capacity_ - end_; }
+    // Appends records as one write, then applies them to the index.
+    Error appendMeta(std::vector<Meta> records);
+    Error appendBytes(std::span<const uint8_t> framed);
+    Error sync();
+    Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
+
+    Error findDirectory(const Path& path, uint32_t& dir) const;
+    // The directory holding the last component of `path`, and that component.
+    Error findParent(const Path& path, uint32_t& dir, std::string& name) const;
+    Error findFile(const Path& path, uint32_t& file) const;
+    Error findVersion(const Path& path, uint16_t number, uint32_t& version) const;
+    // A new version's file: the existing one, or a File record to make it.
+    Error prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
+                      uint16_t& number) const;
+    VersionInfo info(uint32_t version) const;
+
+    std::unique_ptr<Storage> storage_;
+    VolumeIndex index_;
+    uint64_t capacity_;
+    uint32_t tag_;
+    uint64_t nextSequence_;
+    uint64_t end_;                     // end of the last whole record
+    std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
+    bool corrupt_ = false;
+    bool failed_ = false;
+    std::string report_;
+    std::unordered_set<ImageWriter*> writers_;
+    std::vector<uint8_t> frame_;
+};
+
+}  // namespace volume
