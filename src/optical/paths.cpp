@@ -184,24 +184,21 @@ void resolveDirectory(char* path) {
     char* lastBackslash = std::strrchr(path, '\\');
     if (!lastBackslash) return;
 
-    // Where the drive stands now, as an absolute path to come back to.
-    std::memcpy(s.saved, path, 3);
-    if (!dosCurrentDirectory(path[0], s.saved + 3)) {
-        request.pathNotFound = 1;  // no such drive, so no such directory
-        return;
-    }
-
     s.leaf[0] = path[0];
     s.leaf[1] = ':';
     std::strcpy(s.leaf + 2, lastBackslash + 1);
     const char* leaf = s.leaf + 2;
+
+    // Where the drive stands now, as an absolute path to come back to.
+    std::memcpy(s.saved, path, 3);
+    bool driveKnown = dosCurrentDirectory(path[0], s.saved + 3);
 
     *lastBackslash = 0;
     if (textLength(path) == 2) {
         path[2] = '\\';
         path[3] = 0;
     }
-    if (!changeDirectory(path)) {
+    if (!driveKnown || !changeDirectory(path)) {
         request.pathNotFound = 1;
         return;
     }
@@ -219,4 +216,41 @@ void resolveDirectory(char* path) {
 
     changeDirectory(s.saved);
     if (!fits) refuse(path, path[0]);
+}
+
+int parseVersionSpec(char* path, int allowNumbers) {
+    RequestState& request = requestState();
+    path[kMaxLength] = 0;
+    char* open = std::strchr(path, '[');
+    if (!open) {
+        request.versionMode = kLatestVersion;
+        return 0;
+    }
+    *open = 0;  // the path no longer carries the specifier
+
+    char kind = open[1];
+    if (kind == kAllVersions || kind == kLatestVersion) {
+        request.versionMode = kind;
+        return open[2] == ']' ? 0 : 1;
+    }
+    if (!allowNumbers) return 1;
+
+    char* close = std::strchr(open + 1, ']');
+    if (!close) return 1;
+    *close = 0;
+    if (close[1] != 0) return 1;
+
+    const char* digits = open + 1;
+    int count = textLength(digits);
+    if (count < 1 || count > 5) return 1;
+    long number = 0;
+    for (int i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9') return 1;
+        number = number * 10 + (digits[i] - '0');
+    }
+    // Five digits reach past a signed word; wrapped, 65537 would name version 1.
+    if (number > 32767) return 1;
+    request.versionNumber = static_cast<int16_t>(number);
+    request.versionMode = kNumberedVersion;
+    return 0;
 }
