@@ -1,7 +1,108 @@
 #include "pc/optical/optical_driver.h"
 
+#include <cstdio>
+
+#include "pc/dos/dos.h"
+#include "pc/machine.h"
+#include "pc/optical/optical_drive.h"
+#include "pc/optical/resident_stub.h"
+#include "volume/volume.h"
+
 namespace pc {
 
-void OpticalDriver::install() { (void)machine_; }
+namespace {
+constexpr uint8_t kDriveQuery = 0xFF;
+constexpr uint8_t kNotMine = 0x01;
+constexpr uint8_t kUnknownRequest = 0xFF;
+
+char upperLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+}  // namespace
+
+void OpticalDriver::install() {
+    const MachineConfig& config = machine_.config();
+    optical::setEntryPointer({0, 0});
+    if (config.driver == DriverKind::None) return;
+
+    if (config.driver == DriverKind::OtherOptic) {
+        // Some other optical driver: it speaks a protocol of its own, so every call
+        // this program could make is refused.
+        optical::writeStub(optical::kOtherOpticalSignature);
+        machine_.handlers().place(optical::kDriverEntry, [](Cpu& cpu) {
+            cpu.setAl(kUnknownRequest);
+            cpu.carry = true;
+        });
+        optical::setEntryPointer(optical::kDriverEntry);
+        return;
+    }
+
+    optical::writeStub(optical::kFileSystemSignature);
+    machine_.handlers().place(optical::kDriverEntry, [this](Cpu& cpu) { entry(cpu); });
+    optical::setEntryPointer(optical::kDriverEntry);
+
+    for (const auto& [configured, drive] : config.opticalDrives) {
+        char letter = upperLetter(configured);
+        if (letter < 'A' || letter > 'Z') continue;
+        std::string problem;
+        std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem);
+        drives_[letter] = problem;
+        if (!problem.empty() && !config.captureOutput) {
+            std::fprintf(stderr, "optical drive %c: %s: %s; the drive is not ready\n", letter,
+                         drive.image.c_str(), problem.c_str());
+        }
+        machine_.dos().mountDrive(
+            letter, std::make_unique<optical::OpticalDrive>(letter, std::move(mounted)));
+    }
+}
+
+std::string OpticalDriver::driveProblem(char letter) const {
+    auto it = drives_.find(upperLetter(letter));
+    return it == drives_.end() ? std::string() : it->second;
+}
+
+void OpticalDriver::entry(Cpu& cpu) const {
+    if (cpu.dh() != kDriveQuery) {
+        cpu.setAl(kUnknownRequest);
+        cpu.carry = true;
+        return;
+    }
+    // DL is a drive number, A = 1; a drive of the driver answers 0 also when its
+    // volume is not ready (the requests then say so).
+    char letter = static_cast<char>(cpu.dl() + 64);
+    bool mine = cpu.dl() >= 1 && cpu.dl() <= 26 && drives_.count(letter) != 0;
+    cpu.setAl(mine ? 0 : kNotMine);
+    cpu.carry = false;
+}
+
+namespace optical {
+
+std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem) {
+    problem.clear();
+    if (config.image.empty()) {
+        problem = "no image file is configured";
+        return nullptr;
+    }
+    // A missing image is made: an empty file mounts as a blank volume, ready for an
+    // initialisation. An image that cannot be written is mounted read-only.
+    std::unique_ptr<volume::Storage> storage = volume::openFileStorage(config.image, true, false);
+    if (!storage) storage = volume::openFileStorage(config.image, false, true);
+    if (!storage) {
+        problem = "the image file cannot be opened or created";
+        return nullptr;
+    }
+    volume::Error error = volume::Error::None;
+    std::unique_ptr<volume::Volume> mounted =
+        volume::Volume::mount(std::move(storage), config.capacity, error);
+    // Damaged data is not served at all: the program sees a drive that is not ready.
+    if (!mounted || error != volume::Error::None) {
+        problem = volume::describe(error == volume::Error::None ? volume::Error::Failed : error);
+        if (mounted && !mounted->report().empty()) problem += " (" + mounted->report() + ")";
+        return nullptr;
+    }
+    return mounted;
+}
+
+}  // namespace optical
 
 }  // namespace pc

@@ -1,0 +1,265 @@
+#include "pc/optical/version_enumeration.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/dos/find.h"
+#include "pc/optical/control_requests.h"
+#include "pc/optical/dos_errors.h"
+#include "pc/optical/packet_text.h"
+
+namespace pc::optical {
+
+namespace {
+
+// VersionQuery fields.
+constexpr int kSubfunction = 2;
+constexpr int kAttributes = 3;
+constexpr int kStatusFlag = 4;
+constexpr int kVersionCount = 6;
+constexpr int kVersion = 8;
+constexpr int kVersionIndex = 10;
+constexpr int kPathPointer = 12;
+constexpr int kPathLength = 16;
+constexpr int kEntryPointer = 18;
+constexpr int kFileSize = 22;
+constexpr int kFileTime = 26;
+constexpr int kFileDate = 28;
+// VersionEntry: the driver's private bytes, then the name.
+constexpr int kPrivateBytes = 16;
+constexpr int kEntryName = 16;
+constexpr int kEntryNameSize = 20;
+
+constexpr uint8_t kNextVersion = 3;
+constexpr uint8_t kNextFile = 2;
+
+constexpr uint8_t kDirectoryAttribute = 0x10;
+constexpr uint8_t kFileAttribute = 0x20;
+
+// The search's place, as kept in VersionEntry's private bytes:
+//   0-1 "VQ"; 2 state flags; 3 the search's attributes; 4-5 the current entry's index
+//   in its directory; 6-7 the number of the version last reported; 8-11 a hash of the
+//   search text; 12-13 zero; 14-15 a check word over bytes 0 to 13.
+struct Cursor {
+    enum : uint8_t { kVersionReported = 1, kIndexed = 2, kEnded = 4 };
+    uint8_t flags = 0;
+    uint8_t attributes = 0;
+    uint16_t index = 0;
+    uint16_t lastVersion = 0;
+    uint32_t search = 0;
+};
+
+uint16_t checkWord(const uint8_t* p) {
+    uint16_t sum = 0x5AA5;
+    for (int i = 0; i < 14; ++i) sum = static_cast<uint16_t>((sum << 1 | sum >> 15) ^ p[i]);
+    return sum;
+}
+
+void storeCursor(uint8_t* entry, const Cursor& c) {
+    std::memset(entry, 0, kPrivateBytes);
+    entry[0] = 'V', entry[1] = 'Q';
+    entry[2] = c.flags;
+    entry[3] = c.attributes;
+    putLe16(entry + 4, c.index);
+    putLe16(entry + 6, c.lastVersion);
+    putLe32(entry + 8, c.search);
+    putLe16(entry + 14, checkWord(entry));
+}
+
+bool loadCursor(const uint8_t* entry, Cursor& c) {
+    if (entry[0] != 'V' || entry[1] != 'Q' || le16(entry + 12) != 0 ||
+        le16(entry + 14) != checkWord(entry))
+        return false;
+    c.flags = entry[2];
+    c.attributes = entry[3];
+    c.index = le16(entry + 4);
+    c.lastVersion = le16(entry + 6);
+    c.search = le32(entry + 8);
+    return true;
+}
+
+// FNV-1a over the search as parsed, so that "E:\A\*.*" and "\A\*.*" are one search.
+uint32_t searchHash(const PacketPath& path) {
+    uint32_t h = 2166136261u;
+    auto add = [&h](const std::string& s) {
+        for (unsigned char c : s) h = (h ^ c) * 16777619u;
+        h = (h ^ '\\') * 16777619u;
+    };
+    for (const std::string& part : path.directory) add(part);
+    add(path.leaf);
+    return h;
+}
+
+// The first entry from `from` on that the search takes: a matching name, a directory
+// only when the search asks for directories, a file only while it has a version.
+std::optional<uint16_t> nextMatch(const std::vector<volume::EntryInfo>& entries,
+                                  const FcbName& pattern, uint8_t attributes, size_t from) {
+    for (size_t i = from; i < entries.size() && i <= 0xFFFF; ++i) {
+        const volume::EntryInfo& e = entries[i];
+        if (!e.directory && e.versionCount == 0) continue;
+        if (!attributesMatch(e.directory ? kDirectoryAttribute : kFileAttribute, attributes))
+            continue;
+        if (fcbMatch(pattern, fcbName(e.name))) return static_cast<uint16_t>(i);
+    }
+    return std::nullopt;
+}
+
+class Query {
+  public:
+    Query(MountedVolume& volume, uint8_t* query, uint8_t* entry)
+        : volume_(volume), q_(query), e_(entry) {}
+
+    DosError run(const PacketPath& path) {
+        path_ = path;
+        pattern_ = fcbName(path.leaf);
+        search_ = searchHash(path);
+        const std::vector<volume::EntryInfo>* entries = nullptr;
+        if (volume::Error e = volume_.list(path.directory, entries); e != volume::Error::None)
+            return toDosError(e, DosError::PathNotFound);
+        entries_ = entries;
+
+        uint8_t subfunction = q_[kSubfunction];
+        if (le16(q_ + kVersionCount) == 0 && le16(q_ + kVersion) == 0) {
+            auto first = nextMatch(*entries_, pattern_, q_[kAttributes], 0);
+            if (!first) return DosError::FileNotFound;
+            return answerEntry(*first, q_[kAttributes]);
+        }
+
+        Cursor c;
+        if (!loadCursor(e_, c) || c.search != search_ || (c.flags & Cursor::kEnded))
+            return DosError::NoMoreFiles;
+        if (subfunction == kNextFile) {
+            auto next = nextMatch(*entries_, pattern_, c.attributes, size_t{c.index} + 1);
+            if (!next) {
+                c.flags = Cursor::kEnded;
+                storeCursor(e_, c);
+                return DosError::NoMoreFiles;
+            }
+            return answerEntry(*next, c.attributes);
+        }
+        return answerVersion(c);
+    }
+
+  private:
+    volume::Path fileOf(const volume::EntryInfo& entry) const {
+        volume::Path p = path_.directory;
+        p.push_back(entry.name);
+        return p;
+    }
+
+    // The current entry: the one at the cursor's index, or, should the directory have
+    // changed under the search, the entry of the same name.
+    const volume::EntryInfo* currentEntry(Cursor& c) const {
+        char name[kEntryNameSize + 1] = {};
+        std::memcpy(name, e_ + kEntryName, kEntryNameSize);
+        if (c.index < entries_->size() && (*entries_)[c.index].name == name)
+            return &(*entries_)[c.index];
+        for (size_t i = 0; i < entries_->size() && i <= 0xFFFF; ++i) {
+            if ((*entries_)[i].name == name) {
+                c.index = static_cast<uint16_t>(i);
+                return &(*entries_)[i];
+            }
+        }
+        return nullptr;
+    }
+
+    DosError answerEntry(uint16_t index, uint8_t searchAttributes) {
+        const volume::EntryInfo& entry = (*entries_)[index];
+        volume::VersionInfo newest;
+        uint16_t count = 0;
+        if (!entry.directory) {
+            const std::vector<volume::VersionInfo>* versions = nullptr;
+            if (volume_.versions(fileOf(entry), versions) == volume::Error::None &&
+                !versions->empty()) {
+                newest = versions->front();
+                count = static_cast<uint16_t>(versions->size());
+            }
+        }
+        q_[kAttributes] = entry.directory ? kDirectoryAttribute : kFileAttribute;
+        q_[kStatusFlag] = entry.directory ? 0 : newest.status;
+        putLe16(q_ + kVersionCount, count);
+        putLe16(q_ + kVersion, 1);
+        putLe32(q_ + kFileSize, newest.size);
+        putLe16(q_ + kFileTime, entry.directory ? entry.time : newest.time);
+        putLe16(q_ + kFileDate, entry.directory ? entry.date : newest.date);
+        std::memset(e_ + kEntryName, 0, kEntryNameSize);
+        std::memcpy(e_ + kEntryName, entry.name.data(),
+                    std::min<size_t>(entry.name.size(), kEntryNameSize - 1));
+
+        Cursor c;
+        c.attributes = searchAttributes;
+        c.index = index;
+        c.search = search_;
+        storeCursor(e_, c);
+        return DosError::None;
+    }
+
+    DosError answerVersion(Cursor& c) {
+        const volume::EntryInfo* entry = currentEntry(c);
+        if (!entry || entry->directory) return DosError::NoMoreFiles;
+        const std::vector<volume::VersionInfo>* versions = nullptr;
+        if (volume_.versions(fileOf(*entry), versions) != volume::Error::None)
+            return DosError::NoMoreFiles;
+
+        uint16_t index = le16(q_ + kVersionIndex);
+        const volume::VersionInfo* found = nullptr;
+        if (index > 0) {
+            c.flags |= Cursor::kIndexed;
+            if (index <= versions->size()) found = &(*versions)[index - 1];
+        } else if (!(c.flags & Cursor::kIndexed)) {
+            for (const volume::VersionInfo& v : *versions) {
+                if (!(c.flags & Cursor::kVersionReported) || v.number < c.lastVersion) {
+                    found = &v;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            storeCursor(e_, c);
+            return DosError::NoMoreFiles;
+        }
+        c.flags |= Cursor::kVersionReported;
+        c.lastVersion = found->number;
+        storeCursor(e_, c);
+
+        q_[kAttributes] = kFileAttribute;
+        q_[kStatusFlag] = found->status;
+        putLe16(q_ + kVersionCount, static_cast<uint16_t>(versions->size()));
+        putLe16(q_ + kVersion, found->number);
+        putLe32(q_ + kFileSize, found->size);
+        putLe16(q_ + kFileTime, found->time);
+        putLe16(q_ + kFileDate, found->date);
+        return DosError::None;
+    }
+
+    MountedVolume& volume_;
+    uint8_t* q_;
+    uint8_t* e_;
+    PacketPath path_;
+    FcbName pattern_{};
+    uint32_t search_ = 0;
+    const std::vector<volume::EntryInfo>* entries_ = nullptr;
+};
+
+}  // namespace
+
+DosError answerVersionQuery(MountedVolume& volume, char letter, uint8_t* query) {
+    uint8_t subfunction = query[kSubfunction];
+    if (subfunction != kNextVersion && subfunction != kNextFile) return DosError::InvalidFunction;
+    uint8_t* entry = memory().at({le16(query + kEntryPointer), le16(query + kEntryPointer + 2)},
+                                 kVersionEntrySize);
+    if (!entry) return DosError::InvalidData;
+    DosResult<std::string> text = readCountedText(
+        {le16(query + kPathPointer), le16(query + kPathPointer + 2)}, le16(query + kPathLength));
+    if (!text.ok()) return text.error;
+
+    PacketPath path;
+    if (DosError e = parsePacketPath(text.value, letter, PathUse::Search, path);
+        e != DosError::None)
+        return e;
+    if (path.leaf.empty()) return DosError::FileNotFound;
+    return Query(volume, query, entry).run(path);
+}
+
+}  // namespace pc::optical

@@ -1,0 +1,196 @@
+// The driver's resident part: what it leaves at 0040:00B0 and at its entry for each
+// machine setting, the drive query through a far call, and how it mounts its images.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "optical_machine.h"
+#include "pc/cpu.h"
+#include "pc/handlers.h"
+#include "pc/optical/optical_driver.h"
+
+namespace {
+
+using optical_test::kLetter;
+using optical_test::OpticalMachine;
+
+pc::FarAddress entryPointer() {
+    return pc::memory().readFar(pc::linearOf({pc::map::kDriverEntryPointer, pc::map::kBiosData}));
+}
+
+std::string signatureAt(pc::FarAddress entry) {
+    std::string text;
+    for (uint32_t lin = pc::linearOf(entry) + 3; pc::memory().read8(lin) != 0; ++lin)
+        text.push_back(static_cast<char>(pc::memory().read8(lin)));
+    return text;
+}
+
+pc::Cpu callEntry(uint8_t dh, uint8_t dl) {
+    pc::Cpu cpu;
+    cpu.ds = 0x40;
+    cpu.dx = pc::Cpu::hiLo(dh, dl);
+    cpu.ax = 0x1234;
+    EXPECT_TRUE(pc::farCall(entryPointer(), cpu));
+    return cpu;
+}
+
+TEST(ResidentDriverTest, EachSettingLeavesItsPointerAndSignature) {
+    struct Case {
+        pc::DriverKind kind;
+        bool pointer;
+        std::string signature;
+    };
+    const Case cases[] = {
+        {pc::DriverKind::None, false, ""},
+        {pc::DriverKind::OtherOptic, true, "OPTIC DISK DRIVER"},
+        {pc::DriverKind::FileSystem, true, "FILE SYSTEM DRIVER"},
+    };
+    testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        pc::MachineConfig config;
+        config.driver = c.kind;
+        config.opticalDrives[kLetter] = {(dir.path() / "e.img").string(), 0};
+        pc::Machine& machine = testing_support::bootTestMachine(config);
+        pc::FarAddress entry = entryPointer();
+        // Offset word, then segment word.
+        uint32_t at = pc::linearOf({pc::map::kDriverEntryPointer, pc::map::kBiosData});
+        EXPECT_EQ(pc::memory().read16(at), entry.offset);
+        EXPECT_EQ(pc::memory().read16(at + 2), entry.segment);
+        if (!c.pointer) {
+            EXPECT_EQ(entry.offset, 0);
+            EXPECT_EQ(entry.segment, 0);
+            // Without the driver, DOS does not know the optical drive either.
+            EXPECT_EQ(machine.dos().drive(kLetter), nullptr);
+            continue;
+        }
+        EXPECT_EQ(entry.segment, pc::map::kDriverStub);
+        EXPECT_EQ(signatureAt(entry), c.signature);
+        EXPECT_EQ(machine.dos().drive(kLetter) != nullptr, c.kind == pc::DriverKind::FileSystem);
+    }
+}
+
+TEST(ResidentDriverTest, DriveQueryAnswersZeroOnlyForItsOwnDrives) {
+    testing_support::TempDir dir;
+    pc::MachineConfig config;
+    config.opticalDrives['E'] = {(dir.path() / "e.img").string(), 0};
+    config.opticalDrives['G'] = {(dir.path() / "missing-dir" / "g.img").string(), 0};  // not ready
+    testing_support::bootTestMachine(config);
+    struct Case {
+        uint8_t dl;
+        bool mine;
+    };
+    const Case cases[] = {{5, true},  {7, true},   {3, false},   {6, false},
+                          {0, false}, {27, false}, {0xFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dl);
+        pc::Cpu cpu = callEntry(0xFF, c.dl);
+        if (c.mine) {
+            EXPECT_EQ(cpu.al(), 0);
+        } else {
+            EXPECT_NE(cpu.al(), 0);
+        }
+        EXPECT_FALSE(cpu.carry);
+        EXPECT_EQ(cpu.dx, pc::Cpu::hiLo(0xFF, c.dl));  // nothing else is touched
+    }
+    // Anything but the drive query is refused.
+    pc::Cpu other = callEntry(0x01, 5);
+    EXPECT_EQ(other.al(), 0xFF);
+    EXPECT_TRUE(other.carry);
+}
+
+TEST(ResidentDriverTest, AnotherOpticalDriverAnswersNoQueryOfOurs) {
+    testing_support::TempDir dir;
+    pc::MachineConfig config;
+    config.driver = pc::DriverKind::OtherOptic;
+    config.opticalDrives['E'] = {(dir.path() / "e.img").string(), 0};
+    testing_support::bootTestMachine(config);
+    EXPECT_NE(callEntry(0xFF, 5).al(), 0);
+}
+
+TEST(ResidentDriverTest, AMissingImageBecomesABlankVolumeReadyForInitialisation) {
+    OpticalMachine m(optical_test::kCapacity, false);
+    EXPECT_TRUE(std::filesystem::exists(m.image()));
+    EXPECT_TRUE(m.drive().volume().present());
+    EXPECT_FALSE(m.drive().volume().ready());
+    EXPECT_EQ(pc::machine().optical().driveProblem(kLetter), "");
+    // Until it is initialised it is not ready for files.
+    EXPECT_EQ(m.drive().list(optical_test::dosPath({})).error, pc::DosError::DriveNotReady);
+    EXPECT_EQ(m.drive().volume().store().initialise("", 0, 0x21), volume::Error::None);
+    EXPECT_TRUE(m.drive().list(optical_test::dosPath({})).ok());
+}
+
+// Every way into the drive, for a drive whose image could not be mounted.
+void expectNotReadyEverywhere(pc::optical::OpticalDrive& drive) {
+    using optical_test::dosPath;
+    const pc::DosError notReady = pc::DosError::DriveNotReady;
+    EXPECT_EQ(drive.open(dosPath({"A.DAT"}), 0).error, notReady);
+    EXPECT_EQ(drive.open(dosPath({"A.DAT"}, "[1]"), 0).error, notReady);
+    EXPECT_EQ(drive.create(dosPath({"A.DAT"}), 0x20).error, notReady);
+    EXPECT_EQ(drive.attributes(dosPath({"A.DAT"})).error, notReady);
+    EXPECT_EQ(drive.list(dosPath({})).error, notReady);
+    EXPECT_EQ(drive.freeSpace().error, notReady);
+    EXPECT_FALSE(drive.isDirectory(dosPath({})));
+    EXPECT_FALSE(drive.volumeLabel().has_value());
+    for (uint8_t code = 0; code < 5; ++code) {
+        std::memset(optical_test::scratch(), 0, 64);
+        optical_test::scratch()[0] = code;
+        EXPECT_EQ(drive.deviceControl(false, optical_test::scratchAddress(0), 46), notReady);
+        EXPECT_EQ(drive.deviceControl(true, optical_test::scratchAddress(0), 30), notReady);
+    }
+}
+
+TEST(ResidentDriverTest, DamagedImagesLeaveTheDriveNotReadyAndNeverCrash) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& image)> damage;
+    };
+    auto fillWith = [](std::string bytes) {
+        return [bytes](const std::string& image) {
+            std::ofstream(image, std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
+    std::string random(4096, '\0');
+    uint32_t seed = 12345;
+    for (char& c : random) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>(seed >> 16);
+    }
+    const Case cases[] = {
+        {"garbage", fillWith(random)},
+        {"text", fillWith("this is no volume image at all\n")},
+        {"zeros", fillWith(std::string(8192, '\0'))},
+        {"a good image with its middle overwritten",
+         [](const std::string& image) {
+             std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(40);
+             f << std::string(64, '\xA5');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpticalMachine m;
+        m.write({"A.DAT"}, "first", 0, 0x21);
+        m.write({"A.DAT"}, "second", 0, 0x21);
+        c.damage(m.image());
+        m.boot();
+        EXPECT_FALSE(m.drive().volume().present());
+        EXPECT_NE(pc::machine().optical().driveProblem(kLetter), "");
+        // Still the driver's drive: the program gets to hear that it is not ready.
+        EXPECT_EQ(callEntry(0xFF, kLetter - 64).al(), 0);
+        expectNotReadyEverywhere(m.drive());
+    }
+}
+
+TEST(ResidentDriverTest, AnImageThatCannotBeMadeLeavesTheDriveNotReady) {
+    testing_support::TempDir dir;
+    pc::MachineConfig config;
+    config.opticalDrives[kLetter] = {(dir.path() / "no-such-dir" / "e.img").string(), 0};
+    pc::Machine& machine = testing_support::bootTestMachine(config);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_NE(machine.optical().driveProblem(kLetter), "");
+    expectNotReadyEverywhere(*drive);
+}
+
+}  // namespace
