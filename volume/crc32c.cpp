@@ -76,4 +76,8 @@ uint32_t crc32c(uint32_t crc, std::span<const uint8_t> bytes) {
     return ~crcSoftware(crc, bytes.data(), bytes.size());
 }
 
+uint32_t crc32cPortable(uint32_t crc, std::span<const uint8_t> bytes) {
+    return ~crcSoftware(~crc, bytes.data(), bytes.size());
+}
+
 }  // namespace volume

@@ -8,6 +8,8 @@ namespace volume {
 
 // Extends `crc` (0 to start) over `bytes`.
 uint32_t crc32c(uint32_t crc, std::span<const uint8_t> bytes);
+// The table-driven form, used where the CPU has no CRC32 instruction.
+uint32_t crc32cPortable(uint32_t crc, std::span<const uint8_t> bytes);
 
 // A stored checksum is masked so that the checksum of bytes that themselves hold a
 // checksum does not degenerate (the same rotation and offset LevelDB uses).

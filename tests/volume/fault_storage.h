@@ -1,0 +1,110 @@
+// Volume storage in memory whose bytes outlive the volume (so a test can "crash" by
+// dropping the volume and mount the same bytes again) and which fails on request.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "volume/volume.h"
+
+namespace volume_test {
+
+struct Disk {
+    std::vector<uint8_t> bytes;
+    // Faults. A budget counts down with every byte appended; when it runs out the append
+    // writes what the budget allows and fails, and so does every write after it (the
+    // process died there).
+    std::optional<uint64_t> appendBudget;
+    bool dead = false;
+    bool noSpace = false;  // appends fail and write nothing
+    bool failSync = false;
+    bool failRead = false;
+    std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
+    bool failTruncate = false;
+    bool readOnly = false;
+    uint64_t syncs = 0;
+
+    void clearFaults() {
+        std::vector<uint8_t> keep = std::move(bytes);
+        *this = Disk();
+        bytes = std::move(keep);
+    }
+};
+
+class FaultStorage : public volume::Storage {
+  public:
+    explicit FaultStorage(std::shared_ptr<Disk> disk) : disk_(std::move(disk)) {}
+
+    bool read(uint64_t offset, std::span<uint8_t> into) override {
+        auto& b = disk_->bytes;
+        if (disk_->failRead || offset > b.size() || into.size() > b.size() - offset) return false;
+        std::copy_n(b.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+    }
+    bool append(std::span<const uint8_t> bytes) override {
+        if (disk_->dead || disk_->noSpace || disk_->readOnly) return false;
+        size_t n = bytes.size();
+        if (disk_->appendBudget) {
+            n = static_cast<size_t>(std::min<uint64_t>(n, *disk_->appendBudget));
+            *disk_->appendBudget -= n;
+        }
+        disk_->bytes.insert(disk_->bytes.end(), bytes.begin(), bytes.begin() + n);
+        if (n < bytes.size()) disk_->dead = true;
+        return n == bytes.size();
+    }
+    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        if (disk_->dead || disk_->readOnly) return false;
+        if (disk_->overwritesLeft) {
+            if (*disk_->overwritesLeft == 0) {
+                disk_->dead = true;
+                return false;
+            }
+            --*disk_->overwritesLeft;
+        }
+        auto& b = disk_->bytes;
+        if (offset > b.size() || bytes.size() > b.size() - offset) return false;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<ptrdiff_t>(offset));
+        return true;
+    }
+    bool truncate(uint64_t size) override {
+        if (disk_->dead || disk_->failTruncate || disk_->readOnly || size > disk_->bytes.size())
+            return false;
+        disk_->bytes.resize(size);
+        return true;
+    }
+    bool sync() override {
+        if (disk_->dead || disk_->failSync) return false;
+        ++disk_->syncs;
+        return true;
+    }
+    uint64_t size() override { return disk_->bytes.size(); }
+    bool writable() const override { return !disk_->readOnly; }
+
+  private:
+    std::shared_ptr<Disk> disk_;
+};
+
+// A disk holding a blank volume.
+inline std::shared_ptr<Disk> blankDisk(uint64_t capacity = 1 << 20) {
+    auto disk = std::make_shared<Disk>();
+    volume::Error error;
+    volume::Volume::mount(std::make_unique<FaultStorage>(disk), capacity, error);
+    return disk;
+}
+
+inline std::unique_ptr<volume::Volume> mountDisk(const std::shared_ptr<Disk>& disk,
+                                                 volume::Error& error, uint64_t capacity = 0) {
+    return volume::Volume::mount(std::make_unique<FaultStorage>(disk), capacity, error);
+}
+
+// A copy of the disk's bytes with no faults set.
+inline std::shared_ptr<Disk> copyOf(const Disk& disk) {
+    auto copy = std::make_shared<Disk>();
+    copy->bytes = disk.bytes;
+    return copy;
+}
+
+}  // namespace volume_test

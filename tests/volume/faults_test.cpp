@@ -1,0 +1,183 @@
+// Failing storage: no space, I/O errors, failed syncs, short writes, a failed cut or
+// zero fill. The volume stops at the first failure, never retries, and nothing that was
+// committed before is lost.
+#include <gtest/gtest.h>
+
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
+#include "volume/check.h"
+
+namespace volume_test {
+namespace {
+
+using volume::Error;
+
+// A disk holding committed data and one open (incomplete) version.
+std::shared_ptr<Disk> committedDisk() {
+    auto disk = blankDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("KEEP", 0, 0), Error::None);
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"D", "A"}, std::string(3000, 'a'), 1000), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"B"}, "shared"), Error::None);
+    EXPECT_EQ(vol->shareVersion({"B"}, 0, {"D", "C"}, std::nullopt), Error::None);
+    return disk;
+}
+
+TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
+    struct Case {
+        const char* name;
+        void (*fault)(Disk&);
+        std::function<Error(volume::Volume&)> action;
+        // A version whose one record reached the image before the failure is whole.
+        std::string mayBeWhole = "";
+    } cases[] = {
+        {"no space on create", [](Disk& d) { d.noSpace = true; },
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }},
+        {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }},
+        {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},
+        {"short write of the commit", [](Disk& d) { d.appendBudget = 130; },
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "x"); }},
+        {"sync fails on create", [](Disk& d) { d.failSync = true; },
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "x"); }},
+        {"sync fails on share", [](Disk& d) { d.failSync = true; },
+         [](volume::Volume& v) { return v.shareVersion({"B"}, 0, {"S"}, std::nullopt); }, "\\S[1]"},
+        {"sync fails on erase", [](Disk& d) { d.failSync = true; },
+         [](volume::Volume& v) {
+             return v.eradicate({"D", "A"}, true);
+         }},
+        {"no space on erase", [](Disk& d) { d.noSpace = true; },
+         [](volume::Volume& v) {
+             return v.eradicate({"D", "A"}, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto disk = committedDisk();
+        Error e;
+        auto vol = mountDisk(disk, e);
+        State committed = snapshot(*vol);
+        c.fault(*disk);
+        EXPECT_EQ(c.action(*vol), Error::Failed) << c.name;
+        // No retry: the volume refuses everything from now on, even once the fault is gone.
+        disk->clearFaults();
+        EXPECT_EQ(vol->makeDirectory({"LATER"}, 0, 0), Error::Failed) << c.name;
+        std::vector<volume::EntryInfo> entries;
+        EXPECT_EQ(vol->list({}, entries), Error::Failed) << c.name;
+        EXPECT_FALSE(vol->report().empty()) << c.name;
+        vol.reset();
+
+        vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol) << c.name;
+        EXPECT_EQ(e, Error::None) << c.name;
+        State now = snapshot(*vol);
+        for (const auto& [key, item] : committed) {
+            // An erasure whose record reached the image stands; nothing else may change.
+            if (std::string(c.name).find("erase") != std::string::npos && key.find("\\D\\A") == 0)
+                continue;
+            EXPECT_EQ(now[key], item) << c.name << ": " << key;
+        }
+        for (const auto& [key, item] : now) {
+            if (committed.count(key)) continue;
+            if (key == c.mayBeWhole) {
+                EXPECT_EQ(item.content, "shared") << c.name;
+            } else {
+                EXPECT_NE(item.status, 0) << c.name << ": " << key;
+            }
+        }
+        ASSERT_EQ(writeVersion(*vol, {"LATER"}, "works again"), Error::None) << c.name;
+        vol.reset();
+        FaultStorage storage(disk);
+        volume::CheckReport r = volume::checkImage(storage);
+        EXPECT_EQ(r.state, volume::ImageState::Clean) << c.name << ": " << r.faultReason;
+        EXPECT_FALSE(r.erasureUnfinished) << c.name;
+    }
+}
+
+TEST(Faults, ReadErrors) {
+    auto disk = committedDisk();
+    disk->failRead = true;
+    Error e;
+    EXPECT_FALSE(mountDisk(disk, e));
+    EXPECT_EQ(e, Error::Failed);
+    disk->failRead = false;
+    auto vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    disk->failRead = true;
+    uint8_t buffer[16];
+    uint32_t count;
+    EXPECT_EQ(vol->read({"D", "A"}, 0, 0, buffer, count), Error::Failed);
+    EXPECT_EQ(count, 0u);
+    disk->failRead = false;
+    EXPECT_EQ(vol->read({"B"}, 0, 0, buffer, count), Error::Failed) << "no retry";
+}
+
+TEST(Faults, CuttingATornTailFailsCleanly) {
+    auto disk = committedDisk();
+    std::vector<uint8_t> torn = {'O', 'V', 'O', 'L', 1, 2, 3};
+    disk->bytes.insert(disk->bytes.end(), torn.begin(), torn.end());
+    const std::vector<uint8_t> before = disk->bytes;
+    disk->failTruncate = true;
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    EXPECT_EQ(e, Error::None);
+    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    EXPECT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::Failed);
+    EXPECT_EQ(disk->bytes, before);
+    disk->failTruncate = false;
+    vol = mountDisk(disk, e);
+    ASSERT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::None);
+    EXPECT_TRUE(std::equal(before.begin(), before.end() - static_cast<ptrdiff_t>(torn.size()),
+                           disk->bytes.begin()));
+    vol.reset();
+    FaultStorage storage(disk);
+    EXPECT_EQ(volume::checkImage(storage).state, volume::ImageState::Clean) << "cut, then appended";
+}
+
+TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
+    const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
+    auto contains = [&](const std::vector<uint8_t>& bytes) {
+        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+    };
+    for (int overwrites : {0, 1, 2}) {
+        auto disk = committedDisk();
+        Error e;
+        auto vol = mountDisk(disk, e);
+        std::string data;
+        for (int i = 0; i < 100; ++i) data += secret;
+        ASSERT_EQ(writeVersion(*vol, {"S"}, data, data.size() / 3), Error::None);
+        ASSERT_TRUE(contains(disk->bytes));
+        disk->overwritesLeft = overwrites;
+        EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed) << overwrites;
+        vol.reset();
+
+        // A reader sees the versions gone and is told the erasure is unfinished.
+        auto view = copyOf(*disk);
+        view->readOnly = true;
+        FaultStorage viewStorage(view);
+        EXPECT_TRUE(volume::checkImage(viewStorage).erasureUnfinished);
+        auto ro = mountDisk(view, e);
+        std::vector<volume::VersionInfo> versions;
+        EXPECT_EQ(ro->versions({"S"}, versions), Error::NotFound);
+        EXPECT_NE(ro->report().find("erasure"), std::string::npos);
+
+        disk->clearFaults();
+        vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol);
+        EXPECT_EQ(e, Error::None);
+        EXPECT_NE(vol->report().find("erasure was finished"), std::string::npos) << vol->report();
+        EXPECT_FALSE(contains(disk->bytes)) << overwrites;
+        EXPECT_EQ(readAll(*vol, {"D", "A"}, 0, e), std::string(3000, 'a'));
+        vol.reset();
+        FaultStorage storage(disk);
+        volume::CheckReport r = volume::checkImage(storage);
+        EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
+        EXPECT_FALSE(r.erasureUnfinished);
+    }
+}
+
+}  // namespace
+}  // namespace volume_test

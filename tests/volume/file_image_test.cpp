@@ -1,0 +1,134 @@
+// Images as host files: creation, locking, and erasure that destroys the bytes in the
+// file itself unless a live version still shares them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/test_machine.h"
+#include "tests/volume/volume_model.h"
+#include "volume/check.h"
+
+namespace volume_test {
+namespace {
+
+using volume::Error;
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FileImage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        image = (dir.path() / "volume.img").string();
+        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Error::None);
+    }
+    void TearDown() override {
+        vol.reset();
+        auto storage = volume::openFileStorage(image, false, true);
+        ASSERT_TRUE(storage);
+        volume::CheckReport r = volume::checkImage(*storage);
+        EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
+        EXPECT_FALSE(r.erasureUnfinished);
+    }
+    void mount() {
+        vol.reset();
+        Error e;
+        vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
+        ASSERT_TRUE(vol);
+        ASSERT_EQ(e, Error::None);
+    }
+    bool imageHolds(const std::string& text) {
+        return fileBytes(image).find(text) != std::string::npos;
+    }
+
+    testing_support::TempDir dir;
+    std::string image;
+    std::unique_ptr<volume::Volume> vol;
+};
+
+TEST_F(FileImage, CreateNeverOverwritesAndLeavesNoTemporaryFile) {
+    std::string before = fileBytes(image);
+    EXPECT_EQ(volume::Volume::createBlank(image, 0), Error::AccessDenied);
+    EXPECT_EQ(fileBytes(image), before);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(volume::Volume::createBlank((dir.path() / "no" / "such.img").string(), 0),
+              Error::Failed);
+    mount();
+    EXPECT_FALSE(vol->initialised());
+    EXPECT_EQ(vol->capacity(), uint64_t{1} << 22);
+}
+
+TEST_F(FileImage, OneWriterAtATime) {
+    mount();
+    EXPECT_FALSE(volume::openFileStorage(image, false, false)) << "a second writer";
+    EXPECT_FALSE(volume::openFileStorage(image, false, true)) << "a reader while writing";
+    vol.reset();
+    auto reader = volume::openFileStorage(image, false, true);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(volume::openFileStorage(image, false, true)) << "readers share";
+    EXPECT_FALSE(volume::openFileStorage(image, false, false));
+    EXPECT_FALSE(reader->writable());
+    EXPECT_FALSE(reader->append(std::vector<uint8_t>{1}));
+}
+
+TEST_F(FileImage, MissingOrEmptyFiles) {
+    std::string other = (dir.path() / "other.img").string();
+    EXPECT_FALSE(volume::openFileStorage(other, false, false));
+    Error e;
+    auto made = volume::Volume::mount(volume::openFileStorage(other, true, false), 5000, e);
+    ASSERT_TRUE(made) << "an empty new file becomes a blank volume";
+    EXPECT_EQ(made->capacity(), 5000u);
+    EXPECT_FALSE(volume::Volume::mount(nullptr, 0, e));
+    EXPECT_EQ(e, Error::Failed);
+    std::ofstream(dir.path() / "text.img") << "just some text, no volume";
+    auto text = volume::Volume::mount(
+        volume::openFileStorage((dir.path() / "text.img").string(), false, false), 0, e);
+    EXPECT_FALSE(text);
+    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(fileBytes(dir.path() / "text.img"), "just some text, no volume");
+}
+
+TEST_F(FileImage, EradicationDestroysTheBytesUnlessShared) {
+    mount();
+    ASSERT_EQ(vol->initialise("SECRETS", 0, 0), Error::None);
+    const std::string alpha = "ALPHA-PAYLOAD-must-vanish-0001";
+    const std::string bravo = "BRAVO-PAYLOAD-shared-copy-0002";
+    const std::string keep = "KEEP-PAYLOAD-older-version-03";
+    std::string big;
+    while (big.size() < 1'500'000) big += alpha;
+    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, keep), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, big, 400'000), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"B.TXT"}, bravo), Error::None);
+    ASSERT_EQ(vol->shareVersion({"B.TXT"}, 0, {"COPY.TXT"}, std::nullopt), Error::None);
+    mount();
+    ASSERT_TRUE(imageHolds(alpha) && imageHolds(bravo) && imageHolds(keep));
+
+    ASSERT_EQ(vol->eradicate({"K.TXT"}, false), Error::None);
+    EXPECT_FALSE(imageHolds(alpha)) << "the latest version's bytes are gone from the file";
+    EXPECT_TRUE(imageHolds(keep)) << "the older version stays";
+
+    ASSERT_EQ(vol->eradicate({"B.TXT"}, true), Error::None);
+    EXPECT_TRUE(imageHolds(bravo)) << "a live shared copy keeps the data";
+    Error e;
+    EXPECT_EQ(readAll(*vol, {"COPY.TXT"}, 0, e), bravo);
+    mount();
+    EXPECT_EQ(readAll(*vol, {"COPY.TXT"}, 0, e), bravo);
+
+    ASSERT_EQ(vol->eradicate({"COPY.TXT"}, true), Error::None);
+    EXPECT_FALSE(imageHolds(bravo)) << "the last reference gone, the data goes";
+    ASSERT_EQ(vol->eradicate({"K.TXT"}, true), Error::None);
+    EXPECT_FALSE(imageHolds(keep));
+    mount();
+    std::vector<volume::EntryInfo> entries;
+    ASSERT_EQ(vol->list({}, entries), Error::None);
+    EXPECT_TRUE(entries.empty());
+}
+
+}  // namespace
+}  // namespace volume_test

@@ -1,0 +1,297 @@
+// Damage at every byte of a small image, and a crash at every byte of every append:
+// mount recovers the committed prefix or refuses cleanly, never serves half-written
+// data as whole, and the check names the fault.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/volume/scenario.h"
+#include "volume/bytes.h"
+#include "volume/check.h"
+#include "volume/record.h"
+
+namespace volume_test {
+namespace {
+
+using volume::Error;
+using volume::ImageState;
+
+volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
+    FaultStorage storage(copyOf(*disk));
+    return volume::checkImage(storage);
+}
+
+uint32_t loadTag(const std::vector<uint8_t>& image) {
+    return volume::loadU32(image.data() + 24);
+}
+
+uint64_t countRecords(const std::vector<uint8_t>& image) {
+    uint64_t n = 0;
+    for (uint64_t x = 0; x + volume::kHeaderSize <= image.size(); ++n)
+        x += volume::kHeaderSize + volume::loadU32(image.data() + x + 16);
+    return n;
+}
+
+// Data records whose payload is all zeros: the data of erased versions.
+std::set<uint64_t> zeroedDataRecords(const std::vector<uint8_t>& image) {
+    std::set<uint64_t> out;
+    for (uint64_t x = 0; x + volume::kHeaderSize <= image.size();) {
+        uint32_t length = volume::loadU32(image.data() + x + 16);
+        bool zero = length > 0 && volume::loadU16(image.data() + x + 28) ==
+                                      static_cast<uint16_t>(volume::RecordType::Data);
+        for (uint32_t i = 0; zero && i < length; ++i)
+            zero = image[x + volume::kHeaderSize + i] == 0;
+        if (zero) out.insert(x);
+        x += volume::kHeaderSize + length;
+    }
+    return out;
+}
+
+// Index of the last step whose end is at or before `offset`.
+size_t stepsWithin(const History& h, uint64_t offset) {
+    size_t k = 0;
+    while (k + 1 < h.ends.size() && h.ends[k + 1] <= offset) ++k;
+    return k;
+}
+
+// After recovery the volume takes new work, keeps what it showed, and checks clean.
+void expectWritableAndClean(const std::shared_ptr<Disk>& disk, const std::string& where) {
+    Error error;
+    auto vol = mountDisk(disk, error);
+    ASSERT_TRUE(vol) << where;
+    State before = snapshot(*vol);
+    if (!vol->initialised()) {
+        ASSERT_EQ(vol->initialise("AFTER", 0, 0), Error::None) << where;
+        before["label"] = Item{false, 0, 0, 0, "AFTER", true};
+    }
+    ASSERT_EQ(writeVersion(*vol, {"AFTER.TXT"}, "after"), Error::None) << where;
+    State now = snapshot(*vol);
+    now.erase("\\AFTER.TXT[1]");
+    EXPECT_EQ(now, before) << where;
+    vol.reset();
+    volume::CheckReport r = check(disk);
+    EXPECT_EQ(r.state, ImageState::Clean) << where << ": " << r.faultReason;
+    EXPECT_FALSE(r.erasureUnfinished) << where;
+}
+
+TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
+    const History& h = history();
+    const uint64_t size = h.disk->bytes.size();
+    const uint64_t firstRecord = h.ends[0];
+    const std::set<uint64_t> zeroed = zeroedDataRecords(h.disk->bytes);
+    enum class Damage { Truncate, ZeroFill };
+    for (Damage damage : {Damage::Truncate, Damage::ZeroFill}) {
+        for (uint64_t x = 0; x < size; ++x) {
+            std::string where = std::string(damage == Damage::Truncate ? "cut" : "zeroed") +
+                                " at " + std::to_string(x);
+            auto disk = copyOf(*h.disk);
+            if (damage == Damage::Truncate)
+                disk->bytes.resize(x);
+            else
+                std::fill(disk->bytes.begin() + static_cast<ptrdiff_t>(x), disk->bytes.end(), 0);
+            volume::CheckReport r = check(disk);
+            Error error;
+            auto vol = mountDisk(disk, error);
+            if (x == 0 && damage == Damage::Truncate) {
+                ASSERT_TRUE(vol) << "an empty file becomes a blank volume";
+                continue;
+            }
+            // Zeros over zeros change nothing.
+            bool firstRecordIntact =
+                disk->bytes.size() >= firstRecord &&
+                std::equal(h.disk->bytes.begin(),
+                           h.disk->bytes.begin() + static_cast<ptrdiff_t>(firstRecord),
+                           disk->bytes.begin());
+            if (x < firstRecord && !firstRecordIntact) {
+                EXPECT_FALSE(vol) << where;
+                EXPECT_EQ(error, Error::Corrupt) << where;
+                EXPECT_EQ(r.state, ImageState::NotImage) << where;
+                continue;
+            }
+            ASSERT_TRUE(vol) << where;
+            if (error == Error::Corrupt) {
+                // Erased data zero-filled while its erase record was cut away: no crash
+                // does that (the record is synced first), so it is damage.
+                EXPECT_TRUE(zeroed.count(r.faultOffset)) << where << ": " << vol->report();
+                EXPECT_EQ(r.state, ImageState::Corrupt) << where;
+                EXPECT_TRUE(vol->readOnly()) << where;
+                expectTruthful(snapshot(*vol), h, where);
+                continue;
+            }
+            EXPECT_EQ(error, Error::None) << where << ": " << vol->report();
+            EXPECT_FALSE(vol->readOnly()) << where;
+            size_t k = stepsWithin(h, x);
+            const State& after = h.states[std::min(k + 1, h.states.size() - 1)];
+            expectBetween(snapshot(*vol), h.states[k], after, where);
+            EXPECT_TRUE(r.state == ImageState::Clean || r.state == ImageState::TornTail)
+                << where << ": " << r.faultReason;
+            if (r.state == ImageState::TornTail) {
+                uint64_t firstChange = x;
+                while (firstChange < disk->bytes.size() &&
+                       disk->bytes[firstChange] == h.disk->bytes[firstChange])
+                    ++firstChange;
+                EXPECT_LE(r.faultOffset, firstChange) << where;
+                EXPECT_FALSE(vol->report().empty()) << where;
+            }
+            vol.reset();
+            expectWritableAndClean(disk, where);
+        }
+    }
+}
+
+TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
+    const History& h = history();
+    const std::vector<uint8_t> original = h.disk->bytes;
+    // Payloads of erased data are zero-filled already; damage there changes nothing.
+    std::vector<bool> erasedPayload(original.size(), false);
+    for (uint64_t at : zeroedDataRecords(original))
+        for (uint64_t i = at + volume::kHeaderSize;
+             i < at + volume::kHeaderSize + volume::loadU32(original.data() + at + 16); ++i)
+            erasedPayload[i] = true;
+    const State& last = h.states.back();
+    const State& beforeLast = h.states[h.states.size() - 2];
+    for (uint64_t x = 0; x < original.size(); ++x) {
+        std::string where = "flipped at " + std::to_string(x);
+        auto disk = copyOf(*h.disk);
+        disk->bytes[x] ^= 0x5a;
+        volume::CheckReport r = check(disk);
+        Error error;
+        auto vol = mountDisk(disk, error);
+        if (!vol) {
+            EXPECT_LT(x, h.ends[0]) << where << ": only a damaged first record is refused";
+            EXPECT_EQ(error, Error::Corrupt) << where;
+            EXPECT_EQ(r.state, ImageState::NotImage) << where;
+            continue;
+        }
+        if (erasedPayload[x]) {
+            EXPECT_EQ(error, Error::None) << where;
+            // Only the check reads erased data back, and finds it is not all zeros.
+            EXPECT_EQ(r.state, ImageState::Corrupt) << where;
+            EXPECT_NE(r.faultReason.find("erased data"), std::string::npos) << where;
+            EXPECT_EQ(snapshot(*vol), last) << where;
+            continue;
+        }
+        EXPECT_LE(r.faultOffset, x) << where;
+        if (error == Error::None) {
+            // Only damage in the last record can pass for the remains of a crash.
+            EXPECT_EQ(r.state, ImageState::TornTail) << where;
+            EXPECT_GE(x, h.ends[h.ends.size() - 2]) << where;
+            expectBetween(snapshot(*vol), beforeLast, last, where);
+            continue;
+        }
+        EXPECT_EQ(r.state, ImageState::Corrupt) << where << ": " << r.faultReason;
+        ASSERT_EQ(error, Error::Corrupt) << where;
+        EXPECT_TRUE(vol->readOnly()) << where;
+        EXPECT_FALSE(vol->report().empty()) << where;
+        expectTruthful(snapshot(*vol), h, where);
+        EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Corrupt) << where;
+        std::vector<uint8_t> damaged = original;
+        damaged[x] ^= 0x5a;
+        vol.reset();
+        EXPECT_EQ(disk->bytes, damaged) << where << ": a damaged image is never changed";
+    }
+}
+
+TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
+    const History& h = history();
+    const uint64_t appended = h.disk->bytes.size() - h.ends[0];
+    for (uint64_t budget = 0; budget <= appended; ++budget) {
+        std::string where = "crash after " + std::to_string(budget) + " bytes";
+        auto disk = blankDisk();
+        disk->appendBudget = budget;
+        size_t done = runSteps(disk);
+        if (budget < appended) {
+            ASSERT_LT(done, scenarioSteps().size()) << where;
+        }
+        auto after = copyOf(*disk);  // the process is gone; its bytes stay
+        Error error;
+        auto vol = mountDisk(after, error);
+        ASSERT_TRUE(vol) << where;
+        ASSERT_EQ(error, Error::None) << where << ": " << vol->report();
+        const State& next = h.states[std::min(done + 1, h.states.size() - 1)];
+        expectBetween(snapshot(*vol), h.states[done], next, where);
+        vol.reset();
+        expectWritableAndClean(after, where);
+    }
+}
+
+TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
+    using namespace volume;
+    // Records with good checksums whose contents contradict the volume, each appended
+    // to a valid image and followed by one more valid record.
+    struct Case {
+        const char* name;
+        RecordType type;
+        uint32_t owner;
+        std::vector<uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"second volume record", RecordType::Volume, 0, encode(VolumeRecord{1, 0, 5})},
+        {"data of no version", RecordType::Data, 999, {1, 2, 3}},
+        {"data of a complete version", RecordType::Data, 1, {1, 2, 3}},
+        {"commit with a wrong size", RecordType::Commit, 0, encode(CommitRecord{2, 5, 0, 0})},
+        {"commit of no version", RecordType::Commit, 0, encode(CommitRecord{77, 0, 0, 0})},
+        {"version of no file", RecordType::Version, 0,
+         encode(VersionRecord{3, 50, 9, 0, 0, VersionKind::NewData, 0})},
+        {"version number reused", RecordType::Version, 0,
+         encode(VersionRecord{3, 0, 1, 0, 0, VersionKind::NewData, 0})},
+        {"version id out of order", RecordType::Version, 0,
+         encode(VersionRecord{9, 0, 5, 0, 0, VersionKind::NewData, 0})},
+        {"share of no version", RecordType::Version, 0,
+         encode(VersionRecord{3, 0, 5, 0, 0, VersionKind::Shared, 40})},
+        {"erase of no version", RecordType::Erase, 0, encode(EraseRecord{{1, 1}})},
+        {"erase of nothing", RecordType::Erase, 0, encode(EraseRecord{})},
+        {"wipe of nothing", RecordType::Wiped, 0, encode(WipedRecord{3})},
+        {"directory under no directory", RecordType::Directory, 0,
+         encode(DirectoryRecord{1, 7, 0, 0, "X"})},
+        {"duplicate name", RecordType::File, 0, encode(FileRecord{1, 0, "A"})},
+        {"bad name", RecordType::File, 0, encode(FileRecord{1, 0, "a/b"})},
+        {"reinitialise over data", RecordType::Init, 0, encode(InitRecord{0, 0, "X"})},
+        {"malformed payload", RecordType::Commit, 0, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        auto disk = blankDisk();
+        uint32_t tag;
+        {
+            Error e;
+            auto vol = mountDisk(disk, e);
+            ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
+            ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);            // version 1
+            ASSERT_EQ(writeVersion(*vol, {"A"}, "two", 1, false), Error::None);  // 2, open
+            tag = loadTag(disk->bytes);
+        }
+        uint64_t sequence = countRecords(disk->bytes);
+        RecordHeader hostile;
+        hostile.sequence = sequence;
+        hostile.volumeTag = tag;
+        hostile.type = static_cast<uint16_t>(c.type);
+        hostile.owner = c.owner;
+        std::vector<uint8_t> bytes = frameRecord(hostile, c.payload);
+        uint64_t at = disk->bytes.size();
+        disk->bytes.insert(disk->bytes.end(), bytes.begin(), bytes.end());
+        for (bool followed : {false, true}) {
+            auto copy = copyOf(*disk);
+            if (followed) {
+                RecordHeader next;
+                next.sequence = sequence + 1;
+                next.volumeTag = tag;
+                next.type = static_cast<uint16_t>(RecordType::Wiped);
+                std::vector<uint8_t> more = frameRecord(next, encode(WipedRecord{0}));
+                copy->bytes.insert(copy->bytes.end(), more.begin(), more.end());
+            }
+            Error e;
+            auto vol = mountDisk(copy, e);
+            ASSERT_TRUE(vol) << c.name;
+            EXPECT_EQ(e, Error::Corrupt) << c.name
+                                         << ": a record with a good checksum that "
+                                            "does not fit is damage, not a torn write";
+            EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one") << c.name;
+            volume::CheckReport r = check(copy);
+            EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
+            EXPECT_EQ(r.faultOffset, at) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace volume_test
