@@ -1,8 +1,10 @@
-// The executable: boots the emulated PC from its configuration and runs the program.
+// The executable: boots the emulated PC from its configuration, connects it to the
+// user's terminal and runs the program.
 #include <cstdio>
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/terminal/terminal.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "util7d40: machine configuration: %s\n", error.c_str());
         return 255;
     }
-    pc::bootMachine(config);
+    pc::terminal::adaptConfig(config);
+    pc::Machine& machine = pc::bootMachine(config);
+    pc::terminal::attachTerminal(machine);
     pc::exitProgram(platform::startProgram(argc, argv));
 }

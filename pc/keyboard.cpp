@@ -1,25 +1,50 @@
 #include "pc/keyboard.h"
 
+#include <string_view>
+
+#include "pc/bios/bios.h"
+#include "pc/cpu.h"
+#include "pc/handlers.h"
 #include "pc/machine.h"
 
 namespace pc {
 
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
 
+void Keyboard::ctrlBreak() {
+    queue_.push_back(0x0000);
+    breakSeen_ = true;
+    uint32_t flag = linearOf({bda::kBreakFlag, map::kBiosData});
+    memory().write8(flag, static_cast<uint8_t>(memory().read8(flag) | 0x80));
+    Cpu cpu;
+    interrupt(0x1B, cpu);
+}
+
+bool Keyboard::takeBreak() {
+    bool seen = breakSeen_;
+    breakSeen_ = false;
+    return seen;
+}
+
 bool Keyboard::peek(uint16_t& key) {
-    if (queue_.empty() && source_) {
-        if (auto k = source_(false)) queue_.push_back(*k);
-    }
+    if (queue_.empty() && source_) source_(false);
     if (queue_.empty()) return false;
     key = queue_.front();
     return true;
 }
 
 uint16_t Keyboard::read() {
-    if (queue_.empty() && source_) {
-        if (auto k = source_(true)) queue_.push_back(*k);
+    while (queue_.empty()) {
+        if (!source_ || !source_(true)) {
+            if (!queue_.empty()) break;
+            // Input has ended: a clean end, never a hang. The terminal comes back first,
+            // so the note stays readable.
+            machine_.runExitActions();
+            constexpr std::string_view note = "Input ended while a key was awaited.\n";
+            machine_.consoleWrite(2, {reinterpret_cast<const uint8_t*>(note.data()), note.size()});
+            exitProgram(kInputEndedExit);
+        }
     }
-    if (queue_.empty()) exitProgram(0);  // input has ended: a clean end, never a hang
     uint16_t k = queue_.front();
     queue_.pop_front();
     return k;

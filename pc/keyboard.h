@@ -1,35 +1,46 @@
 // The BIOS keyboard buffer: key words (scan code high, character low). Keys come from
-// a source (the terminal, standard input, a test script) and queue here.
+// a source (the terminal, standard input) or are pushed (tests) and queue here.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 
 namespace pc {
 
 class Machine;
 
+// Exit code of a program whose input ended while it waited for a key.
+constexpr int kInputEndedExit = 255;
+
 class Keyboard {
-public:
+  public:
     explicit Keyboard(Machine& machine);
-    // A source gives the next key word; `wait` says whether it may block. It returns
-    // nothing when no key is ready (or, when waiting, when input has ended).
-    using Source = std::function<std::optional<uint16_t>(bool wait)>;
+    // A source moves the keys it has into the queue (push, ctrlBreak). With `wait` it
+    // blocks until at least one key is queued. It returns false once input has ended
+    // and no key will ever come.
+    using Source = std::function<bool(bool wait)>;
     void setSource(Source source) { source_ = std::move(source); }
 
     void push(uint16_t key) { queue_.push_back(key); }
+    // Ctrl-Break: the BIOS queues 0000h, notes the break in its data area and issues
+    // INT 1Bh through the vector table.
+    void ctrlBreak();
+    // True once after each Ctrl-Break (DOS's own break check).
+    bool takeBreak();
+
     // INT 16h AH=01h: the next key without taking it.
     bool peek(uint16_t& key);
-    // INT 16h AH=00h: waits for a key. When input has ended the program ends.
+    // INT 16h AH=00h: waits for a key. When input has ended the program ends with
+    // kInputEndedExit, the terminal restored first.
     uint16_t read();
     void clear() { queue_.clear(); }
 
-private:
+  private:
     Machine& machine_;
     Source source_;
     std::deque<uint16_t> queue_;
+    bool breakSeen_ = false;
 };
 
 }  // namespace pc

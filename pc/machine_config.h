@@ -37,6 +37,9 @@ struct MachineConfig {
     // Display.
     uint8_t videoMode = 3;
     bool enhancedBios = true;  // answers INT 10h AH=12h BL=10h; without it 24 rows
+    // The enhanced adapter is not the active display: its colour/monochrome answer
+    // disagrees with the video mode (a second display is in use).
+    bool enhancedInactive = false;
     uint8_t textRows = 25;
     uint8_t machineId = 0xFE;
     bool multitaskerBuffer = false;

@@ -1,4 +1,73 @@
 #include "control/program.h"
 
-// Placeholder entry until start-up and the command line are built.
-void runProgram(int, char**) {}
+#include "control/command_line.h"
+#include "control/request_state.h"
+#include "optical/country_format.h"
+#include "platform/runtime.h"
+#include "screen/display.h"
+
+uint8_t screenTouched = 0;
+
+namespace {
+
+char upperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool isTranslationSwitch(const char* argument) {
+    const char* word = "/NLS";
+    for (int i = 0; word[i] != 0; ++i) {
+        if (upperCase(argument[i]) != word[i]) return false;
+    }
+    return argument[4] == 0;
+}
+
+// The translation switch is examined before anything is allocated or upper-cased. The
+// translation itself is not part of this program yet: the switch ends the run and
+// changes nothing.
+void checkTranslationSwitch(int argumentCount, char** arguments) {
+    if (argumentCount > 1 && isTranslationSwitch(arguments[1])) platform::exitProgram(0);
+}
+
+// Letters a to z become A to Z, in place; nothing else changes.
+void upperCaseArguments(int argumentCount, char** arguments) {
+    for (int i = 0; i < argumentCount; ++i) {
+        for (char* c = arguments[i]; *c != 0; ++c) *c = upperCase(*c);
+    }
+}
+
+}  // namespace
+
+void runInteractiveMode(CursorState) {
+    // The menu is not part of this program yet: the run ends normally.
+}
+
+void runProgram(int argumentCount, char** arguments) {
+    loadCountryFormat();
+    detectDisplay();
+    checkTranslationSwitch(argumentCount, arguments);
+    resetRequestState();
+
+    ScreenBuffer = static_cast<uint16_t*>(platform::heapAllocate(kScreenBytes));
+    BackupBuffer = static_cast<uint16_t*>(platform::heapAllocate(kScreenBytes));
+    if (ScreenBuffer == nullptr || BackupBuffer == nullptr) {
+        platform::printOut("No memory for program\n");
+        platform::exitProgram(255);
+    }
+
+    const CursorState keptCursor = getCursor();
+    captureScreen();
+    saveScreen();
+    upperCaseArguments(argumentCount, arguments);
+    screenTouched = 0;
+
+    if (argumentCount > 1 && parseCommandLine(argumentCount, arguments) == 1) {
+        if (screenTouched) {
+            restoreScreen();
+            setCursor(keptCursor.position, keptCursor.shape);
+            refreshScreen();
+        }
+        return;
+    }
+    runInteractiveMode(keptCursor);
+}

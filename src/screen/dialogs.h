@@ -1,5 +1,5 @@
 // Message boxes, one-line prompts and pop-up option lists, drawn in the frame over
-// rows 0 to 3 of the screen buffer.
+// rows 0 to 3 of the screen buffer. None of them saves or restores the screen.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +13,23 @@ int promptLine(char* destination, const char* promptText, int maxLength);
 // Offers the options that `mask` selects in a pop-up at `cell`: the index chosen, -1 when
 // left, -2 when the mask offers nothing.
 int chooseOption(int cell, const char* mask);
+
+// The line editor of promptLine: reads keys until Enter (the length typed, the text
+// terminated and upper-cased) or Esc (-1). `position`: row high, column low of the
+// first character.
+int editLine(char* buffer, int maxLength, uint16_t position, uint8_t attribute);
+
+// One option of a pop-up: an option name and a catalogue message, both by number, so
+// the texts are looked up (translated) each time they are drawn.
+struct OptionEntry {
+    uint8_t name;         // option name number
+    uint8_t description;  // message number
+};
+constexpr int kOptionEntries = 18;
+extern const OptionEntry OptionTable[kOptionEntries];
+// The most options one pop-up offers.
+constexpr int kSelectionSize = 10;
+
+// Shows the `count` options in a pop-up whose frame's top-left corner is at `cell`;
+// the results of chooseOption except -2.
+int optionPopUp(int cell, int count, const OptionEntry* const* options);

@@ -1,0 +1,13 @@
+// Code page 437 as the display shows it, and back: the glyphs of all 256 codes,
+// including the symbols the adapter draws for the control codes.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::terminal {
+
+char32_t cp437ToUnicode(uint8_t code);
+// The code that shows `character`, or -1 when code page 437 has none.
+int unicodeToCp437(char32_t character);
+
+}  // namespace pc::terminal

@@ -1,0 +1,334 @@
+#include "pc/terminal/presenter.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <term.h>
+
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/terminal/cp437.h"
+#include "pc/terminal/restore.h"
+#include "pc/terminal/screen_model.h"
+#include "pc/terminal/terminal.h"
+
+// curses defines these as macros; nothing below wants them.
+#undef clear
+#undef erase
+#undef move
+#undef refresh
+#undef timeout
+
+namespace pc::terminal {
+
+namespace {
+
+constexpr uint32_t kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+void writeAll(int fd, const uint8_t* bytes, size_t length) {
+    while (length > 0) {
+        ssize_t n = ::write(fd, bytes, length);
+        if (n <= 0) return;  // a closed pipe loses output, never the program
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void lineSink(int handle, std::span<const uint8_t> bytes) {
+    writeAll(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+// A terminfo string capability, or "" when the terminal has none.
+std::string capability(const char* name) {
+    char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+    return s;
+}
+
+int terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+std::unique_ptr<Presenter>& presenter() {
+    static std::unique_ptr<Presenter> p;
+    return p;
+}
+
+}  // namespace
+
+Presenter::Presenter(Machine& machine)
+    : machine_(machine),
+      input_(STDIN_FILENO),
+      inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
+      outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
+    input_.setInterruptHook([this] { handleResize(); });
+    const Bios& bios = machine_.bios();
+    if (uint8_t* p = memory().at({0, bios.screenSegment()}, kScreenBytes)) {
+        std::memcpy(start_.data(), p, start_.size());
+    }
+}
+
+Presenter::~Presenter() {
+    leave();
+}
+
+bool Presenter::screenDiffersFromStart() const {
+    const uint8_t* p = memory().at({0, machine_.bios().screenSegment()}, kScreenBytes);
+    return p != nullptr && std::memcmp(p, start_.data(), start_.size()) != 0;
+}
+
+void Presenter::screenChanged(uint16_t cells) {
+    if (!fullScreen_) {
+        // The first refresh of the whole screen that shows something new takes the
+        // terminal over; reading the user's screen back changes nothing and does not.
+        if (cells < kScreenColumns * kScreenRows || !screenDiffersFromStart() || !takeOver()) {
+            return;
+        }
+    }
+    if (cells >= kScreenColumns * kScreenRows) followCursor_ = false;
+    paint(false);
+    feedKeys(false);  // a Ctrl-C typed meanwhile breaks in now, as the keyboard interrupt would
+}
+
+void Presenter::cursorChanged() {
+    if (fullScreen_) cursorDirty_ = true;  // shown with the next paint or wait for keys
+}
+
+bool Presenter::takeOver() {
+    if (!outputIsTerminal_ || takeOverFailed_) return false;
+    std::setlocale(LC_CTYPE, "");
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    int fd = ::dup(STDOUT_FILENO);
+    out_ = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (out_ != nullptr) screen_ = newterm(nullptr, out_, stdin);
+    if (screen_ == nullptr) {
+        takeOverFailed_ = true;
+        if (out_) std::fclose(out_);
+        out_ = nullptr;
+        static const char note[] = "The terminal type is unknown; the screen is not shown.\n";
+        writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(note), sizeof note - 1);
+        return false;
+    }
+    set_term(screen_);
+    raw();  // Ctrl-C arrives as a byte: it is Ctrl-Break from now on
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, FALSE);
+    typeahead(-1);
+    scrollok(stdscr, FALSE);
+    colours_ = has_colors();
+    if (colours_) {
+        start_color();
+        use_default_colors();
+    }
+    // Writing the last column must not wrap and scroll the terminal.
+    putp(capability("rmam").c_str());
+    setLeaveSequence(capability("sgr0") + capability("cnorm") + capability("smam") +
+                     capability("rmcup"));
+    fullScreen_ = true;
+    shownTop_ = -1;
+    cursorShown_ = true;
+    machine_.setConsoleSink([this](int handle, std::span<const uint8_t> bytes) {
+        consoleOutput(handle, bytes.data(), bytes.size());
+    });
+    ::clearok(curscr, TRUE);
+    return true;
+}
+
+void Presenter::leave() {
+    if (fullScreen_) {
+        fullScreen_ = false;
+        setLeaveSequence({});
+        putp(capability("smam").c_str());
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        std::fclose(out_);
+        out_ = nullptr;
+        machine_.setConsoleSink(lineSink);
+        if (!deferredErrors_.empty()) {
+            writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(deferredErrors_.data()),
+                     deferredErrors_.size());
+            deferredErrors_.clear();
+        }
+    }
+    restoreTerminalModes();
+    lineInputSet_ = false;
+}
+
+short Presenter::pairFor(uint8_t attribute) {
+    if (!colours_ || attribute == 0x07) return 0;
+    uint8_t key = attribute & 0x7F;
+    if (pairs_[key] != 0) return pairs_[key];
+    CellStyle s = styleOf(attribute);
+    int foreground = s.foreground + (s.bright && COLORS >= 16 ? 8 : 0);
+    if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: the default colours
+    init_pair(nextPair_, static_cast<short>(foreground), static_cast<short>(s.background));
+    pairs_[key] = nextPair_;
+    return nextPair_++;
+}
+
+void Presenter::drawCell(int row, int column, uint16_t cell) {
+    uint8_t code = static_cast<uint8_t>(cell);
+    uint8_t attribute = static_cast<uint8_t>(cell >> 8);
+    CellStyle s = styleOf(attribute);
+    attr_t a = A_NORMAL;
+    if (s.blink) a |= A_BLINK;
+    if (colours_) {
+        if (s.bright && COLORS < 16) a |= A_BOLD;
+    } else {
+        if (s.bright) a |= A_BOLD;
+        if ((attribute & 0x70) != 0) a |= A_REVERSE;
+    }
+    short pair = pairFor(attribute);
+    if (unicode_) {
+        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(code)), 0};
+        cchar_t c;
+        setcchar(&c, text, a, pair, nullptr);
+        mvwadd_wch(stdscr, row, column, &c);
+    } else {
+        FallbackGlyph g = fallbackGlyph(code);
+        chtype ch = g.lineDrawing ? NCURSES_ACS(g.ascii) : static_cast<chtype>(g.ascii);
+        mvwaddch(stdscr, row, column, ch | a | COLOR_PAIR(pair));
+    }
+}
+
+void Presenter::paint(bool everything) {
+    if (!fullScreen_) return;
+    if (takeResize()) handleResize();
+    const Bios& bios = machine_.bios();
+    const uint8_t* video = memory().at({0, bios.screenSegment()}, kScreenBytes);
+    if (video == nullptr) return;
+    uint16_t position = bios.cursorPosition();
+    int cursorRow = position >> 8, cursorColumn = position & 0xFF;
+    bool cursorVisible = !bios.cursorHidden();
+    int top = viewTop(LINES, cursorRow, followCursor_ || cursorVisible);
+    if (top != shownTop_) everything = true;
+    int rows = std::min(LINES, kScreenRows - top);
+    int shownColumns = std::min(COLS, kScreenColumns);
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* line = video + 2 * (top + r) * kScreenColumns;
+        for (int c = 0; c < shownColumns; ++c) {
+            uint16_t cell = static_cast<uint16_t>(line[2 * c] | (line[2 * c + 1] << 8));
+            uint16_t& shown = shown_[r * kScreenColumns + c];
+            if (!everything && shown == cell) continue;
+            shown = cell;
+            drawCell(r, c, cell);
+        }
+    }
+    shownTop_ = top;
+    bool inView = cursorRow >= top && cursorRow - top < LINES && cursorColumn < COLS;
+    bool show = cursorVisible && inView;
+    if (show != cursorShown_) {
+        curs_set(show ? 1 : 0);
+        cursorShown_ = show;
+    }
+    leaveok(stdscr, show ? FALSE : TRUE);
+    if (show) wmove(stdscr, cursorRow - top, cursorColumn);
+    cursorDirty_ = false;
+    wnoutrefresh(stdscr);
+    doupdate();
+}
+
+void Presenter::handleResize() {
+    if (!fullScreen_) return;
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    ::werase(stdscr);
+    ::clearok(curscr, TRUE);
+    paint(true);
+}
+
+void Presenter::consoleOutput(int handle, const uint8_t* bytes, size_t length) {
+    if (handle == 2) {
+        // Kept for the user's own terminal, where it stays readable after the end.
+        deferredErrors_.append(reinterpret_cast<const char*>(bytes), length);
+        return;
+    }
+    Bios& bios = machine_.bios();
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '\t') {  // the console expands tabs to every eighth column
+            do {
+                bios.teletype(' ');
+            } while ((bios.cursorPosition() & 0xFF) % 8 != 0);
+        } else {
+            bios.teletype(bytes[i]);
+        }
+    }
+    followCursor_ = true;
+    paint(false);
+}
+
+void Presenter::useLineInput() {
+    if (lineInputSet_ || fullScreen_ || !inputIsTerminal_) return;
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    // Keys one by one without echo; Ctrl-C stays the terminal's interrupt, so DOS's
+    // own handling (the end of the program, the terminal restored) applies.
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    modes.c_lflag |= ISIG;
+    modes.c_iflag &= static_cast<tcflag_t>(~ICRNL);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    lineInputSet_ = true;
+}
+
+bool Presenter::feedKeys(bool wait) {
+    if (takeResize()) handleResize();
+    if (fullScreen_ && (wait || cursorDirty_)) paint(false);
+    useLineInput();
+    Keyboard& keyboard = machine_.keyboard();
+    bool any = false;
+    for (;;) {
+        TerminalInput::Event e = input_.next(wait && !any, fullScreen_);
+        switch (e.result) {
+            case TerminalInput::Result::Key:
+                keyboard.push(e.key);
+                any = true;
+                continue;  // take in whatever else has already arrived
+            case TerminalInput::Result::Break:
+                keyboard.ctrlBreak();
+                any = true;
+                continue;
+            case TerminalInput::Result::Nothing:
+                return true;
+            case TerminalInput::Result::Ended:
+                return any;
+        }
+    }
+}
+
+void adaptConfig(MachineConfig& config) {
+    if (!::isatty(STDOUT_FILENO)) return;
+    int width = terminalColumns();
+    if (width > 0 && width < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
+}
+
+void attachTerminal(Machine& machine) {
+    saveTerminalModes();
+    installSignalHandlers();
+    presenter() = std::make_unique<Presenter>(machine);
+    Presenter* p = presenter().get();
+    machine.bios().setVideoListener(p);
+    machine.keyboard().setSource([p](bool wait) { return p->feedKeys(wait); });
+    machine.atExit([p] { p->leave(); });
+}
+
+}  // namespace pc::terminal

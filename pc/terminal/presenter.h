@@ -1,0 +1,64 @@
+// The presenter: shows the machine's text screen on the user's terminal and feeds the
+// terminal's keys to the BIOS keyboard.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pc/bios/bios.h"
+#include "pc/terminal/input.h"
+
+struct screen;
+
+namespace pc::terminal {
+
+class Presenter : public VideoListener {
+  public:
+    explicit Presenter(Machine& machine);
+    ~Presenter() override;
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    void screenChanged(uint16_t cells) override;
+    void cursorChanged() override;
+
+    // The keyboard's source: moves keys into the BIOS buffer (see Keyboard::Source).
+    bool feedKeys(bool wait);
+    // Leaves full-screen mode and puts the terminal's modes back.
+    void leave();
+
+  private:
+    bool takeOver();
+    void paint(bool everything);
+    void drawCell(int row, int column, uint16_t cell);
+    short pairFor(uint8_t attribute);
+    void handleResize();
+    void consoleOutput(int handle, const uint8_t* bytes, size_t length);
+    void useLineInput();
+    bool screenDiffersFromStart() const;
+
+    Machine& machine_;
+    TerminalInput input_;
+    bool inputIsTerminal_;
+    bool outputIsTerminal_;
+    bool lineInputSet_ = false;
+    bool fullScreen_ = false;
+    bool takeOverFailed_ = false;
+    bool unicode_ = true;
+    bool colours_ = false;
+    bool followCursor_ = false;
+    bool cursorShown_ = true;
+    bool cursorDirty_ = false;
+    int shownTop_ = -1;
+    ::screen* screen_ = nullptr;
+    FILE* out_ = nullptr;
+    std::array<uint8_t, 4000> start_{};   // the screen as the program found it
+    std::array<uint16_t, 2000> shown_{};  // what the terminal shows, by terminal row
+    std::array<short, 256> pairs_{};      // colour pair of each attribute; 0: none yet
+    short nextPair_ = 1;
+    std::string deferredErrors_;
+};
+
+}  // namespace pc::terminal

@@ -1,0 +1,99 @@
+#include "pc/terminal/screen_model.h"
+
+#include <array>
+
+namespace pc::terminal {
+
+namespace {
+// The adapter's colour order (blue, green, cyan, red, ...) in terminal numbers.
+constexpr std::array<int, 8> kTerminalColour = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace
+
+CellStyle styleOf(uint8_t attribute) {
+    CellStyle s;
+    s.foreground = kTerminalColour[attribute & 0x07];
+    s.background = kTerminalColour[(attribute >> 4) & 0x07];
+    s.bright = (attribute & 0x08) != 0;
+    s.blink = (attribute & 0x80) != 0;
+    s.plain = attribute == 0x07;
+    return s;
+}
+
+int viewTop(int terminalRows, int cursorRow, bool followCursor) {
+    if (terminalRows <= 0 || terminalRows >= kScreenRows || !followCursor) return 0;
+    if (cursorRow >= kScreenRows) cursorRow = kScreenRows - 1;
+    return cursorRow < terminalRows ? 0 : cursorRow - terminalRows + 1;
+}
+
+FallbackGlyph fallbackGlyph(uint8_t code) {
+    if (code >= 0x20 && code < 0x7F) return {static_cast<char>(code), false};
+    if (code == 0x00 || code == 0xFF) return {' ', false};
+    // Single and double lines alike become the terminal's single lines.
+    switch (code) {
+        case 0xB3:
+        case 0xBA:
+            return {'x', true};  // vertical
+        case 0xC4:
+        case 0xCD:
+            return {'q', true};  // horizontal
+        case 0xDA:
+        case 0xC9:
+        case 0xD5:
+        case 0xD6:
+            return {'l', true};  // top left
+        case 0xBF:
+        case 0xBB:
+        case 0xB7:
+        case 0xB8:
+            return {'k', true};  // top right
+        case 0xC0:
+        case 0xC8:
+        case 0xD3:
+        case 0xD4:
+            return {'m', true};  // bottom left
+        case 0xD9:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+            return {'j', true};  // bottom right
+        case 0xC3:
+        case 0xCC:
+        case 0xC6:
+        case 0xC7:
+            return {'t', true};  // tee right
+        case 0xB4:
+        case 0xB9:
+        case 0xB5:
+        case 0xB6:
+            return {'u', true};  // tee left
+        case 0xC2:
+        case 0xCB:
+        case 0xD1:
+        case 0xD2:
+            return {'w', true};  // tee down
+        case 0xC1:
+        case 0xCA:
+        case 0xCF:
+        case 0xD0:
+            return {'v', true};  // tee up
+        case 0xC5:
+        case 0xCE:
+        case 0xD7:
+        case 0xD8:
+            return {'n', true};  // cross
+        case 0xB0:
+        case 0xB1:
+        case 0xB2:
+            return {'a', true};  // shades
+        case 0xDB:
+        case 0xDC:
+        case 0xDD:
+        case 0xDE:
+        case 0xDF:
+            return {'0', true};  // blocks
+        default:
+            return {'?', false};
+    }
+}
+
+}  // namespace pc::terminal

@@ -1,0 +1,25 @@
+// The message box: one text in the frame over rows 0 to 3, then a wait for a key.
+#include <cstring>
+
+#include "control/program.h"
+#include "messages/catalogue.h"
+#include "screen/dialog_frame.h"
+#include "screen/dialogs.h"
+#include "screen/display.h"
+
+namespace {
+constexpr int kPressAnyKeyMessage = 42;
+constexpr int kRowTwoCell = 161;
+}  // namespace
+
+uint8_t showMessage(const char* text) {
+    screenTouched = 1;
+    hideCursor();
+    drawDialogFrame(text, 1);
+    const char* pressAnyKey = messageText(kPressAnyKeyMessage);
+    writeCells(pressAnyKey, static_cast<int16_t>(std::strlen(pressAnyKey)), kNormalAttribute,
+               kRowTwoCell);
+    refreshScreen();
+    // DOS echoes the key at the hidden cursor; the next refresh writes over it.
+    return readConsoleCharacter();
+}

@@ -1,0 +1,83 @@
+#include "pc/terminal/screen_model.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/terminal/cp437.h"
+
+namespace {
+
+using namespace pc::terminal;
+
+TEST(CodePageTest, GlyphsOfTheAdapter) {
+    struct Case {
+        uint8_t code;
+        char32_t glyph;
+    };
+    for (Case c : {Case{0x00, U' '}, Case{0x01, U'\x263A'}, Case{0x41, U'A'}, Case{0x7F, U'\x2302'},
+                   Case{0x82, U'\x00E9'}, Case{0xB0, U'\x2591'}, Case{0xBA, U'\x2551'},
+                   Case{0xBB, U'\x2557'}, Case{0xBC, U'\x255D'}, Case{0xC8, U'\x255A'},
+                   Case{0xC9, U'\x2554'}, Case{0xCD, U'\x2550'}, Case{0xDC, U'\x2584'},
+                   Case{0xE1, U'\x00DF'}, Case{0xFF, U'\x00A0'}}) {
+        EXPECT_EQ(cp437ToUnicode(c.code), c.glyph) << int(c.code);
+    }
+}
+
+TEST(CodePageTest, EveryCodeAboveAsciiComesBackFromItsGlyph) {
+    for (int code = 0x20; code < 0x100; ++code) {
+        if (code == 0x7F) continue;  // typed, DEL is a key of its own
+        EXPECT_EQ(unicodeToCp437(cp437ToUnicode(static_cast<uint8_t>(code))), code) << code;
+    }
+    EXPECT_EQ(unicodeToCp437(U'\x20AC'), -1);  // the euro sign has no code
+}
+
+TEST(CellStyleTest, AttributesBecomeTerminalColours) {
+    struct Case {
+        uint8_t attribute;
+        int foreground, background;
+        bool bright, blink, plain;
+    };
+    for (Case c : {Case{0x07, 7, 0, false, false, true}, Case{0x70, 0, 7, false, false, false},
+                   Case{0x1E, 3, 4, true, false, false}, Case{0x4F, 7, 1, true, false, false},
+                   Case{0x82, 2, 0, false, true, false}, Case{0x0F, 7, 0, true, false, false}}) {
+        CellStyle s = styleOf(c.attribute);
+        EXPECT_EQ(s.foreground, c.foreground) << int(c.attribute);
+        EXPECT_EQ(s.background, c.background) << int(c.attribute);
+        EXPECT_EQ(s.bright, c.bright) << int(c.attribute);
+        EXPECT_EQ(s.blink, c.blink) << int(c.attribute);
+        EXPECT_EQ(s.plain, c.plain) << int(c.attribute);
+    }
+}
+
+TEST(ViewTest, ShortTerminalsShowTheTopUnlessTextIsPrinted) {
+    struct Case {
+        int terminalRows, cursorRow;
+        bool follow;
+        int top;
+    };
+    for (Case c : {Case{25, 24, true, 0}, Case{50, 24, true, 0},  // tall enough: all of it
+                   Case{24, 2, true, 0}, Case{24, 23, true, 0}, Case{24, 24, true, 1},
+                   Case{24, 24, false, 0},                          // menus stay at the top
+                   Case{10, 24, true, 15}, Case{10, 40, true, 15},  // never past row 24
+                   Case{0, 24, true, 0}}) {
+        EXPECT_EQ(viewTop(c.terminalRows, c.cursorRow, c.follow), c.top)
+            << c.terminalRows << " rows, cursor on " << c.cursorRow;
+    }
+}
+
+TEST(FallbackGlyphTest, LinesAndBlocksWithoutUnicode) {
+    struct Case {
+        uint8_t code;
+        char ascii;
+        bool lineDrawing;
+    };
+    for (Case c : {Case{'A', 'A', false}, Case{0x00, ' ', false}, Case{0xC9, 'l', true},
+                   Case{0xBB, 'k', true}, Case{0xC8, 'm', true}, Case{0xBC, 'j', true},
+                   Case{0xCD, 'q', true}, Case{0xBA, 'x', true}, Case{0xDC, '0', true},
+                   Case{0x82, '?', false}}) {
+        FallbackGlyph g = fallbackGlyph(c.code);
+        EXPECT_EQ(g.ascii, c.ascii) << int(c.code);
+        EXPECT_EQ(g.lineDrawing, c.lineDrawing) << int(c.code);
+    }
+}
+
+}  // namespace
