@@ -26,6 +26,7 @@ struct Disk {
     bool failTruncate = false;
     bool readOnly = false;
     uint64_t syncs = 0;
+    uint64_t syncedSize = 0;  // the image size at the last sync: what a power cut keeps
 
     void clearFaults() {
         std::vector<uint8_t> keep = std::move(bytes);
@@ -78,6 +79,7 @@ class FaultStorage : public volume::Storage {
     bool sync() override {
         if (disk_->dead || disk_->failSync) return false;
         ++disk_->syncs;
+        disk_->syncedSize = disk_->bytes.size();
         return true;
     }
     uint64_t size() override { return disk_->bytes.size(); }

@@ -215,6 +215,29 @@ TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
     }
 }
 
+TEST(Recovery, PowerCutAfterAnyStepKeepsWhatItCommitted) {
+    auto disk = blankDisk();
+    Error error;
+    auto vol = mountDisk(disk, error);
+    auto steps = scenarioSteps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_EQ(steps[i].run(*vol), Error::None) << steps[i].what;
+        State committed = snapshot(*vol);
+        // Only what was synced survives the cut.
+        auto cut = copyOf(*disk);
+        cut->bytes.resize(disk->syncedSize);
+        auto after = mountDisk(cut, error);
+        ASSERT_TRUE(after) << steps[i].what;
+        State now = snapshot(*after);
+        for (const auto& [key, item] : committed) {
+            if (item.status != 0) continue;  // an unfinished version promises nothing
+            EXPECT_EQ(now[key], item) << steps[i].what << ": " << key;
+        }
+        for (const auto& [key, item] : now)
+            EXPECT_TRUE(committed.count(key)) << steps[i].what << ": " << key << " came back";
+    }
+}
+
 TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
     using namespace volume;
     // Records with good checksums whose contents contradict the volume, each appended
