@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/test_machine.h"
+#include "tmux_session.h"
+
+namespace {
+
+using e2e::TmuxSession;
+
+const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
+
+class TerminalEndToEnd : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    }
+
+    // The program with `arguments` between a record of the terminal's modes before and
+    // after; the exit code goes to rc.
+    std::string script(const std::string& arguments, const std::string& redirections = "") {
+        return "ulimit -c 0; trap : INT; stty -g > modes.before; printf 'shell line before\\n'; "
+               "LANG=C.UTF-8 " +
+               e2e::quoted(kProgram) + " " + arguments + " " + redirections +
+               "; echo $? > rc.tmp; stty -g > modes.after; mv rc.tmp rc; printf 'shell line "
+               "after\\n';"
+               " sleep 60";
+    }
+    std::string exitCode() {
+        std::string rc = e2e::waitForFile(dir_.path() / "rc");
+        return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
+    }
+    // A file the script wrote; complete once exitCode has answered.
+    std::string file(const char* name) {
+        std::ifstream in(dir_.path() / name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    testing_support::TempDir dir_;
+};
+
+TEST_F(TerminalEndToEnd, NarrowTerminalIsAFortyColumnModeAndEndsWith255) {
+    TmuxSession session(79, 25, script(""), dir_.path());
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(exitCode(), "255");
+    // Message 41 without a line end: the shell's next line follows it directly.
+    EXPECT_TRUE(session.waitForScreen("The program only runs in 80 column mode.shell line after"))
+        << session.screen();
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+// A command-line run that shows a message box: the drive named is not an optical drive.
+const char* const kDrawingCommand = "VLIST E:";
+
+TEST_F(TerminalEndToEnd, MessageBoxTakesTheTerminalOverAndGivesItBack) {
+    TmuxSession session(80, 25, script(kDrawingCommand), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    std::string shown = session.screen();
+    EXPECT_EQ(shown.rfind("╔══", 0), 0u) << shown;  // the frame from the top-left corner
+    EXPECT_EQ(shown.find("shell line before"), std::string::npos);  // the alternate screen
+    session.sendKeys("x");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    shown = session.screen();
+    EXPECT_EQ(shown.rfind("shell line before", 0), 0u) << shown;  // the user's screen is back
+    EXPECT_EQ(shown.find("Press any key"), std::string::npos);
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+struct SignalCase {
+    const char* name;
+    const char* signal;
+    const char* exitCode;
+};
+
+class SignalEndToEnd : public TerminalEndToEnd, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalEndToEnd, TerminalComesBackWhenASignalEndsTheProgram) {
+    const SignalCase& c = GetParam();
+    TmuxSession session(80, 25, script(kDrawingCommand), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    std::system(("pkill -" + std::string(c.signal) + " -f -x " +
+                 e2e::quoted(kProgram + " " + kDrawingCommand))
+                    .c_str());
+    EXPECT_EQ(exitCode(), c.exitCode);
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEndToEnd,
+                         testing::Values(SignalCase{"terminate", "TERM", "143"},
+                                         SignalCase{"hangUp", "HUP", "129"},
+                                         SignalCase{"interrupt", "INT", "130"},
+                                         SignalCase{"abort", "ABRT", "134"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalEndToEnd, EndOfPipedInputEndsCleanlyWithTheTerminalBack) {
+    TmuxSession session(80, 25, script(kDrawingCommand, "< /dev/null 2> errors"), dir_.path());
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(exitCode(), "255");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+    EXPECT_EQ(file("errors"), "Input ended while a key was awaited.\n");
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+TEST_F(TerminalEndToEnd, PipedKeysAnswerTheProgram) {
+    std::ofstream(dir_.path() / "keys") << "x";
+    TmuxSession session(80, 25, script(kDrawingCommand, "< keys"), dir_.path());
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+}
+
+TEST_F(TerminalEndToEnd, CtrlCInFullScreenModeIsCtrlBreakAndTheTerminalComesBack) {
+    TmuxSession session(80, 25, script(kDrawingCommand), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    session.sendKeys("C-c");
+    EXPECT_NE(exitCode(), "(no end)");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+TEST_F(TerminalEndToEnd, RedirectedOutputNeverTakesTheTerminalOver) {
+    // Standard output is a file: the message box is not shown anywhere, the key still
+    // comes from the terminal, and Ctrl-C is the terminal's interrupt.
+    TmuxSession session(80, 25, script(kDrawingCommand, "> out"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("shell line before")) << session.screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    session.sendKeys("C-c");
+    EXPECT_EQ(exitCode(), "130");
+    EXPECT_EQ(file("out"), "");
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+}  // namespace

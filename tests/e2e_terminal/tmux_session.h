@@ -1,0 +1,91 @@
+// The built program in a real terminal: a tmux server of its own (private socket),
+// one window of a given size running a shell script, its screen read back as text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace e2e {
+
+inline bool tmuxAvailable() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+inline std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+inline std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class TmuxSession {
+  public:
+    // Runs `script` (sh) in a window of `columns` x `rows`; the script runs in `directory`.
+    TmuxSession(int columns, int rows, const std::string& script,
+                const std::filesystem::path& directory)
+        : socket_("util7d40-e2e-" + std::to_string(::getpid()) + "-" +
+                  std::to_string(counter()++)) {
+        std::ostringstream command;
+        command << "cd " << quoted(directory.string()) << " && tmux -L " << socket_
+                << " -f /dev/null new-session -d -x " << columns << " -y " << rows << " "
+                << quoted("exec sh -c " + quoted(script));
+        started_ = std::system(command.str().c_str()) == 0;
+    }
+    ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
+
+    bool started() const { return started_; }
+    std::string screen() const { return runCommand("tmux -L " + socket_ + " capture-pane -p"); }
+    void sendKeys(const std::string& keys) const {
+        std::system(("tmux -L " + socket_ + " send-keys " + keys).c_str());
+    }
+    // Waits until the screen shows `text`; false after `seconds`.
+    bool waitForScreen(const std::string& text, double seconds = 10) const {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+  private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::string socket_;
+    bool started_ = false;
+};
+
+// Waits for a file the script writes at its end; its contents, or "" after `seconds`.
+inline std::string waitForFile(const std::filesystem::path& path, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream in(path);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!s.empty() && s.back() == '\n') return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+}  // namespace e2e
