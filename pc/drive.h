@@ -76,6 +76,17 @@ public:
     virtual DosResult<uint32_t> seek(int32_t offset, uint8_t whence) = 0;
     virtual DosResult<uint32_t> timestamp() = 0;  // time in the low word, date in the high
     virtual DosError setTimestamp(uint16_t time, uint16_t date) = 0;
+    // INT 21h AH=40h with CX=0: the file ends at the current position. The default
+    // allows it only where nothing would change (a write-once file cannot shrink).
+    virtual DosError truncate() {
+        auto here = seek(0, 1);
+        if (!here.ok()) return here.error;
+        auto end = seek(0, 2);
+        if (!end.ok()) return end.error;
+        auto back = seek(static_cast<int32_t>(here.value), 0);
+        if (!back.ok()) return back.error;
+        return here.value == end.value ? DosError::None : DosError::AccessDenied;
+    }
     virtual DosError close() = 0;
 };
 

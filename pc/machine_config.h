@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -19,6 +20,14 @@ enum class DriverKind : uint8_t {
     FileSystem,  // the resident optical file system driver
 };
 
+// A local date and time as DOS keeps it.
+struct DateTime {
+    uint16_t year = 1980;
+    uint8_t month = 1, day = 1;  // 1-based
+    uint8_t hour = 0, minute = 0, second = 0;
+    uint8_t hundredths = 0;
+};
+
 struct MachineConfig {
     // Drive letter ('A'..'Z') -> host directory. C: is the current directory by default.
     std::map<char, std::string> hostDrives{{'C', "."}};
@@ -27,10 +36,18 @@ struct MachineConfig {
     std::map<char, OpticalDriveConfig> opticalDrives;
     DriverKind driver = DriverKind::FileSystem;
 
-    // Country: 0 month-day-year '/', 1 day-month-year '.', 2 year-month-day '-'.
-    uint8_t dateOrder = 0;
-    bool clock24 = false;
+    // Country code of the DOS country table (pc/dos/country.cpp): 1 month-day-year '/',
+    // 49 day-month-year '.', 46 year-month-day '-', and more.
+    uint16_t country = 1;
+    // 0: the country's own hour form; 12 or 24 overrides it.
+    uint8_t hourForm = 0;
     uint8_t dosMajor = 3, dosMinor = 30;
+    // A clock that stands still at this local time; unset: the host's clock.
+    std::optional<DateTime> fixedClock;
+    // The program's executable (empty: the running one). Its directory is mapped to
+    // programDrive, and argument 0 names the file there.
+    std::string programFile;
+    char programDrive = 'P';
 
     uint32_t heapBytes = 0x80000;  // free conventional memory for the program's heap
 

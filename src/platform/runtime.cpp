@@ -1,0 +1,335 @@
+// The run-time library on top of DOS: every facility goes through INT 21h with
+// register images, as a DOS C library does; only the heap is the PC's arena directly.
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pc/arena.h"
+#include "pc/dos/dos.h"
+#include "pc/machine.h"
+#include "platform/data_segment.h"
+#include "platform/far_memory.h"
+#include "platform/registers.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kTransferBytes = 512;
+constexpr unsigned kPathBytes = 128;
+constexpr uint16_t kLargestDosTransfer = 0xFFF0;
+
+// DOS sees only the PC's memory: host texts and buffers pass through these records.
+struct TransferBuffer {
+    uint8_t bytes[kTransferBytes];
+};
+struct PathBuffer {
+    char text[kPathBytes];
+};
+struct DirectoryBuffer {
+    char text[64];
+};
+
+Registers dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint16_t si = 0) {
+    Registers in, out;
+    in.ax = ax, in.bx = bx, in.cx = cx, in.dx = dx, in.si = si;
+    callInterrupt(0x21, in, out);
+    return out;
+}
+
+// INT 21h with DS:DX = `buffer`.
+Registers dosWithBuffer(uint16_t ax, uint16_t bx, uint16_t cx, FarAddress buffer) {
+    Registers in, out;
+    in.ax = ax, in.bx = bx, in.cx = cx, in.dx = buffer.offset;
+    SegmentRegisters segments = currentSegments();
+    segments.ds = buffer.segment;
+    callInterrupt(0x21, in, out, segments);
+    return out;
+}
+
+// `path` copied into the data segment; a null address when it does not fit.
+FarAddress dosPath(const char* path) {
+    PathBuffer& buffer = dosRecord<PathBuffer>();
+    size_t length = std::strlen(path);
+    if (length >= kPathBytes) return {};
+    std::memcpy(buffer.text, path, length + 1);
+    return farOf(buffer.text);
+}
+
+// The far address of `bytes` bytes at `p` when they lie in the PC's memory within one
+// segment, else null.
+FarAddress directAddress(const void* p, unsigned bytes) {
+    FarAddress a = farOf(p);
+    if (isNull(a) || uint32_t{a.offset} + bytes > 0x10000) return {};
+    return a;
+}
+
+int vprint(int handle, const char* format, va_list arguments) {
+    va_list copy;
+    va_copy(copy, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length < 0) return length;
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    writeHandle(handle, text.data(), static_cast<unsigned>(length));
+    return length;
+}
+
+}  // namespace
+
+int printOut(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int n = vprint(1, format, arguments);
+    va_end(arguments);
+    return n;
+}
+
+int printErr(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int n = vprint(2, format, arguments);
+    va_end(arguments);
+    return n;
+}
+
+void writeOut(const char* text, unsigned length) {
+    writeHandle(1, text, length);
+}
+void writeErr(const char* text, unsigned length) {
+    writeHandle(2, text, length);
+}
+
+int formatText(char* buffer, unsigned size, const char* format, ...) {
+    if (size == 0) return 0;
+    va_list arguments;
+    va_start(arguments, format);
+    int n = std::vsnprintf(buffer, size, format, arguments);
+    va_end(arguments);
+    if (n < 0) buffer[0] = '\0';
+    return n;
+}
+
+int openHandle(const char* path, int mode) {
+    FarAddress name = dosPath(path);
+    if (isNull(name)) return -1;
+    Registers r = dosWithBuffer(makeWord(0x3D, static_cast<uint8_t>(mode)), 0, 0, name);
+    return r.carry ? -1 : r.ax;
+}
+
+int createHandle(const char* path, uint16_t attributes) {
+    FarAddress name = dosPath(path);
+    if (isNull(name)) return -1;
+    Registers r = dosWithBuffer(0x3C00, 0, attributes, name);
+    return r.carry ? -1 : r.ax;
+}
+
+int readHandle(int handle, void* buffer, unsigned bytes) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    unsigned done = 0;
+    while (done < bytes) {
+        unsigned chunk = bytes - done;
+        FarAddress direct =
+            directAddress(out + done, std::min<unsigned>(chunk, kLargestDosTransfer));
+        if (isNull(direct)) chunk = std::min(chunk, kTransferBytes);
+        chunk = std::min<unsigned>(chunk, kLargestDosTransfer);
+        FarAddress target = isNull(direct) ? farOf(dosRecord<TransferBuffer>().bytes) : direct;
+        Registers r = dosWithBuffer(0x3F00, static_cast<uint16_t>(handle),
+                                    static_cast<uint16_t>(chunk), target);
+        if (r.carry) return done ? static_cast<int>(done) : -1;
+        if (isNull(direct)) std::memcpy(out + done, dosRecord<TransferBuffer>().bytes, r.ax);
+        done += r.ax;
+        if (r.ax < chunk) break;  // the end of the file, or the end of a typed line
+    }
+    return static_cast<int>(done);
+}
+
+int writeHandle(int handle, const void* buffer, unsigned bytes) {
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    unsigned done = 0;
+    while (done < bytes) {
+        unsigned chunk = bytes - done;
+        FarAddress direct =
+            directAddress(in + done, std::min<unsigned>(chunk, kLargestDosTransfer));
+        if (isNull(direct)) {
+            chunk = std::min(chunk, kTransferBytes);
+            std::memcpy(dosRecord<TransferBuffer>().bytes, in + done, chunk);
+        }
+        chunk = std::min<unsigned>(chunk, kLargestDosTransfer);
+        FarAddress source = isNull(direct) ? farOf(dosRecord<TransferBuffer>().bytes) : direct;
+        Registers r = dosWithBuffer(0x4000, static_cast<uint16_t>(handle),
+                                    static_cast<uint16_t>(chunk), source);
+        if (r.carry) return done ? static_cast<int>(done) : -1;
+        done += r.ax;
+        if (r.ax < chunk) break;  // the disk is full
+    }
+    return static_cast<int>(done);
+}
+
+long seekHandle(int handle, long offset, int whence) {
+    auto o = static_cast<uint32_t>(offset);
+    Registers r = dos(makeWord(0x42, static_cast<uint8_t>(whence)), static_cast<uint16_t>(handle),
+                      static_cast<uint16_t>(o >> 16), static_cast<uint16_t>(o));
+    if (r.carry) return -1;
+    return static_cast<long>((uint32_t{r.dx} << 16) | r.ax);
+}
+
+int closeHandle(int handle) {
+    Registers r = dos(0x3E00, static_cast<uint16_t>(handle));
+    return r.carry ? -1 : 0;
+}
+
+// A stream reads ahead through its handle; a write first gives back what was read
+// ahead, so the handle's position is where the program thinks it is.
+struct Stream {
+    int handle = -1;
+    bool text = false;
+    uint8_t buffer[kTransferBytes];
+    unsigned next = 0, filled = 0;
+    bool ended = false;
+};
+
+Stream* openStream(const char* path, const char* mode) {
+    bool update = std::strchr(mode, '+') != nullptr;
+    int handle = -1;
+    switch (mode[0]) {
+        case 'r':
+            handle = openHandle(path, update ? kReadWrite : kReadOnly);
+            break;
+        case 'w':
+            handle = createHandle(path, 0x20);
+            break;
+        case 'a':
+            handle = openHandle(path, update ? kReadWrite : kWriteOnly);
+            if (handle < 0) handle = createHandle(path, 0x20);
+            if (handle >= 0) seekHandle(handle, 0, 2);
+            break;
+        default:
+            return nullptr;
+    }
+    if (handle < 0) return nullptr;
+    auto* stream = new Stream;
+    stream->handle = handle;
+    stream->text = std::strchr(mode, 'b') == nullptr;
+    return stream;
+}
+
+namespace {
+
+// The next byte through the handle, or -1 at the end.
+int rawByte(Stream* s) {
+    if (s->next == s->filled) {
+        if (s->ended) return -1;
+        int n = readHandle(s->handle, s->buffer, kTransferBytes);
+        s->next = 0;
+        s->filled = n > 0 ? static_cast<unsigned>(n) : 0;
+        if (n <= 0) {
+            s->ended = true;
+            return -1;
+        }
+    }
+    return s->buffer[s->next++];
+}
+
+// The next character of the stream, or -1 at its end. Text mode: Ctrl-Z ends the
+// file and CR LF reads as LF.
+int nextByte(Stream* s) {
+    int c = rawByte(s);
+    if (!s->text) return c;
+    if (c == 0x1A) {
+        s->ended = true;
+        s->next = s->filled;
+        return -1;
+    }
+    if (c == '\r') {
+        int following = rawByte(s);
+        if (following == '\n') return '\n';
+        if (following >= 0) --s->next;  // rawByte left it in the buffer
+    }
+    return c;
+}
+
+}  // namespace
+
+char* readLine(char* buffer, int size, Stream* stream) {
+    if (!stream || size <= 0) return nullptr;
+    int length = 0;
+    while (length < size - 1) {
+        int c = nextByte(stream);
+        if (c < 0) break;
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (length == 0 && size > 1) return nullptr;  // the end: the buffer stays as it was
+    buffer[length] = '\0';
+    return buffer;
+}
+
+int closeStream(Stream* stream) {
+    if (!stream) return -1;
+    int result = closeHandle(stream->handle);
+    delete stream;
+    return result;
+}
+
+void* heapAllocate(unsigned bytes) {
+    return pc::machine().arena().allocate(bytes);
+}
+void heapRelease(void* block) {
+    pc::machine().arena().release(block);
+}
+
+LocalTime localTime() {
+    // Date, time, date again: should midnight fall between the first two readings, the
+    // time is read once more, so date and time always belong to one moment.
+    Registers date = dos(0x2A00);
+    Registers time = dos(0x2C00);
+    Registers dateAgain = dos(0x2A00);
+    if (dateAgain.cx != date.cx || dateAgain.dx != date.dx) time = dos(0x2C00);
+    LocalTime t;
+    t.year = dateAgain.cx - 1900;
+    t.month = dateAgain.dh() - 1;
+    t.day = dateAgain.dl();
+    t.hour = time.ch();
+    t.minute = time.cl();
+    t.second = time.dh();
+    return t;
+}
+
+char* currentDirectory(char* buffer, int size) {
+    Registers drive = dos(0x1900);
+    DirectoryBuffer& directory = dosRecord<DirectoryBuffer>();
+    FarAddress a = farOf(directory.text);
+    Registers in, out;
+    in.ax = 0x4700;
+    in.dx = static_cast<uint16_t>(drive.al() + 1);
+    in.si = a.offset;
+    SegmentRegisters segments = currentSegments();
+    segments.ds = a.segment;
+    callInterrupt(0x21, in, out, segments);
+    if (out.carry) return nullptr;
+    directory.text[sizeof directory.text - 1] = '\0';
+    int needed = 3 + static_cast<int>(std::strlen(directory.text)) + 1;
+    if (!buffer || size < needed) return nullptr;
+    buffer[0] = static_cast<char>('A' + drive.al());
+    buffer[1] = ':';
+    buffer[2] = '\\';
+    std::strcpy(buffer + 3, directory.text);
+    return buffer;
+}
+
+const char* programPath() {
+    // Start-up leaves argument 0 first in DOS's argument area, as DOS 3 leaves the
+    // program's path after its environment; before start-up the area is empty.
+    return reinterpret_cast<const char*>(pc::memory().at(pc::kArgumentArea, 1));
+}
+
+void exitProgram(int code) {
+    dos(makeWord(0x4C, static_cast<uint8_t>(code)));
+    pc::exitProgram(code);  // not reached: DOS ends the program
+}
+
+}  // namespace platform
