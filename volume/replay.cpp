@@ -42,6 +42,11 @@ std::string decodeAndApply(const ScannedRecord& rec, VolumeIndex& index) {
 Replay walk(Storage& storage, uint64_t limit) {
     Replay out;
     out.imageSize = storage.size();
+    if (out.imageSize == 0) {
+        out.state = ImageState::NotImage;
+        out.faultReason = "empty file";
+        return out;
+    }
     RecordScanner scanner(storage);
     std::vector<Unverified> unverified;
     uint64_t lastRecordOffset = 0;

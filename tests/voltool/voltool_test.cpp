@@ -1,0 +1,350 @@
+// voltool as scripts use it: the built executable, its output and its exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "support/test_machine.h"
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+enum Code {
+    kOk = 0,
+    kRefused = 1,
+    kUsage = 2,
+    kTornTail = 3,
+    kCorrupt = 4,
+    kIo = 5,
+    kUnfinished = 6
+};
+
+class Voltool : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        // Every image a test wrote, and did not damage on purpose, checks clean.
+        for (const auto& image : written) {
+            Outcome r = tool({"check", image});
+            EXPECT_EQ(r.code, kOk) << image << ": " << r.err;
+        }
+    }
+
+    Outcome tool(const std::vector<std::string>& args) {
+        std::string command = quote(UTIL_BINARY_DIR "/voltool");
+        for (const auto& a : args) command += " " + quote(a);
+        return shell(command);
+    }
+    // Runs a shell command, capturing its output.
+    Outcome shell(std::string command) {
+        auto out = dir.path() / "stdout", err = dir.path() / "stderr";
+        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
+        int status = std::system(command.c_str());
+        Outcome r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    // A file in the test directory holding `bytes`.
+    std::string host(const std::string& name, const std::string& bytes) {
+        auto path = dir.path() / name;
+        spit(path, bytes);
+        return path.string();
+    }
+    std::string image(const std::string& name = "v.img") {
+        std::string path = (dir.path() / name).string();
+        written.push_back(path);
+        return path;
+    }
+    std::string fresh(const std::string& name = "v.img") {
+        std::string path = image(name);
+        Outcome r = tool({"create", path, "--label", "TEST"});
+        EXPECT_EQ(r.code, kOk) << r.err;
+        return path;
+    }
+
+    testing_support::TempDir dir;
+    std::vector<std::string> written;
+};
+
+TEST_F(Voltool, PutGetListShareRoundTrip) {
+    std::string img = fresh();
+    std::string binary;
+    for (int i = 0; i < 70'000; ++i) binary += static_cast<char>(i * 31 % 256);
+    ASSERT_EQ(tool({"mkdir", img, "\\DOCS"}).code, kOk);
+    Outcome put = tool({"put", img, host("a", binary), "\\docs\\data.bin"});
+    ASSERT_EQ(put.code, kOk) << put.err;
+    EXPECT_EQ(put.out, "\\DOCS\\DATA.BIN[1]\n") << "names are made upper case";
+    ASSERT_EQ(tool({"put", img, host("b", "second"), "\\DOCS\\DATA.BIN"}).out,
+              "\\DOCS\\DATA.BIN[2]\n");
+    ASSERT_EQ(tool({"put", img, host("c", "third"), "/DOCS/DATA.BIN"}).code, kOk);
+    Outcome share = tool({"share", img, "\\DOCS\\DATA.BIN[1]", "\\COPY.BIN"});
+    ASSERT_EQ(share.code, kOk) << share.err;
+    EXPECT_EQ(share.out, "\\COPY.BIN[1]\n");
+
+    struct Case {
+        const char* path;
+        std::string bytes;
+    } cases[] = {{"\\DOCS\\DATA.BIN[1]", binary},
+                 {"\\DOCS\\DATA.BIN[2]", "second"},
+                 {"\\DOCS\\DATA.BIN[.]", "third"},
+                 {"\\DOCS\\DATA.BIN", "third"},
+                 {"\\COPY.BIN", binary}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string out = (dir.path() / ("out" + std::to_string(n++))).string();
+        Outcome get = tool({"get", img, c.path, out});
+        ASSERT_EQ(get.code, kOk) << c.path << ": " << get.err;
+        EXPECT_EQ(slurp(out), c.bytes) << c.path;
+    }
+    EXPECT_EQ(tool({"get", img, "\\DOCS\\DATA.BIN[2]", "-"}).out, "second");
+
+    Outcome list = tool({"list", img});
+    ASSERT_EQ(list.code, kOk) << list.err;
+    EXPECT_EQ(list.out.find("Volume TEST\n"), 0u) << list.out;
+    for (const char* line : {"\\DOCS\\\n", "\\DOCS\\DATA.BIN[3]\n", "\\DOCS\\DATA.BIN[1]\n",
+                             "\\COPY.BIN[1]\n", "1 directories, 2 files, 4 versions"})
+        EXPECT_NE(list.out.find(line), std::string::npos) << line << " in\n" << list.out;
+    EXPECT_LT(list.out.find("DATA.BIN[3]"), list.out.find("DATA.BIN[1]")) << "newest first";
+    EXPECT_NE(list.out.find("A      70000  "), std::string::npos) << list.out;
+    Outcome one = tool({"list", img, "\\DOCS\\DATA.BIN"});
+    EXPECT_EQ(one.code, kOk);
+    EXPECT_NE(one.out.find("1 files, 3 versions"), std::string::npos) << one.out;
+}
+
+TEST_F(Voltool, IncompleteVersionAndErasure) {
+    std::string img = fresh();
+    const std::string secret = "PAYLOAD-THAT-MUST-GO-" + std::string(200, 'z');
+    ASSERT_EQ(tool({"put", img, host("s", secret), "\\S.TXT"}).code, kOk);
+    Outcome cut = tool({"incomplete", img, host("p", "0123456789"), "\\P.TXT", "4"});
+    ASSERT_EQ(cut.code, kOk) << cut.err;
+    Outcome list = tool({"list", img});
+    EXPECT_NE(list.out.find("I          4  "), std::string::npos) << list.out;
+    EXPECT_EQ(tool({"get", img, "\\P.TXT", "-"}).out, "0123");
+    EXPECT_NE(slurp(img).find(secret), std::string::npos);
+    ASSERT_EQ(tool({"erase", img, "\\S.TXT"}).code, kOk);
+    EXPECT_EQ(slurp(img).find(secret), std::string::npos) << "erased bytes are gone";
+    EXPECT_EQ(tool({"get", img, "\\S.TXT", "-"}).code, kRefused);
+    ASSERT_EQ(tool({"put", img, host("t", "a"), "\\T"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("t", "b"), "\\T"}).code, kOk);
+    ASSERT_EQ(tool({"erase", img, "\\T", "--all"}).code, kOk);
+    EXPECT_NE(tool({"list", img}).out.find("0 directories, 1 files, 1 versions"),
+              std::string::npos);
+}
+
+TEST_F(Voltool, UsageErrors) {
+    std::string img = fresh();
+    std::string file = host("f", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate", img},
+        {"put", img, file},
+        {"put", img, file, "\\A", "extra"},
+        {"put", img, file, "\\A[2]"},
+        {"get", img, "\\A[x]", "-"},
+        {"get", img, "\\A[0]", "-"},
+        {"get", img, "\\A[70000]", "-"},
+        {"mkdir", img, "\\A\\\\B"},
+        {"share", img, "\\A", "\\B", "--later"},
+        {"erase", img, "\\A", "--some"},
+        {"create", (dir.path() / "n.img").string(), "--capacity", "lots"},
+        {"incomplete", img, file, "\\A", "many"},
+        {"init", img, "MY.DISK"},
+    };
+    for (const auto& args : cases) {
+        Outcome r = tool(args);
+        std::string shown;
+        for (const auto& a : args) shown += a + " ";
+        EXPECT_EQ(r.code, kUsage) << shown << r.err;
+        EXPECT_FALSE(r.err.empty()) << shown;
+    }
+    EXPECT_EQ(tool({"--help"}).code, kOk);
+}
+
+TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"mkdir", img, "\\D"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("a", "a"), "\\A"}).code, kOk);
+    std::string existing = host("exists", "do not touch");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{"put", img, host("b", "b"), "\\D"}, kRefused, "access denied"},
+        {{"put", img, host("b", "b"), "\\NO\\A"}, kRefused, "path not found"},
+        {{"put", img, (dir.path() / "missing").string(), "\\B"}, kIo, "missing"},
+        {{"mkdir", img, "\\D"}, kRefused, "access denied"},
+        {{"create", img}, kRefused, "never overwritten"},
+        {{"init", img, "AGAIN"}, kRefused, "refused"},
+        {{"get", img, "\\A", existing}, kRefused, "never overwritten"},
+        {{"get", img, "\\NONE", (dir.path() / "x").string()}, kRefused, "not found"},
+        {{"share", img, "\\A[5]", "\\B"}, kRefused, "not found"},
+        {{"erase", img, "\\D"}, kRefused, "access denied"},
+        {{"list", (dir.path() / "none.img").string()}, kIo, "No such file"},
+        {{"list", dir.path().string()}, kUsage, "not a regular file"},
+    };
+    std::string before = slurp(img);
+    for (const Case& c : cases) {
+        Outcome r = tool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(slurp(img), before) << c.args[0];
+    }
+    EXPECT_EQ(slurp(existing), "do not touch");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x")) << "no half copy left";
+}
+
+TEST_F(Voltool, FullVolumeLeavesTheVersionIncomplete) {
+    std::string img = image();
+    ASSERT_EQ(tool({"create", img, "--capacity", "3000", "--init"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("small", "fits"), "\\SMALL"}).code, kOk);
+    Outcome r = tool({"put", img, host("big", std::string(10'000, 'b')), "\\BIG"});
+    EXPECT_EQ(r.code, kRefused);
+    EXPECT_NE(r.err.find("volume full"), std::string::npos) << r.err;
+    Outcome list = tool({"list", img});
+    EXPECT_NE(list.out.find("\\BIG[1]"), std::string::npos);
+    EXPECT_NE(list.out.find("I "), std::string::npos) << list.out;
+    EXPECT_EQ(tool({"get", img, "\\SMALL", "-"}).out, "fits");
+}
+
+TEST_F(Voltool, CheckNamesEachFaultWithItsOwnExitCode) {
+    std::string good = fresh("good.img");
+    ASSERT_EQ(tool({"put", good, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
+    ASSERT_EQ(tool({"put", good, host("b", "bb"), "\\B"}).code, kOk);
+    const std::string bytes = slurp(good);
+    Outcome ok = tool({"check", good});
+    ASSERT_EQ(ok.code, kOk) << ok.err;
+    EXPECT_NE(ok.out.find("ok: "), std::string::npos);
+    EXPECT_NE(ok.out.find("2 files, 2 versions"), std::string::npos) << ok.out;
+
+    std::string middle = bytes;
+    middle[bytes.size() / 2] ^= 1;  // inside the data of \A, with records after it
+    std::string unfinished;
+    {
+        // An erasure cut off before its zero fill, made through the store itself.
+        auto disk = std::make_shared<volume_test::Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        volume::Error e;
+        auto vol = volume_test::mountDisk(disk, e);
+        disk->overwritesLeft = 0;
+        EXPECT_EQ(vol->eradicate({"A"}, true), volume::Error::Failed);
+        unfinished.assign(disk->bytes.begin(), disk->bytes.end());
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"torn.img", bytes + std::string("OVOL\x01\x02\x03", 7), kTornTail, "torn tail: offset "},
+        {"zeros.img", bytes + std::string(100, '\0'), kTornTail, "torn tail"},
+        {"corrupt.img", middle, kCorrupt, "corrupt: offset "},
+        {"text.img", "plain text, not an image", kCorrupt, "not a volume image: offset 0"},
+        {"empty.img", "", kCorrupt, "not a volume image"},
+        {"unfinished.img", unfinished, kUnfinished, "erasure is not finished"},
+    };
+    for (const Case& c : cases) {
+        std::string path = (dir.path() / c.name).string();
+        spit(path, c.bytes);
+        Outcome r = tool({"check", path});
+        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.name), std::string::npos) << "names the image: " << r.err;
+        EXPECT_EQ(slurp(path), c.bytes) << "check never changes an image";
+    }
+    Outcome missing = tool({"check", (dir.path() / "none.img").string()});
+    EXPECT_EQ(missing.code, kIo);
+    std::string torn = (dir.path() / "torn.img").string();
+    Outcome cut = tool({"check", torn});
+    EXPECT_NE(cut.err.find("offset " + std::to_string(bytes.size())), std::string::npos)
+        << "the offset of the torn tail: " << cut.err;
+}
+
+TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
+    std::string img = fresh("damaged.img");
+    ASSERT_EQ(tool({"put", img, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("b", "kept"), "\\B"}).code, kOk);
+    written.clear();
+    std::string bytes = slurp(img);
+    bytes[bytes.size() / 2] ^= 1;
+    spit(img, bytes);
+    Outcome put = tool({"put", img, host("c", "c"), "\\C"});
+    EXPECT_EQ(put.code, kCorrupt);
+    EXPECT_NE(put.err.find("damaged"), std::string::npos) << put.err;
+    EXPECT_EQ(slurp(img), bytes);
+    Outcome list = tool({"list", img});
+    EXPECT_EQ(list.code, kOk);
+    EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
+}
+
+TEST_F(Voltool, TornTailIsCutByTheNextWrite) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "keep"), "\\A"}).code, kOk);
+    std::ofstream(img, std::ios::binary | std::ios::app) << std::string("OVOL\x09", 5);
+    EXPECT_EQ(tool({"check", img}).code, kTornTail);
+    EXPECT_EQ(tool({"get", img, "\\A", "-"}).out, "keep") << "reading ignores the tail";
+    Outcome put = tool({"put", img, host("b", "new"), "\\B"});
+    EXPECT_EQ(put.code, kOk);
+    EXPECT_NE(put.err.find("torn tail"), std::string::npos) << put.err;
+    EXPECT_EQ(tool({"check", img}).code, kOk);
+    EXPECT_EQ(tool({"get", img, "\\A", "-"}).out, "keep");
+}
+
+TEST_F(Voltool, ImageInUseIsRefused) {
+    std::string img = fresh();
+    auto held = volume::openFileStorage(img, false, false);
+    ASSERT_TRUE(held);
+    for (const char* command : {"list", "check"}) {
+        Outcome r = tool({command, img});
+        EXPECT_EQ(r.code, kIo) << command;
+        EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Voltool, DemoVolumeScript) {
+    std::string img = image("demo.img");
+    std::string script = UTIL_SOURCE_DIR "/scripts/make-demo-volume.sh";
+    std::string command = "VOLTOOL=" + quote(UTIL_BINARY_DIR "/voltool") + " bash " +
+                          quote(script) + " " + quote(img);
+    Outcome made = shell(command);
+    ASSERT_EQ(made.code, kOk) << made.err;
+    Outcome list = tool({"list", img});
+    ASSERT_EQ(list.code, kOk) << list.err;
+    EXPECT_EQ(list.out.find("Volume DEMO\n"), 0u);
+    EXPECT_NE(list.out.find("D "), std::string::npos) << "a directory\n" << list.out;
+    EXPECT_NE(list.out.find("[3]"), std::string::npos) << "a file with several versions";
+    EXPECT_NE(list.out.find("\nI "), std::string::npos) << "an incomplete version";
+    Outcome check = tool({"check", img});
+    EXPECT_NE(check.out.find("1 shared"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("1 incomplete"), std::string::npos) << check.out;
+    std::string before = slurp(img);
+    Outcome again = shell(command);
+    EXPECT_NE(again.code, kOk) << "an existing image is left alone";
+    EXPECT_NE(again.err.find("exists"), std::string::npos) << again.err;
+    EXPECT_EQ(slurp(img), before);
+}
+
+}  // namespace
