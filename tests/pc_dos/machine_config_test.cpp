@@ -1,0 +1,197 @@
+// The machine configuration: file, environment, defaults and clear errors.
+#include "pc/machine_config.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "support/test_machine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Clears every UTIL_* variable for the test and restores them afterwards.
+class Environment {
+  public:
+    Environment() {
+        for (char** e = environ; e && *e; ++e) {
+            std::string entry(*e);
+            if (entry.rfind("UTIL_", 0) == 0) saved_.push_back(entry);
+        }
+        for (const std::string& entry : saved_)
+            ::unsetenv(entry.substr(0, entry.find('=')).c_str());
+    }
+    ~Environment() {
+        for (const std::string& name : set_) ::unsetenv(name.c_str());
+        for (const std::string& entry : saved_) {
+            size_t eq = entry.find('=');
+            ::setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+    }
+    void set(const std::string& name, const std::string& value) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+        set_.push_back(name);
+    }
+
+  private:
+    std::vector<std::string> saved_, set_;
+};
+
+struct Loaded {
+    bool ok;
+    pc::MachineConfig config;
+    std::string error;
+};
+
+Loaded load() {
+    Loaded l;
+    l.ok = pc::loadMachineConfig(l.config, l.error);
+    return l;
+}
+
+TEST(MachineConfig, DefaultsNeedNoFile) {
+    Environment env;
+    Loaded l = load();
+    ASSERT_TRUE(l.ok) << l.error;
+    ASSERT_EQ(l.config.hostDrives.size(), 1u);
+    EXPECT_EQ(fs::path(l.config.hostDrives.at('C')), fs::current_path() / "");
+    EXPECT_EQ(l.config.currentDrive, 'C');
+    EXPECT_EQ(l.config.dosMajor, 3);
+    EXPECT_EQ(l.config.dosMinor, 30);
+    EXPECT_EQ(l.config.country, 1);
+    EXPECT_FALSE(l.config.fixedClock);
+}
+
+TEST(MachineConfig, FileSettingsWithPathsRelativeToTheFile) {
+    Environment env;
+    testing_support::TempDir dir;
+    fs::create_directories(dir.path() / "conf" / "data");
+    std::ofstream(dir.path() / "conf" / "machine.cfg") << "# a demo machine\n"
+                                                          "drive D = data        # host directory\n"
+                                                          "Drive c = none\n"
+                                                          "optical E = volumes/e.img, 650M\n"
+                                                          "optical F = /abs/f.img\n"
+                                                          "current-drive = e:\n"
+                                                          "country = de\n"
+                                                          "hour-form = 12\n"
+                                                          "dos-version = 2.1\n"
+                                                          "heap = 64K\n"
+                                                          "clock = 1985-03-07 14:05:30\n"
+                                                          "video-mode = 7\n"
+                                                          "enhanced-bios = no\n"
+                                                          "text-rows = 24\n"
+                                                          "machine-id = FCh\n"
+                                                          "multitasker-buffer = yes\n"
+                                                          "driver = other\n"
+                                                          "program-drive = Q\n"
+                                                          "\n";
+    env.set("UTIL_MACHINE", (dir.path() / "conf" / "machine.cfg").string());
+    Loaded l = load();
+    ASSERT_TRUE(l.ok) << l.error;
+    const pc::MachineConfig& c = l.config;
+    EXPECT_EQ(c.hostDrives,
+              (std::map<char, std::string>{{'D', (dir.path() / "conf" / "data").string()}}));
+    ASSERT_EQ(c.opticalDrives.size(), 2u);
+    EXPECT_EQ(c.opticalDrives.at('E').image, (dir.path() / "conf" / "volumes" / "e.img").string());
+    EXPECT_EQ(c.opticalDrives.at('E').capacity, 650ull << 20);
+    EXPECT_EQ(c.opticalDrives.at('F').image, "/abs/f.img");
+    EXPECT_EQ(c.opticalDrives.at('F').capacity, 0u);
+    EXPECT_EQ(c.currentDrive, 'E');
+    EXPECT_EQ(c.country, 49);
+    EXPECT_EQ(c.hourForm, 12);
+    EXPECT_EQ(c.dosMajor, 2);
+    EXPECT_EQ(c.dosMinor, 10);
+    EXPECT_EQ(c.heapBytes, 65536u);
+    ASSERT_TRUE(c.fixedClock);
+    EXPECT_EQ(c.fixedClock->year, 1985);
+    EXPECT_EQ(c.fixedClock->second, 30);
+    EXPECT_EQ(c.videoMode, 7);
+    EXPECT_FALSE(c.enhancedBios);
+    EXPECT_EQ(c.textRows, 24);
+    EXPECT_EQ(c.machineId, 0xFC);
+    EXPECT_TRUE(c.multitaskerBuffer);
+    EXPECT_EQ(c.driver, pc::DriverKind::OtherOptic);
+    EXPECT_EQ(c.programDrive, 'Q');
+}
+
+TEST(MachineConfig, EnvironmentOverridesTheFile) {
+    Environment env;
+    testing_support::TempDir dir;
+    std::ofstream(dir.path() / "m.cfg") << "country = us\nheap = 100000\n";
+    env.set("UTIL_MACHINE", (dir.path() / "m.cfg").string());
+    env.set("UTIL_COUNTRY", "46");
+    env.set("UTIL_DOS_VERSION", "3.3");
+    env.set("UTIL_DRIVE_G", dir.path().string());
+    env.set("UTIL_OPTICAL_E", "rel.img,1M");
+    Loaded l = load();
+    ASSERT_TRUE(l.ok) << l.error;
+    EXPECT_EQ(l.config.country, 46);
+    EXPECT_EQ(l.config.heapBytes, 100000u);
+    EXPECT_EQ(l.config.dosMinor, 30);
+    EXPECT_EQ(l.config.hostDrives.at('G'), dir.path().string());
+    EXPECT_EQ(l.config.opticalDrives.at('E').image, (fs::current_path() / "rel.img").string());
+    EXPECT_EQ(l.config.opticalDrives.at('E').capacity, 1u << 20);
+}
+
+struct BadCase {
+    const char* file;     // contents of UTIL_MACHINE's file
+    const char* message;  // part of the error
+};
+
+class BadSettings : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSettings, GiveAClearError) {
+    Environment env;
+    testing_support::TempDir dir;
+    std::ofstream(dir.path() / "bad.cfg") << GetParam().file;
+    env.set("UTIL_MACHINE", (dir.path() / "bad.cfg").string());
+    Loaded l = load();
+    EXPECT_FALSE(l.ok);
+    EXPECT_NE(l.error.find(GetParam().message), std::string::npos) << l.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettings,
+    testing::Values(BadCase{"colour = red\n", "bad.cfg:1: unknown setting 'colour'"},
+                    BadCase{"\n\ncountry\n", "bad.cfg:3: expected 'setting = value'"},
+                    BadCase{"country = atlantis\n", "'atlantis' is not a known country"},
+                    BadCase{"dos-version = three\n", "not a DOS version"},
+                    BadCase{"dos-version = 3.300\n", "not a DOS version"},
+                    BadCase{"heap = 2M\n", "conventional memory"},
+                    BadCase{"heap = -5\n", "not a size"},
+                    BadCase{"clock = 1979-12-31 00:00:00\n", "clock"},
+                    BadCase{"clock = 1985-02-30x 00:00:00\n", "clock"},
+                    BadCase{"drive = /tmp\n", "needs a drive letter"},
+                    BadCase{"drive 7 = /tmp\n", "needs a drive letter"},
+                    BadCase{"drive D = /no/such/directory\n", "drive D: /no/such/directory"},
+                    BadCase{"drive D = /etc/passwd\n", "is not a directory"},
+                    BadCase{"drive E = /tmp\noptical E = e.img\n",
+                            "both a host directory and an optical drive"},
+                    BadCase{"drive P = /tmp\n", "program-drive P"},
+                    BadCase{"current-drive = Q\n", "current-drive Q"},
+                    BadCase{"current-drive = CC\n", "not a drive letter"},
+                    BadCase{"optical E = , 5M\n", "image file"},
+                    BadCase{"optical E = e.img, lots\n", "capacity"},
+                    BadCase{"machine-id = 1FFh\n", "machine-id"},
+                    BadCase{"enhanced-bios = maybe\n", "yes or no"},
+                    BadCase{"hour-form = 13\n", "12, 24 or country"},
+                    BadCase{"country x = us\n", "unknown setting"}));
+
+TEST(MachineConfig, UnknownVariablesAndMissingFilesAreErrors) {
+    Environment env;
+    env.set("UTIL_COLOR", "red");
+    Loaded l = load();
+    EXPECT_FALSE(l.ok);
+    EXPECT_NE(l.error.find("UTIL_COLOR: unknown setting 'color'"), std::string::npos) << l.error;
+    Environment clean;
+    clean.set("UTIL_MACHINE", "/no/such/machine.cfg");
+    l = load();
+    EXPECT_FALSE(l.ok);
+    EXPECT_NE(l.error.find("/no/such/machine.cfg"), std::string::npos) << l.error;
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The run-time library over the emulated DOS.
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "pc/arena.h"
+#include "pc/dos/dos.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "platform/data_segment.h"
+#include "platform/far_memory.h"
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+std::string readHostFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Runtime : public testing::Test {
+  protected:
+    void SetUp() override { boot({}); }
+    pc::Machine& boot(pc::MachineConfig config) {
+        config.hostDrives = {{'C', dir.path().string()}};
+        machine = &testing_support::bootTestMachine(config);
+        return *machine;
+    }
+    TempDir dir;
+    pc::Machine* machine = nullptr;
+};
+
+TEST_F(Runtime, PrintingGoesThroughHandlesOneAndTwoWhateverItsLength) {
+    std::string big(3000, 'x');
+    big += "end";
+    EXPECT_EQ(platform::printOut("%s %d\n", big.c_str(), 42), 3007);
+    EXPECT_EQ(platform::printErr("%c", '!'), 1);
+    platform::writeOut("ab", 2);
+    EXPECT_EQ(machine->capturedOut, big + " 42\nab");
+    EXPECT_EQ(machine->capturedErr, "!");
+    char small[6];
+    EXPECT_EQ(platform::formatText(small, sizeof small, "%s", "truncated"), 9);
+    EXPECT_STREQ(small, "trunc");
+}
+
+TEST_F(Runtime, HandlesCreateWriteSeekRead) {
+    int h = platform::createHandle("C:\\DATA.BIN", 0x20);
+    ASSERT_GE(h, 5);
+    std::string data(2000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+    EXPECT_EQ(platform::writeHandle(h, data.data(), 2000), 2000);
+    EXPECT_EQ(platform::closeHandle(h), 0);
+    EXPECT_EQ(readHostFile(dir.path() / "data.bin"), data);
+
+    h = platform::openHandle("data.bin", platform::kReadWrite);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(platform::seekHandle(h, -10, 2), 1990);
+    char tail[16];
+    EXPECT_EQ(platform::readHandle(h, tail, 16), 10);
+    EXPECT_EQ(std::memcmp(tail, data.data() + 1990, 10), 0);
+    // A buffer in the PC's memory is handed to DOS as it is.
+    auto* heap = static_cast<char*>(platform::heapAllocate(2000));
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(platform::seekHandle(h, 0, 0), 0);
+    EXPECT_EQ(platform::readHandle(h, heap, 2000), 2000);
+    EXPECT_EQ(std::memcmp(heap, data.data(), 2000), 0);
+    platform::heapRelease(heap);
+    EXPECT_EQ(platform::closeHandle(h), 0);
+    EXPECT_EQ(platform::closeHandle(h), -1);
+    EXPECT_EQ(platform::openHandle("C:\\NOPE", 0), -1);
+    std::string tooLong(200, 'A');
+    EXPECT_EQ(platform::openHandle(tooLong.c_str(), 0), -1);
+}
+
+TEST_F(Runtime, StreamsReadLinesAsTheByteModeGivesThem) {
+    std::ofstream(dir.path() / "lang.txt", std::ios::binary) << "first\r\nsecond\n"
+                                                             << std::string(150, 'L') << "\r\nlast";
+    platform::Stream* s = platform::openStream("C:\\LANG.TXT", "r+b");
+    ASSERT_NE(s, nullptr);
+    char line[100];
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_STREQ(line, "first\r\n");
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_STREQ(line, "second\n");
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(std::string(line), std::string(99, 'L'));  // a long line comes in pieces
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(std::string(line), std::string(51, 'L') + "\r\n");
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_STREQ(line, "last");
+    std::strcpy(line, "kept");
+    EXPECT_EQ(platform::readLine(line, 100, s), nullptr);  // the end leaves the buffer alone
+    EXPECT_STREQ(line, "kept");
+    EXPECT_EQ(platform::closeStream(s), 0);
+    EXPECT_EQ(platform::openStream("C:\\MISSING.TXT", "r+b"), nullptr);
+}
+
+TEST_F(Runtime, TextStreamsTurnCrLfIntoLfAndStopAtCtrlZ) {
+    std::ofstream(dir.path() / "t.txt", std::ios::binary) << "a\r\nb\rc\r\n\x1A"
+                                                          << "after";
+    platform::Stream* s = platform::openStream("T.TXT", "r");
+    ASSERT_NE(s, nullptr);
+    char line[100];
+    EXPECT_STREQ(platform::readLine(line, 100, s), "a\n");
+    EXPECT_STREQ(platform::readLine(line, 100, s), "b\rc\n");
+    EXPECT_EQ(platform::readLine(line, 100, s), nullptr);
+    platform::closeStream(s);
+}
+
+TEST_F(Runtime, HeapComesFromTheArenaAndRunsOutAsConfigured) {
+    pc::MachineConfig config;
+    config.heapBytes = 10000;
+    boot(config);
+    void* a = platform::heapAllocate(4000);
+    void* b = platform::heapAllocate(4000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(platform::heapAllocate(4000), nullptr);
+    EXPECT_EQ(platform::farOf(a).segment, pc::map::kArenaStart);
+    EXPECT_EQ(platform::farOf(a).offset, 0);
+    platform::heapRelease(a);
+    EXPECT_NE(platform::heapAllocate(4000), nullptr);
+}
+
+TEST_F(Runtime, LocalTimeNeverMixesTwoDays) {
+    // The clock moves on by one second at every reading, starting just before midnight
+    // on New Year's Eve: the date and the time must still come from one moment.
+    for (int start = 0; start < 4; ++start) {
+        int tick = 0;
+        machine->dos().setClock([&tick, start] {
+            int s = 59 - start + tick++;
+            return s <= 59 ? pc::DateTime{1999, 12, 31, 23, 59, static_cast<uint8_t>(s), 0}
+                           : pc::DateTime{2000, 1, 1, 0, 0, static_cast<uint8_t>(s - 60), 0};
+        });
+        platform::LocalTime t = platform::localTime();
+        bool oldYear =
+            t.year == 99 && t.month == 11 && t.day == 31 && t.hour == 23 && t.minute == 59;
+        bool newYear = t.year == 100 && t.month == 0 && t.day == 1 && t.hour == 0 && t.minute == 0;
+        EXPECT_TRUE(oldYear || newYear) << start << ": " << t.year << "-" << t.month << "-" << t.day
+                                        << " " << t.hour << ":" << t.minute;
+    }
+}
+
+TEST_F(Runtime, CurrentDirectoryOfTheCurrentDrive) {
+    fs::create_directories(dir.path() / "one" / "two");
+    char buffer[80];
+    EXPECT_STREQ(platform::currentDirectory(buffer, sizeof buffer), "C:\\");
+    pc::Cpu cpu;
+    cpu.ax = 0x3B00;
+    std::strcpy(reinterpret_cast<char*>(pc::memory().at({0, 0x9C00}, 16)), "\\ONE\\TWO");
+    cpu.ds = 0x9C00;
+    pc::interrupt(0x21, cpu);
+    ASSERT_FALSE(cpu.carry);
+    EXPECT_STREQ(platform::currentDirectory(buffer, sizeof buffer), "C:\\ONE\\TWO");
+    EXPECT_EQ(platform::currentDirectory(buffer, 10), nullptr);  // does not fit
+}
+
+TEST_F(Runtime, ExitEndsTheProgramThroughDosAndClosesFiles) {
+    int h = platform::createHandle("C:\\OPEN.TXT", 0);
+    platform::writeHandle(h, "kept", 4);
+    try {
+        platform::exitProgram(3);
+    } catch (const pc::ProgramExit& e) {
+        EXPECT_EQ(e.code, 3);
+    }
+    EXPECT_EQ(readHostFile(dir.path() / "open.txt"), "kept");
+}
+
+}  // namespace
