@@ -65,7 +65,7 @@ void restoreTerminalModes() {
 void setLeaveSequence(std::string_view bytes) {
     leaveLength = 0;
     size_t n = std::min(bytes.size(), leaveBytes.size());
-    std::memcpy(leaveBytes.data(), bytes.data(), n);
+    if (n > 0) std::memcpy(leaveBytes.data(), bytes.data(), n);
     leaveLength = static_cast<sig_atomic_t>(n);
 }
 
