@@ -1,0 +1,37 @@
+// The menu action of VLIST: how to list, then what to list.
+#include "control/request_state.h"
+#include "messages/catalogue.h"
+#include "optical/commands.h"
+#include "optical/paths.h"
+#include "screen/dialogs.h"
+#include "screen/display.h"
+#include "screen/menu_columns.h"
+
+namespace {
+constexpr const char* kPauseMask = "NNNNNNNNNNNNYYY";
+constexpr const char* kCountMask = "NNNNNNNNNNNNNNNYYY";
+constexpr int kPathAnswerLength = 75;
+}  // namespace
+
+void runVlistDialog() {
+    RequestState& request = requestState();
+    saveScreen();
+    int column = menuItemColumn(kVlistItem);
+    int pause = chooseOption(239 + column, kPauseMask);
+    if (pause == 0 || pause == 1) {
+        request.pauseListing = pause == 0;
+        int count = chooseOption(400 + 80 * pause + column, kCountMask);
+        if (count == 0 || count == 1) {
+            request.countOnly = count == 0;
+            request.primaryPath[0] = 0;
+            if (promptLine(request.primaryPath, messageText(35), kPathAnswerLength) != 0) {
+                normalizePath(request.primaryPath);
+                request.drive[0] = request.primaryPath[0];
+                request.drive[1] = request.primaryPath[1];
+                listVersions(1);
+            }
+        }
+    }
+    restoreScreen();
+    refreshScreen();
+}
