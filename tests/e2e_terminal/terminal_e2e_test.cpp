@@ -21,10 +21,11 @@ class TerminalEndToEnd : public testing::Test {
 
     // The program with `arguments` between a record of the terminal's modes before and
     // after; the exit code goes to rc.
-    std::string script(const std::string& arguments, const std::string& redirections = "") {
+    std::string script(const std::string& arguments, const std::string& redirections = "",
+                       const std::string& settings = "") {
         return "ulimit -c 0; trap : INT; stty -g > modes.before; printf 'shell line before\\n'; "
                "LANG=C.UTF-8 " +
-               e2e::quoted(kProgram) + " " + arguments + " " + redirections +
+               settings + " " + e2e::quoted(kProgram) + " " + arguments + " " + redirections +
                "; echo $? > rc.tmp; stty -g > modes.after; mv rc.tmp rc; printf 'shell line "
                "after\\n';"
                " sleep 60";
@@ -69,6 +70,45 @@ TEST_F(TerminalEndToEnd, MessageBoxTakesTheTerminalOverAndGivesItBack) {
     EXPECT_EQ(shown.rfind("shell line before", 0), 0u) << shown;  // the user's screen is back
     EXPECT_EQ(shown.find("Press any key"), std::string::npos);
     EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+struct MachineCase {
+    const char* name;
+    const char* settings;
+    int rows;  // of the terminal
+};
+
+class MachineEndToEnd : public TerminalEndToEnd, public testing::WithParamInterface<MachineCase> {};
+
+TEST_P(MachineEndToEnd, EveryDisplayKindShowsTheMessageBox) {
+    const MachineCase& c = GetParam();
+    TmuxSession session(80, c.rows, script(kDrawingCommand, "", c.settings), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("╔══", 0), 0u) << session.screen();
+    session.sendKeys("Enter");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MachineEndToEnd,
+    testing::Values(MachineCase{"monochrome", "UTIL_VIDEO_MODE=7", 25},
+                    MachineCase{"multitaskingHost", "UTIL_MULTITASKER_BUFFER=yes", 25},
+                    MachineCase{"noEnhancedBios", "UTIL_ENHANCED_BIOS=no", 25},
+                    MachineCase{"machineFC", "UTIL_MACHINE_ID=0xFC", 25},
+                    MachineCase{"fiftyRowDisplay", "UTIL_TEXT_ROWS=50", 25},
+                    MachineCase{"terminalOf24Rows", "", 24}, MachineCase{"terminalOf8Rows", "", 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalEndToEnd, DosBeforeVersion2IsRefusedBeforeAnythingIsShown) {
+    TmuxSession session(80, 25, script(kDrawingCommand, "", "UTIL_DOS_VERSION=1.10"), dir_.path());
+    ASSERT_TRUE(session.started());
+    EXPECT_NE(exitCode(), "(no end)");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    std::string shown = session.screen();
+    EXPECT_EQ(shown.rfind("shell line before\nDOS 2.0 or later required\n", 0), 0u) << shown;
 }
 
 struct SignalCase {
