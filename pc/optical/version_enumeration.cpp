@@ -40,7 +40,8 @@ constexpr uint8_t kFileAttribute = 0x20;
 // The search's place, as kept in VersionEntry's private bytes:
 //   0-1 "VQ"; 2 state flags; 3 the search's attributes; 4-5 the current entry's index
 //   in its directory; 6-7 the number of the version last reported; 8-11 a hash of the
-//   search text; 12-13 zero; 14-15 a check word over bytes 0 to 13.
+//   search text; 12-13 that version's place, newest first (so that the next one is
+//   found without a search); 14-15 a check word over bytes 0 to 13.
 struct Cursor {
     enum : uint8_t { kVersionReported = 1, kIndexed = 2, kEnded = 4 };
     uint8_t flags = 0;
@@ -48,6 +49,7 @@ struct Cursor {
     uint16_t index = 0;
     uint16_t lastVersion = 0;
     uint32_t search = 0;
+    uint16_t lastPlace = 0;
 };
 
 uint16_t checkWord(const uint8_t* p) {
@@ -64,18 +66,18 @@ void storeCursor(uint8_t* entry, const Cursor& c) {
     putLe16(entry + 4, c.index);
     putLe16(entry + 6, c.lastVersion);
     putLe32(entry + 8, c.search);
+    putLe16(entry + 12, c.lastPlace);
     putLe16(entry + 14, checkWord(entry));
 }
 
 bool loadCursor(const uint8_t* entry, Cursor& c) {
-    if (entry[0] != 'V' || entry[1] != 'Q' || le16(entry + 12) != 0 ||
-        le16(entry + 14) != checkWord(entry))
-        return false;
+    if (entry[0] != 'V' || entry[1] != 'Q' || le16(entry + 14) != checkWord(entry)) return false;
     c.flags = entry[2];
     c.attributes = entry[3];
     c.index = le16(entry + 4);
     c.lastVersion = le16(entry + 6);
     c.search = le32(entry + 8);
+    c.lastPlace = le16(entry + 12);
     return true;
 }
 
@@ -195,6 +197,24 @@ class Query {
         return DosError::None;
     }
 
+    // The place of the version after the one last reported, newest first: the next
+    // place when the list is as it was, else the newest version older than that one.
+    static std::optional<size_t> nextPlace(const Cursor& c,
+                                           const std::vector<volume::VersionInfo>& versions) {
+        if (!(c.flags & Cursor::kVersionReported)) {
+            if (versions.empty()) return std::nullopt;
+            return 0;
+        }
+        if (c.lastPlace < versions.size() && versions[c.lastPlace].number == c.lastVersion) {
+            if (size_t{c.lastPlace} + 1 < versions.size()) return size_t{c.lastPlace} + 1;
+            return std::nullopt;
+        }
+        for (size_t i = 0; i < versions.size(); ++i) {
+            if (versions[i].number < c.lastVersion) return i;
+        }
+        return std::nullopt;
+    }
+
     DosError answerVersion(Cursor& c) {
         const volume::EntryInfo* entry = currentEntry(c);
         if (!entry || entry->directory) return DosError::NoMoreFiles;
@@ -203,24 +223,21 @@ class Query {
             return DosError::NoMoreFiles;
 
         uint16_t index = le16(q_ + kVersionIndex);
-        const volume::VersionInfo* found = nullptr;
+        std::optional<size_t> place;
         if (index > 0) {
             c.flags |= Cursor::kIndexed;
-            if (index <= versions->size()) found = &(*versions)[index - 1];
+            if (index <= versions->size()) place = index - 1;
         } else if (!(c.flags & Cursor::kIndexed)) {
-            for (const volume::VersionInfo& v : *versions) {
-                if (!(c.flags & Cursor::kVersionReported) || v.number < c.lastVersion) {
-                    found = &v;
-                    break;
-                }
-            }
+            place = nextPlace(c, *versions);
         }
+        const volume::VersionInfo* found = place ? &(*versions)[*place] : nullptr;
         if (!found) {
             storeCursor(e_, c);
             return DosError::NoMoreFiles;
         }
         c.flags |= Cursor::kVersionReported;
         c.lastVersion = found->number;
+        c.lastPlace = static_cast<uint16_t>(*place);
         storeCursor(e_, c);
 
         q_[kAttributes] = kFileAttribute;

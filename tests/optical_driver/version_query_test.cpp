@@ -151,6 +151,20 @@ TEST_F(VersionQueryTest, AllVersionsComeNewestFirstAndThenFail) {
     EXPECT_EQ(s.query(kNextVersion), DosError::NoMoreFiles);
 }
 
+TEST_F(VersionQueryTest, AVersionAddedDuringTheWalkNeitherRepeatsNorSkipsOne) {
+    s.start("E:\\A.DAT");
+    ASSERT_EQ(s.query(kNextVersion), DosError::None);
+    ASSERT_EQ(s.query(kNextVersion), DosError::None);
+    EXPECT_EQ(s.version(), 3);
+    m.write({"A.DAT"}, "four", 0, 0x21);  // version 4 now heads the list
+    ASSERT_EQ(s.query(kNextVersion), DosError::None);
+    EXPECT_EQ(s.version(), 2);
+    EXPECT_EQ(s.count(), 4);
+    ASSERT_EQ(s.query(kNextVersion), DosError::None);
+    EXPECT_EQ(s.version(), 1);
+    EXPECT_EQ(s.query(kNextVersion), DosError::NoMoreFiles);
+}
+
 TEST_F(VersionQueryTest, IndexedQueriesCountDownAndIndexZeroThenFails) {
     // As PROMOTE asks for every version: N from the first answer, then N .. 1, then 0.
     s.start("E:\\A.DAT");
