@@ -124,9 +124,7 @@ TEST_P(SignalEndToEnd, TerminalComesBackWhenASignalEndsTheProgram) {
     TmuxSession session(80, 25, script(kDrawingCommand), dir_.path());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
-    std::system(("pkill -" + std::string(c.signal) + " -f -x " +
-                 e2e::quoted(kProgram + " " + kDrawingCommand))
-                    .c_str());
+    session.signalChild(c.signal);
     EXPECT_EQ(exitCode(), c.exitCode);
     ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
     EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();

@@ -54,6 +54,16 @@ class TmuxSession {
 
     bool started() const { return started_; }
     std::string screen() const { return runCommand("tmux -L " + socket_ + " capture-pane -p"); }
+    // The process the window runs (the script's shell).
+    std::string panePid() const {
+        std::string pid = runCommand("tmux -L " + socket_ + " display-message -p '#{pane_pid}'");
+        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+        return pid;
+    }
+    // Sends `signal` to what the script is running now (the program).
+    void signalChild(const std::string& signal) const {
+        std::system(("pkill -" + signal + " -P " + panePid()).c_str());
+    }
     void sendKeys(const std::string& keys) const {
         std::system(("tmux -L " + socket_ + " send-keys " + keys).c_str());
     }
