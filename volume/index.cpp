@@ -50,6 +50,8 @@ std::string VolumeIndex::apply(const DirectoryRecord& r) {
     d.time = r.time;
     d.date = r.date;
     Child c{true, r.id};
+    auto old = dirs[r.parent].byName.find(r.name);
+    if (old != dirs[r.parent].byName.end()) files[old->second.id].displaced = true;
     dirs[r.parent].children.push_back(c);
     dirs[r.parent].byName[r.name] = c;
     dirs.push_back(std::move(d));
@@ -73,10 +75,7 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
     if (r.id != versions.size()) return "version id out of order";
     if (r.file >= files.size()) return "version of an unknown file";
     FileNode& f = files[r.file];
-    const DirNode& parent = dirs[f.parent];
-    auto named = parent.byName.find(f.name);
-    if (named == parent.byName.end() || named->second.directory || named->second.id != r.file)
-        return "version of a file whose name is a directory";
+    if (f.displaced) return "version of a file whose name is a directory";
     if (r.number <= f.highest) return "version number not above every earlier one";
     VersionNode v;
     v.file = r.file;

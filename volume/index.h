@@ -56,6 +56,7 @@ struct FileNode {
     std::vector<uint32_t> versions;  // ids, oldest first (so by ascending number)
     uint16_t highest = 0;            // highest number ever given
     uint32_t liveCount = 0;
+    bool displaced = false;  // a directory took the name after every version was erased
 };
 
 class VolumeIndex {

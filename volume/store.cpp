@@ -401,11 +401,13 @@ uint32_t ImageVolume::writeData(uint32_t id, std::span<const uint8_t> bytes, Err
         h.volumeTag = tag_;
         h.type = static_cast<uint16_t>(RecordType::Data);
         h.owner = id;
-        frame_.resize(kHeaderSize + n);
-        std::memcpy(frame_.data() + kHeaderSize, chunk.data(), n);
-        encodeHeader(h, chunk, frame_.data());
+        // Sized once for the largest record, so filling it costs one copy and no clearing.
+        if (dataFrame_.size() < kHeaderSize + kMaxDataPayload)
+            dataFrame_.resize(kHeaderSize + kMaxDataPayload);
+        std::memcpy(dataFrame_.data() + kHeaderSize, chunk.data(), n);
+        encodeHeader(h, chunk, dataFrame_.data());
         uint64_t at = tailCut_ ? *tailCut_ : end_;
-        if (Error e = appendBytes(frame_); e != Error::None) {
+        if (Error e = appendBytes({dataFrame_.data(), kHeaderSize + n}); e != Error::None) {
             error = e;
             break;
         }

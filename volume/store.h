@@ -93,7 +93,8 @@ class ImageVolume : public Volume {
     bool failed_ = false;
     std::string report_;
     std::unordered_set<ImageWriter*> writers_;
-    std::vector<uint8_t> frame_;
+    std::vector<uint8_t> frame_;      // metadata records being appended
+    std::vector<uint8_t> dataFrame_;  // one data record being appended
 };
 
 }  // namespace volume

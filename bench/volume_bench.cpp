@@ -1,0 +1,175 @@
+// Volume store timings, driven by bench/volume_bench.sh:
+//   bench_volume_bench build IMAGE FILES VERSIONS   image of FILES files x VERSIONS versions
+//   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times
+//   bench_volume_bench hostdir DIR COUNT            COUNT small files for `ls -l` to list
+//   bench_volume_bench append IMAGE FILE RUNS      median time to put FILE on a volume,
+//                                                   with and without the syncs
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "volume/volume.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Building the image is setup, not what is measured: skip the per-operation syncs that
+// would otherwise make 200 000 fdatasync calls, and sync once at the end.
+class NoSyncStorage : public volume::Storage {
+  public:
+    explicit NoSyncStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
+    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
+    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
+    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
+        return inner_->overwrite(o, b);
+    }
+    bool truncate(uint64_t s) override { return inner_->truncate(s); }
+    bool sync() override { return true; }
+    uint64_t size() override { return inner_->size(); }
+    volume::Storage& inner() { return *inner_; }
+
+  private:
+    std::unique_ptr<volume::Storage> inner_;
+};
+
+int build(const std::string& image, int files, int versions) {
+    if (volume::Volume::createBlank(image, uint64_t{4} << 30) != volume::Error::None) {
+        std::fprintf(stderr, "cannot create %s\n", image.c_str());
+        return 1;
+    }
+    auto storage = std::make_unique<NoSyncStorage>(volume::openFileStorage(image, false, false));
+    NoSyncStorage* raw = storage.get();
+    volume::Error e;
+    auto vol = volume::Volume::mount(std::move(storage), 0, e);
+    vol->initialise("BENCH", 0, 0x0e65);
+    std::string body(200, 'x');
+    for (int v = 1; v <= versions; ++v)
+        for (int f = 0; f < files; ++f) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%07d.DAT", f);
+            std::unique_ptr<volume::VersionWriter> w;
+            if (vol->createVersion({name}, static_cast<uint16_t>(v), 0x0e65, w) !=
+                volume::Error::None) {
+                std::fprintf(stderr, "create failed\n");
+                return 1;
+            }
+            std::snprintf(body.data(), body.size(), "file %d version %d", f, v);
+            w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, e);
+            w->commit();
+        }
+    raw->inner().sync();
+    return 0;
+}
+
+// Everything a directory listing shows: each entry and each of its versions, formatted.
+size_t listAll(volume::Volume& vol, FILE* out) {
+    std::vector<volume::EntryInfo> entries;
+    std::vector<volume::VersionInfo> versions;
+    vol.list({}, entries);
+    size_t lines = 0;
+    for (const auto& entry : entries) {
+        if (vol.versions({entry.name}, versions) != volume::Error::None) continue;
+        for (const auto& v : versions) {
+            std::fprintf(out, "%-12s %10u %04x %04x %c %5u\n", entry.name.c_str(), v.size, v.date,
+                         v.time, v.status ? 'I' : 'A', v.number);
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+int mount(const std::string& image, int runs) {
+    std::vector<double> mounts, lists;
+    size_t lines = 0;
+    FILE* null = std::fopen("/dev/null", "w");
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        volume::Error e;
+        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
+        auto t1 = Clock::now();
+        if (!vol || e != volume::Error::None) {
+            std::fprintf(stderr, "mount failed\n");
+            return 1;
+        }
+        lines = listAll(*vol, null);
+        std::fflush(null);
+        auto t2 = Clock::now();
+        mounts.push_back(millis(t1 - t0));
+        lists.push_back(millis(t2 - t1));
+    }
+    std::fclose(null);
+    std::sort(mounts.begin(), mounts.end());
+    std::sort(lists.begin(), lists.end());
+    std::printf("mount_ms %.1f\nlist_ms %.1f\nlines %zu\n", mounts[mounts.size() / 2],
+                lists[lists.size() / 2], lines);
+    return 0;
+}
+
+// One version holding the host file, read in 1 MiB pieces as voltool does.
+double putOnce(const std::string& image, const std::string& file, bool syncs) {
+    std::remove(image.c_str());
+    volume::Volume::createBlank(image, uint64_t{4} << 30);
+    auto t0 = Clock::now();
+    std::unique_ptr<volume::Storage> storage = volume::openFileStorage(image, false, false);
+    if (!syncs) storage = std::make_unique<NoSyncStorage>(std::move(storage));
+    volume::Error e;
+    auto vol = volume::Volume::mount(std::move(storage), 0, e);
+    vol->initialise("", 0, 0);
+    std::unique_ptr<volume::VersionWriter> w;
+    vol->createVersion({"BIG.BIN"}, 0, 0, w);
+    int fd = ::open(file.c_str(), O_RDONLY);
+    std::vector<uint8_t> buffer(1 << 20);
+    for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+        w->write({buffer.data(), static_cast<size_t>(n)}, e);
+    ::close(fd);
+    w->commit();
+    return millis(Clock::now() - t0);
+}
+
+int append(const std::string& image, const std::string& file, int runs) {
+    for (bool syncs : {true, false}) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) times.push_back(putOnce(image, file, syncs));
+        std::sort(times.begin(), times.end());
+        std::printf("%s %.1f\n", syncs ? "put_ms" : "put_nosync_ms", times[times.size() / 2]);
+    }
+    return 0;
+}
+
+int hostdir(const std::string& dir, int count) {
+    std::string body(200, 'x');
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/F%07d.DAT", i);
+        int fd = ::open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, body.data(), body.size()) < 0) return 1;
+        ::close(fd);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "build") == 0)
+        return build(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "mount") == 0) return mount(argv[2], std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "append") == 0)
+        return append(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 4 && std::strcmp(argv[1], "hostdir") == 0)
+        return hostdir(argv[2], std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: see bench/volume_bench.sh\n");
+    return 2;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Volume store against the host, on this machine, in one run:
+#  - mount and full listing of an image of 100 000 versions (10 000 files x 10 versions)
+#    against `ls -l` of a host directory of 100 000 files;
+#  - putting a 100 MB file onto a volume (voltool put, one fdatasync at the commit)
+#    against `cp` of it, with and without a sync of the copy.
+# Usage: bench/volume_bench.sh [BUILD_DIR]   (default: build; needs bench_volume_bench, voltool)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+bench=$build/bench/bench_volume_bench
+voltool=$build/voltool
+for b in "$bench" "$voltool"; do
+    [ -x "$b" ] || { echo "volume_bench: $b not built" >&2; exit 2; }
+done
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/volume-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+runs=5
+
+now() { date +%s%N; }
+# median of $runs timings (ms) of a command; a setup command runs before each, untimed
+median() {
+    local setup=$1; shift
+    local times=()
+    for ((i = 0; i < runs; i++)); do
+        eval "$setup"
+        local t0; t0=$(now)
+        "$@" >/dev/null
+        local t1; t1=$(now)
+        times+=($(((t1 - t0) / 1000)))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p" | awk '{printf "%.1f", $1 / 1000}'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+value() { sed -n "s/^$1 //p"; }
+
+echo "== listing: 100 000 versions (10 000 files x 10) against ls -l of 100 000 files"
+"$bench" build "$work/list.img" 10000 10
+mkdir "$work/host"
+"$bench" hostdir "$work/host" 100000
+ls -l "$work/host" >/dev/null  # warm the caches, as the image is warm
+store=$("$bench" mount "$work/list.img" "$runs")
+mount_ms=$(value mount_ms <<<"$store")
+list_ms=$(value list_ms <<<"$store")
+ls_ms=$(median : ls -l "$work/host")
+tool_ms=$(median : "$voltool" list "$work/list.img")
+echo "image bytes:                $(stat -c %s "$work/list.img")"
+echo "mount (index built):        $mount_ms ms"
+echo "listing every version:      $list_ms ms"
+echo "mount + listing:            $(awk -v a="$mount_ms" -v b="$list_ms" 'BEGIN { print a + b }') ms"
+echo "voltool list (whole run):   $tool_ms ms"
+echo "ls -l of 100 000 files:     $ls_ms ms"
+echo "mount + listing / ls -l:    $(ratio "$(awk -v a="$mount_ms" -v b="$list_ms" 'BEGIN { print a + b }')" "$ls_ms")"
+
+echo "== append: a 100 MB file"
+head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/big.bin"
+put=$("$bench" append "$work/put.img" "$work/big.bin" "$runs")
+put_ms=$(value put_ms <<<"$put")
+nosync_ms=$(value put_nosync_ms <<<"$put")
+tool_put_ms=$(median 'rm -f "$work/put.img"; "$voltool" create "$work/put.img" --capacity 1073741824 --init' \
+    "$voltool" put "$work/put.img" "$work/big.bin" '\BIG.BIN')
+cp_ms=$(median 'rm -f "$work/copy.bin"' cp "$work/big.bin" "$work/copy.bin")
+cp_sync() { cp "$1" "$2" && sync --data "$2"; }
+cp_sync_ms=$(median 'rm -f "$work/copy.bin"' cp_sync "$work/big.bin" "$work/copy.bin")
+echo "store put, synced at commit:   $put_ms ms"
+echo "store put, syncs skipped:      $nosync_ms ms"
+echo "voltool put (whole run):       $tool_put_ms ms"
+echo "cp:                            $cp_ms ms"
+echo "cp, then sync of the copy:     $cp_sync_ms ms"
+echo "put (no sync) / cp:            $(ratio "$nosync_ms" "$cp_ms")"
+echo "put (synced) / cp + sync:      $(ratio "$put_ms" "$cp_sync_ms")"
