@@ -119,8 +119,11 @@ DosResult<std::vector<DirEntry>> OpticalDrive::list(const DosPath& directory) {
 }
 
 bool OpticalDrive::isDirectory(const DosPath& path) {
+    // The root is there even when the volume is not: DOS can then go on to the drive,
+    // whose answer, "not ready", tells the user what is wrong instead of a missing path.
+    if (path.components.empty()) return path.versionSuffix.empty();
     if (!volume_->ready() || !path.versionSuffix.empty()) return false;
-    return path.components.empty() || volume_->store().isDirectory(pathOf(path));
+    return volume_->store().isDirectory(pathOf(path));
 }
 
 std::optional<std::string> OpticalDrive::volumeLabel() {

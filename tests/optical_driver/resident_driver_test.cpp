@@ -130,7 +130,8 @@ void expectNotReadyEverywhere(pc::optical::OpticalDrive& drive) {
     EXPECT_EQ(drive.attributes(dosPath({"A.DAT"})).error, notReady);
     EXPECT_EQ(drive.list(dosPath({})).error, notReady);
     EXPECT_EQ(drive.freeSpace().error, notReady);
-    EXPECT_FALSE(drive.isDirectory(dosPath({})));
+    EXPECT_TRUE(drive.isDirectory(dosPath({})));  // so that DOS goes on to ask the drive
+    EXPECT_FALSE(drive.isDirectory(dosPath({"DIR"})));
     EXPECT_FALSE(drive.volumeLabel().has_value());
     for (uint8_t code = 0; code < 5; ++code) {
         std::memset(optical_test::scratch(), 0, 64);
