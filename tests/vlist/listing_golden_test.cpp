@@ -43,27 +43,26 @@ const char* const kHeading =
     "Directory of E:\\\n\n";
 
 TEST_F(ListingGoldenTest, CountFormShowsTheNewestVersionAndTheCount) {
-    std::string expected = std::string(kHeading) +
-        full("DIR          <DIR>      3/07/85   2:05p") + "\n" +
+    std::string expected =
+        std::string(kHeading) + full("DIR          <DIR>      3/07/85   2:05p") + "\n" +
         "REPORT   TXT      812   3/07/85   2:05p   A      3      3 version(s)\n" +
         "README              5   1/01/80  12:00a   I      1      1 version(s)\n" + totals(3);
     EXPECT_EQ(m.list("E:\\", true), expected);
 }
 
 TEST_F(ListingGoldenTest, AllVersionsFormNamesAFileOnItsFirstLineOnly) {
-    std::string expected = std::string(kHeading) +
-        full("DIR          <DIR>      3/07/85   2:05p") + "\n" +
-        full("REPORT   TXT      812   3/07/85   2:05p   A      3") + "\n" +
-        full("                  500   3/01/85   9:33a   A      2") + "\n" +
-        full("                  100   3/01/85   9:00a   A      1") + "\n" +
-        full("README              5   1/01/80  12:00a   I      1") + "\n" + totals(5);
+    std::string expected = std::string(kHeading) + full("DIR          <DIR>      3/07/85   2:05p") +
+                           "\n" + full("REPORT   TXT      812   3/07/85   2:05p   A      3") +
+                           "\n" + full("                  500   3/01/85   9:33a   A      2") +
+                           "\n" + full("                  100   3/01/85   9:00a   A      1") +
+                           "\n" + full("README              5   1/01/80  12:00a   I      1") +
+                           "\n" + totals(5);
     EXPECT_EQ(m.list("E:\\", false), expected);
 }
 
 TEST_F(ListingGoldenTest, TheExampleLineIsSixtyEightCharactersLong) {
     std::string listing = m.list("E:\\REPORT.TXT", true);
-    const std::string line =
-        "REPORT   TXT      812   3/07/85   2:05p   A      3      3 version(s)";
+    const std::string line = "REPORT   TXT      812   3/07/85   2:05p   A      3      3 version(s)";
     EXPECT_EQ(line.size(), 68u);
     EXPECT_EQ(listing, std::string(kHeading) + line + "\n" + totals(1));
 }
