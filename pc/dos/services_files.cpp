@@ -113,6 +113,7 @@ ServiceResult read(Dos& dos, Cpu& cpu) {
     DosError e;
     std::span<uint8_t> buffer = dosBuffer({cpu.dx, cpu.ds}, cpu.cx, e);
     if (e != DosError::None) return failed(e);
+    if (buffer.empty()) return ServiceResult{0};
     switch (h->device) {
         case Device::Console:
             return ServiceResult{static_cast<uint16_t>(readConsoleLine(dos, buffer))};
