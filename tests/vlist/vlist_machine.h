@@ -16,6 +16,7 @@
 #include "optical/commands.h"
 #include "optical/country_format.h"
 #include "optical/paths.h"
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -171,15 +172,18 @@ class VlistMachine {
     void keysOnWait(const std::vector<uint16_t>& keys) {
         waitKeys_.assign(keys.begin(), keys.end());
         printedAtWait.clear();
+        screenAtWait.clear();
         pc::machine().keyboard().setSource([this](bool wait) {
             if (!wait || waitKeys_.empty()) return false;
             printedAtWait.push_back(pc::machine().capturedOut);
+            screenAtWait.emplace_back(ScreenBuffer, ScreenBuffer + kScreenCells);
             pc::machine().keyboard().push(waitKeys_.front());
             waitKeys_.pop_front();
             return true;
         });
     }
     std::vector<std::string> printedAtWait;
+    std::vector<std::vector<uint16_t>> screenAtWait;  // ScreenBuffer at each wait
     size_t keysLeft() const { return waitKeys_.size(); }
 
     // Runs `action` after every write to standard output with everything printed so far:
@@ -190,6 +194,18 @@ class VlistMachine {
             (handle == 2 ? m.capturedErr : m.capturedOut).append(bytes.begin(), bytes.end());
             if (handle != 2) action(m.capturedOut);
         });
+    }
+
+    // The cells of video memory: what the display shows.
+    static std::vector<uint16_t> shownCells() {
+        std::vector<uint16_t> cells(kScreenCells);
+        uint16_t segment = pc::machine().bios().screenSegment();
+        for (int i = 0; i < kScreenCells; ++i)
+            cells[i] = pc::memory().read16(pc::linearOf({static_cast<uint16_t>(2 * i), segment}));
+        return cells;
+    }
+    static std::vector<uint16_t> bufferCells() {
+        return std::vector<uint16_t>(ScreenBuffer, ScreenBuffer + kScreenCells);
     }
 
     // The keys still in the BIOS buffer, taken out.
