@@ -93,11 +93,9 @@ DosResult<std::vector<DirEntry>> OpticalDrive::list(const DosPath& directory) {
     const std::vector<volume::EntryInfo>* entries = nullptr;
     if (volume::Error e = volume_->list(pathOf(directory), entries); e != volume::Error::None)
         return {{}, toDosError(e, DosError::PathNotFound)};
-    // Copied: finding each file's newest version below replaces the kept listing.
-    std::vector<volume::EntryInfo> found = *entries;
     std::vector<DirEntry> out;
-    out.reserve(found.size());
-    for (const volume::EntryInfo& entry : found) {
+    out.reserve(entries->size());
+    for (const volume::EntryInfo& entry : *entries) {
         DirEntry d;
         d.name = entry.name;
         d.time = entry.time, d.date = entry.date;
