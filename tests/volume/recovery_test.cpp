@@ -3,6 +3,7 @@
 // data as whole, and the check names the fault.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "tests/volume/scenario.h"
@@ -235,6 +236,48 @@ TEST(Recovery, PowerCutAfterAnyStepKeepsWhatItCommitted) {
         }
         for (const auto& [key, item] : now)
             EXPECT_TRUE(committed.count(key)) << steps[i].what << ": " << key << " came back";
+    }
+}
+
+TEST(Recovery, RandomDamageIsSurvived) {
+    // Several damaged places at once, garbage spliced in, parts cut out: whatever mount
+    // makes of it, it does not crash and serves nothing that was never written.
+    const History& h = history();
+    std::mt19937 random(20240601);
+    for (int round = 0; round < 3000; ++round) {
+        auto disk = copyOf(*h.disk);
+        auto& b = disk->bytes;
+        int damages = 1 + static_cast<int>(random() % 4);
+        for (int d = 0; d < damages && !b.empty(); ++d) {
+            size_t at = random() % b.size();
+            size_t n = 1 + random() % 64;
+            switch (random() % 4) {
+                case 0:
+                    for (size_t i = at; i < std::min(b.size(), at + n); ++i)
+                        b[i] = static_cast<uint8_t>(random());
+                    break;
+                case 1:
+                    b.erase(b.begin() + at, b.begin() + std::min(b.size(), at + n));
+                    break;
+                case 2:
+                    for (size_t i = 0; i < n; ++i)
+                        b.insert(b.begin() + at, static_cast<uint8_t>(random()));
+                    break;
+                case 3: {  // a copy of another stretch of the image (old records, moved)
+                    size_t from = random() % b.size();
+                    std::vector<uint8_t> piece(b.begin() + from,
+                                               b.begin() + std::min(b.size(), from + n * 8));
+                    b.insert(b.begin() + at, piece.begin(), piece.end());
+                    break;
+                }
+            }
+        }
+        std::string where = "round " + std::to_string(round);
+        check(disk);
+        Error error;
+        auto vol = mountDisk(disk, error);
+        if (!vol) continue;
+        expectTruthful(snapshot(*vol), h, where);
     }
 }
 
