@@ -87,7 +87,7 @@ class Volume {
     // image that cannot be used at all gives nullptr (Corrupt, or Failed for I/O).
     static std::unique_ptr<Volume> mount(std::unique_ptr<Storage> storage, uint64_t capacity,
                                          Error& error);
-    // Writes a blank (uninitialised) image.
+    // Writes a blank (uninitialised) image; AccessDenied when the file exists already.
     static Error createBlank(const std::string& path, uint64_t capacity);
 
     virtual bool initialised() const = 0;
