@@ -1,0 +1,221 @@
+// VLIST from the shell: the built program in a real terminal (tmux on a private socket,
+// 80x25) on a machine file whose optical drive holds an image made with the built
+// volume tool.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_terminal/tmux_session.h"
+#include "support/test_machine.h"
+
+namespace {
+
+using e2e::TmuxSession;
+
+const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
+const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
+constexpr const char* kPressAnyKey = "Press any key to continue...";
+constexpr int kFiles = 75;  // F000.TXT to F074.TXT, more than three screens
+
+std::vector<std::string> rowsOf(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    return rows;
+}
+
+// The last row that is not blank.
+std::string lastRow(const std::string& screen) {
+    std::vector<std::string> rows = rowsOf(screen);
+    while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos)
+        rows.pop_back();
+    return rows.empty() ? "" : rows.back();
+}
+
+bool shows(const std::string& screen, const std::string& text) {
+    return screen.find(text) != std::string::npos;
+}
+
+std::string fileName(int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d", n);
+    return name;
+}
+
+// Waits until `ready` holds for the screen; false after `seconds`.
+bool waitUntil(const TmuxSession& session, const std::function<bool(const std::string&)>& ready,
+               double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready(session.screen())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The screen waits at a pause whose page ends with file `last`.
+bool pausedAfter(const std::string& screen, int last) {
+    return lastRow(screen) == kPressAnyKey && shows(screen, fileName(last) + "     TXT") &&
+           !shows(screen, fileName(last + 1));
+}
+
+class VlistEndToEnd : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!e2e::tmuxAvailable()) return;
+        volumeDir_ = new testing_support::TempDir;
+        const std::string dir = e2e::quoted(volumeDir_->path().string());
+        std::string script = "set -e; cd " + dir + "; v=" + e2e::quoted(kVoltool) +
+                             "; $v create e.img --label PAGES >/dev/null;"
+                             " printf 'text\\n' > host.txt; touch -d '1987-03-02 09:15' host.txt;"
+                             " i=0; while [ $i -lt " +
+                             std::to_string(kFiles) +
+                             " ]; do $v put e.img host.txt \"\\\\$(printf 'F%03d.TXT' $i)\" "
+                             ">/dev/null; i=$((i+1)); done; $v check e.img >/dev/null";
+        built_ = std::system(("sh -c " + e2e::quoted(script)).c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete volumeDir_;
+        volumeDir_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!e2e::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(built_) << "the volume image could not be made with " << kVoltool;
+        std::filesystem::copy_file(volumeDir_->path() / "e.img", dir_.path() / "e.img");
+        imageBefore_ = file("e.img");
+        machine("");
+    }
+
+    // The machine file: C: the test's directory, E: the image, and `more`.
+    void machine(const std::string& more) {
+        std::ofstream(dir_.path() / "machine.cfg") << "drive C = .\noptical E = e.img\n" << more;
+    }
+
+    // The program with `arguments` between two lines of the shell; the exit code goes to rc.
+    std::string script(const std::string& arguments, const std::string& redirections = "") {
+        return "ulimit -c 0; printf 'shell line before\\n'; UTIL_MACHINE=machine.cfg "
+               "LANG=C.UTF-8 " +
+               e2e::quoted(kProgram) + " " + arguments + " " + redirections +
+               "; echo $? > rc.tmp; mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
+    }
+    std::string exitCode() {
+        std::string rc = e2e::waitForFile(dir_.path() / "rc");
+        return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
+    }
+    std::string file(const char* name) {
+        std::ifstream in(dir_.path() / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    static inline testing_support::TempDir* volumeDir_ = nullptr;
+    static inline bool built_ = false;
+    testing_support::TempDir dir_;
+    std::string imageBefore_;
+};
+
+TEST_F(VlistEndToEnd, PauseWaitsAfterEachScreenfulAndGoesOnWithAKey) {
+    TmuxSession session(80, 25, script("VLIST 'E:\\' /P"), dir_.path());
+    ASSERT_TRUE(session.started());
+    // 25 rows: 21 lines, then every 24.
+    for (int last : {20, 44, 68}) {
+        ASSERT_TRUE(
+            waitUntil(session, [last](const std::string& s) { return pausedAfter(s, last); }))
+            << "no pause after " << fileName(last) << ":\n"
+            << session.screen();
+        if (last == 20) {
+            // Nothing of the first page has scrolled away.
+            std::string shown = session.screen();
+            EXPECT_TRUE(shows(shown, "Directory of E:\\")) << shown;
+            EXPECT_TRUE(shows(shown,
+                              "F000     TXT        5   3/02/87   9:15a   A      1      1 "
+                              "version(s)"))
+                << shown;
+        }
+        session.sendKeys("x");
+    }
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
+        return shows(s, "       File(s) 75      ") && shows(s, " bytes freeshell line after");
+    })) << session.screen();
+    EXPECT_TRUE(shows(session.screen(), "F074     TXT")) << session.screen();
+    EXPECT_EQ(file("e.img"), imageBefore_);
+}
+
+TEST_F(VlistEndToEnd, EscTypedDuringTheListingStopsItBeforeTheTotals) {
+    TmuxSession session(80, 25, script("VLIST 'E:\\' /P /NOCOUNT"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(waitUntil(session, [](const std::string& s) { return pausedAfter(s, 20); }))
+        << session.screen();
+    // A key for the pause, then Esc (a key after it ends the Esc at once, without the
+    // wait for an escape sequence) and one more key that Esc's flush drops.
+    session.sendKeys("x Escape y");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
+        return shows(s, " bytes freeshell line after");
+    })) << session.screen();
+    std::string shown = session.screen();
+    EXPECT_TRUE(shows(shown, kPressAnyKey + std::string("\n       File(s) 21      "))) << shown;
+    EXPECT_FALSE(shows(shown, "F021")) << shown;
+}
+
+TEST_F(VlistEndToEnd, WithoutTheDriverTheMessageBoxShowsAndTheShellScreenComesBack) {
+    machine("driver = none\n");
+    TmuxSession session(80, 25, script("VLIST 'E:\\'"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("The file system driver (ORV7D40) is not installed."))
+        << session.screen();
+    std::string shown = session.screen();
+    EXPECT_EQ(shown.rfind("╔══", 0), 0u) << shown;  // the box from the top-left corner
+    EXPECT_TRUE(shows(shown, kPressAnyKey)) << shown;
+    EXPECT_FALSE(shows(shown, "shell line before")) << shown;
+    session.sendKeys("Enter");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    shown = session.screen();
+    EXPECT_EQ(shown.rfind("shell line before\nshell line after\n", 0), 0u) << shown;
+    EXPECT_FALSE(shows(shown, "Volume in drive")) << shown;
+}
+
+struct PlainCase {
+    const char* name;
+    const char* redirection;
+};
+
+class PlainOutputEndToEnd : public VlistEndToEnd, public testing::WithParamInterface<PlainCase> {};
+
+TEST_P(PlainOutputEndToEnd, ListingIsPlainText) {
+    TmuxSession session(80, 25, script("VLIST 'E:\\' /NOCOUNT", GetParam().redirection),
+                        dir_.path());
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(exitCode(), "0");
+    std::string out = file("out");
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+    std::string expected = "\n   Volume in drive E is PAGES\nDirectory of E:\\\n\n";
+    for (int n = 0; n < kFiles; ++n) {
+        std::string line = fileName(n) + "     TXT        5   3/02/87   9:15a   A      1";
+        line.resize(79, ' ');
+        expected += line + "\n";
+    }
+    ASSERT_GT(out.size(), expected.size());
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    std::string totals = out.substr(expected.size());
+    EXPECT_EQ(totals.rfind("       File(s) 75      ", 0), 0u) << totals;
+    EXPECT_EQ(totals.substr(totals.size() - 11), " bytes free") << totals;
+    // The terminal was never taken over: the shell's lines are all it shows.
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("shell line before\nshell line after\n", 0), 0u)
+        << session.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, PlainOutputEndToEnd,
+                         testing::Values(PlainCase{"redirectedToAFile", "> out"},
+                                         PlainCase{"throughAPipe", "| cat > out"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
