@@ -121,12 +121,12 @@ int mount(const std::string& image, int runs) {
 double putOnce(const std::string& image, const std::string& file, bool syncs) {
     std::remove(image.c_str());
     volume::Volume::createBlank(image, uint64_t{4} << 30);
-    auto t0 = Clock::now();
     std::unique_ptr<volume::Storage> storage = volume::openFileStorage(image, false, false);
     if (!syncs) storage = std::make_unique<NoSyncStorage>(std::move(storage));
     volume::Error e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
     vol->initialise("", 0, 0);
+    auto t0 = Clock::now();  // from here on as a put to a ready volume
     std::unique_ptr<volume::VersionWriter> w;
     vol->createVersion({"BIG.BIN"}, 0, 0, w);
     int fd = ::open(file.c_str(), O_RDONLY);
