@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Starts the utility on the demo machine: scripts/demo.sh [ARGUMENTS...]
+# The demo machine has C: on build/demo/c and the optical drive E: on a volume image
+# with a few files, several versions, a directory, a shared and an incomplete version.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/build.sh" normal >/dev/null
+demo="$root/build/demo"
+mkdir -p "$demo/c"
+if [ ! -e "$demo/optical.img" ]; then
+    VOLTOOL="$root/build/voltool" bash "$root/scripts/make-demo-volume.sh" "$demo/optical.img" >/dev/null
+fi
+cat >"$demo/machine.cfg" <<CFG
+# The demo machine (see docs/machine.md).
+drive C = c
+optical E = optical.img
+current-drive = C
+CFG
+export UTIL_MACHINE="$demo/machine.cfg"
+if [ $# -gt 0 ]; then
+    exec "$root/build/util7d40" "$@"
+fi
+# Until the interactive menu is built the demo shows the drive's listings: the count
+# form of the root, then every version in \REPORTS, pausing at each screenful.
+"$root/build/util7d40" VLIST 'E:\' /P
+echo
+"$root/build/util7d40" VLIST 'E:\REPORTS' /NOCOUNT /P
+echo
