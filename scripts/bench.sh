@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the benchmarks on the optimised build (the normal configuration of
+# scripts/build.sh, or BUILD_DIR). Benchmarks are never part of the test suite.
+# Each line below builds what one benchmark needs and runs it; a failure is reported
+# and the other benchmarks still run. Usage: scripts/bench.sh
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+status=0
+
+# bench NAME "TARGETS" COMMAND...: builds TARGETS, then runs COMMAND.
+bench() {
+    local name=$1 targets=$2
+    shift 2
+    echo "== $name"
+    # shellcheck disable=SC2086  # TARGETS is a list
+    if ! cmake --build "$build" --target $targets -j "$(nproc)" >/dev/null || ! "$@"; then
+        echo "bench: $name failed" >&2
+        status=1
+    fi
+}
+
+bench vlist "bench_vlist_bench util7d40" "$build/bench/bench_vlist_bench" "$build/util7d40"
+
+exit $status
