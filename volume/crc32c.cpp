@@ -46,12 +46,87 @@ uint32_t crcSoftware(uint32_t crc, const uint8_t* p, size_t n) {
 }
 
 #if defined(__x86_64__)
+// The CRC32 instruction has a latency of three cycles but takes a new one every cycle, so
+// three streams over neighbouring blocks run three times as fast; their checksums are
+// then joined by shifting one past the zeros of the blocks that follow it (the shift is
+// a linear operator on the 32 bits, applied by four table lookups).
+constexpr size_t kLongBlock = 8192, kShortBlock = 256;
+
+uint32_t gf2Times(const uint32_t* matrix, uint32_t vector) {
+    uint32_t sum = 0;
+    for (; vector; vector >>= 1, ++matrix)
+        if (vector & 1) sum ^= *matrix;
+    return sum;
+}
+
+void gf2Square(uint32_t* square, const uint32_t* matrix) {
+    for (int n = 0; n < 32; ++n) square[n] = gf2Times(matrix, matrix[n]);
+}
+
+struct ShiftTables {
+    uint32_t table[4][256];
+    // The operator that appends `length` zero bytes to a checksum.
+    explicit ShiftTables(size_t length) {
+        uint32_t even[32], odd[32];
+        odd[0] = kPolynomial;
+        for (int n = 1; n < 32; ++n) odd[n] = 1u << (n - 1);
+        gf2Square(even, odd);  // two zero bits
+        gf2Square(odd, even);  // four zero bits
+        uint32_t* result = odd;
+        for (;;) {
+            gf2Square(even, odd);
+            length >>= 1;
+            if (length == 0) {
+                result = even;
+                break;
+            }
+            gf2Square(odd, even);
+            length >>= 1;
+            if (length == 0) {
+                result = odd;
+                break;
+            }
+        }
+        for (uint32_t n = 0; n < 256; ++n)
+            for (int byte = 0; byte < 4; ++byte) table[byte][n] = gf2Times(result, n << (8 * byte));
+    }
+    uint32_t shift(uint32_t crc) const {
+        return table[0][crc & 0xff] ^ table[1][(crc >> 8) & 0xff] ^ table[2][(crc >> 16) & 0xff] ^
+               table[3][crc >> 24];
+    }
+};
+
+__attribute__((target("sse4.2"))) uint64_t crcWord(uint64_t crc, const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return __builtin_ia32_crc32di(crc, word);
+}
+
+template <size_t kBlock>
+__attribute__((target("sse4.2"))) uint64_t crcThreeWay(uint64_t crc0, const uint8_t*& p, size_t& n,
+                                                       const ShiftTables& shift) {
+    while (n >= 3 * kBlock) {
+        uint64_t crc1 = 0, crc2 = 0;
+        for (const uint8_t* end = p + kBlock; p < end; p += 8) {
+            crc0 = crcWord(crc0, p);
+            crc1 = crcWord(crc1, p + kBlock);
+            crc2 = crcWord(crc2, p + 2 * kBlock);
+        }
+        crc0 = shift.shift(static_cast<uint32_t>(crc0)) ^ crc1;
+        crc0 = shift.shift(static_cast<uint32_t>(crc0)) ^ crc2;
+        p += 2 * kBlock;
+        n -= 3 * kBlock;
+    }
+    return crc0;
+}
+
 __attribute__((target("sse4.2"))) uint32_t crcHardware(uint32_t crc, const uint8_t* p, size_t n) {
+    static const ShiftTables longShift(kLongBlock), shortShift(kShortBlock);
     uint64_t c = crc;
+    c = crcThreeWay<kLongBlock>(c, p, n, longShift);
+    c = crcThreeWay<kShortBlock>(c, p, n, shortShift);
     while (n >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        c = __builtin_ia32_crc32di(c, word);
+        c = crcWord(c, p);
         p += 8;
         n -= 8;
     }

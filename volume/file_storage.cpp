@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,28 @@ class FileStorage : public Storage {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 size_ += done;  // what did reach the file is part of it now
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+        size_ += done;
+        return true;
+    }
+
+    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
+        if (!writable_) return false;
+        size_t total = head.size() + body.size(), done = 0;
+        while (done < total) {
+            iovec parts[2];
+            int count = 0;
+            if (done < head.size())
+                parts[count++] = {const_cast<uint8_t*>(head.data()) + done, head.size() - done};
+            size_t intoBody = done > head.size() ? done - head.size() : 0;
+            parts[count++] = {const_cast<uint8_t*>(body.data()) + intoBody, body.size() - intoBody};
+            ssize_t n = ::pwritev(fd_, parts, count, static_cast<off_t>(size_ + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                size_ += done;
                 return false;
             }
             done += static_cast<size_t>(n);

@@ -97,12 +97,13 @@ Error ImageVolume::fail(const std::string& what) {
     return Error::Failed;
 }
 
-Error ImageVolume::appendBytes(std::span<const uint8_t> framed) {
+Error ImageVolume::appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more) {
     if (tailCut_) {
         if (!storage_->truncate(*tailCut_)) return fail("cutting the torn tail failed");
         tailCut_.reset();
     }
-    if (!storage_->append(framed)) return fail("write to the image failed");
+    bool ok = more.empty() ? storage_->append(framed) : storage_->appendGathered(framed, more);
+    if (!ok) return fail("write to the image failed");
     end_ = storage_->size();
     return Error::None;
 }
@@ -401,13 +402,10 @@ uint32_t ImageVolume::writeData(uint32_t id, std::span<const uint8_t> bytes, Err
         h.volumeTag = tag_;
         h.type = static_cast<uint16_t>(RecordType::Data);
         h.owner = id;
-        // Sized once for the largest record, so filling it costs one copy and no clearing.
-        if (dataFrame_.size() < kHeaderSize + kMaxDataPayload)
-            dataFrame_.resize(kHeaderSize + kMaxDataPayload);
-        std::memcpy(dataFrame_.data() + kHeaderSize, chunk.data(), n);
-        encodeHeader(h, chunk, dataFrame_.data());
+        uint8_t header[kHeaderSize];
+        encodeHeader(h, chunk, header);
         uint64_t at = tailCut_ ? *tailCut_ : end_;
-        if (Error e = appendBytes({dataFrame_.data(), kHeaderSize + n}); e != Error::None) {
+        if (Error e = appendBytes(header, chunk); e != Error::None) {
             error = e;
             break;
         }

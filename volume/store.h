@@ -68,7 +68,7 @@ class ImageVolume : public Volume {
     bool fits(uint64_t bytes) const { return end_ <= capacity_ && bytes <= capacity_ - end_; }
     // Appends records as one write, then applies them to the index.
     Error appendMeta(std::vector<Meta> records);
-    Error appendBytes(std::span<const uint8_t> framed);
+    Error appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more = {});
     Error sync();
     Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
 
@@ -93,8 +93,7 @@ class ImageVolume : public Volume {
     bool failed_ = false;
     std::string report_;
     std::unordered_set<ImageWriter*> writers_;
-    std::vector<uint8_t> frame_;      // metadata records being appended
-    std::vector<uint8_t> dataFrame_;  // one data record being appended
+    std::vector<uint8_t> frame_;  // metadata records being appended
 };
 
 }  // namespace volume

@@ -59,6 +59,12 @@ class Storage {
     virtual uint64_t size() = 0;
     // False for a read-only view: the volume then never writes, not even to recover.
     virtual bool writable() const { return true; }
+    // Appends `head` then `body` as one write (a record without copying its payload).
+    virtual bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
+        std::vector<uint8_t> whole(head.begin(), head.end());
+        whole.insert(whole.end(), body.begin(), body.end());
+        return append(whole);
+    }
 };
 
 // The capacity of a volume made or mounted with capacity 0.

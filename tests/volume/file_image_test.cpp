@@ -1,7 +1,9 @@
 // Images as host files: creation, locking, and erasure that destroys the bytes in the
 // file itself unless a live version still shares them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -128,6 +130,36 @@ TEST_F(FileImage, EradicationDestroysTheBytesUnlessShared) {
     std::vector<volume::EntryInfo> entries;
     ASSERT_EQ(vol->list({}, entries), Error::None);
     EXPECT_TRUE(entries.empty());
+}
+
+// The host refuses to let the file grow (as a full disk would) in the middle of a
+// record: the store fails, and the next mount cuts the half record and keeps the rest.
+TEST_F(FileImage, HostFileThatCannotGrow) {
+    mount();
+    ASSERT_EQ(vol->initialise("LIMITED", 0, 0), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"KEPT"}, "committed"), Error::None);
+    uint64_t size = std::filesystem::file_size(image);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = size + 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Error written = writeVersion(*vol, {"BIG"}, std::string(5000, 'b'), 3000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(written, Error::Failed);
+    EXPECT_EQ(std::filesystem::file_size(image), size + 1000) << "a half record reached the file";
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
+    mount();
+    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    Error e;
+    EXPECT_EQ(readAll(*vol, {"KEPT"}, 0, e), "committed");
+    std::vector<volume::VersionInfo> versions;
+    ASSERT_EQ(vol->versions({"BIG"}, versions), Error::None);
+    EXPECT_NE(versions[0].status, 0);
+    EXPECT_EQ(versions[0].size, 0u) << "no part of the cut record is taken";
+    ASSERT_EQ(writeVersion(*vol, {"BIG"}, "now it fits"), Error::None);
 }
 
 }  // namespace

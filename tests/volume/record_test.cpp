@@ -39,10 +39,16 @@ TEST(Crc32c, KnownValues) {
 
 TEST(Crc32c, ExtendsAndAgreesWithPortableFormOnEveryLengthAndAlignment) {
     std::mt19937 random(7);
-    std::vector<uint8_t> data(300);
+    std::vector<uint8_t> data(120'000);
     for (auto& b : data) b = static_cast<uint8_t>(random());
+    // Short lengths, and lengths around the sizes where the fast form changes its method.
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 300; n += 7) lengths.push_back(n);
+    for (size_t edge : {768, 3 * 8192, 2 * 3 * 8192 + 3 * 256})
+        for (size_t n = edge - 9; n <= edge + 9; ++n) lengths.push_back(n);
+    lengths.push_back(100'003);
     for (size_t start = 0; start < 9; ++start)
-        for (size_t n = 0; start + n <= data.size(); n += 7) {
+        for (size_t n : lengths) {
             std::span<const uint8_t> part(data.data() + start, n);
             uint32_t whole = crc32c(0, part);
             EXPECT_EQ(whole, crc32cPortable(0, part));
