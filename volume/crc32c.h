@@ -12,7 +12,7 @@ uint32_t crc32c(uint32_t crc, std::span<const uint8_t> bytes);
 uint32_t crc32cPortable(uint32_t crc, std::span<const uint8_t> bytes);
 
 // A stored checksum is masked so that the checksum of bytes that themselves hold a
-// checksum does not degenerate (the same rotation and offset LevelDB uses).
+// checksum does not degenerate (a fixed rotation and offset).
 constexpr uint32_t kCrcMaskDelta = 0xa282ead8u;
 constexpr uint32_t maskCrc(uint32_t crc) {
     return ((crc >> 15) | (crc << 17)) + kCrcMaskDelta;
