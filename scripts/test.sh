@@ -8,7 +8,7 @@ for kind in normal sanitize; do
     bash "$root/scripts/build.sh" "$kind"
     dir="$root/build"; [ "$kind" = sanitize ] && dir="$root/build-sanitize"
     echo "== tests ($kind)"
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=1
 done
 exit $status
