@@ -97,7 +97,10 @@ void pageTest(Listing& listing) {
     if (listing.lineCounter < listing.rows - 1) return;
     listing.lineCounter = 0;
     if (!listing.pause) return;
-    platform::printOut("\n%s", messageText(42));
+    // The prompt stands on the row after the page's last line. With a blank row before
+    // it, as the heading's pause once had, every page after the first pushed one listed
+    // line off the screen before anyone could read it.
+    platform::printOut("%s", messageText(42));
     waitForKey();
     platform::printOut("\n");
 }
@@ -106,6 +109,9 @@ void pageTest(Listing& listing) {
 bool stopRequested() {
     if (breakRequested != 0) {
         breakRequested = 0;
+        // The break also queued a key word; left there it would answer the final
+        // "Press any key" at once and the totals would flash by unseen.
+        flushKeys();
         return true;
     }
     if (keyWaiting()) {

@@ -135,6 +135,10 @@ TEST_F(VlistEndToEnd, PauseWaitsAfterEachScreenfulAndGoesOnWithAKey) {
                               "F000     TXT        5   3/02/87   9:15a   A      1      1 "
                               "version(s)"))
                 << shown;
+        } else {
+            // Every line of a later page is still on the screen when it pauses.
+            std::string shown = session.screen();
+            EXPECT_TRUE(shows(shown, fileName(last - 23) + "     TXT")) << shown;
         }
         session.sendKeys("x");
     }

@@ -308,7 +308,7 @@ TEST(CommandLineListingTest, VlistWithAPathAndPauseListsAndLeavesTheScreenAlone)
         std::snprintf(text, sizeof text,
                       "F%03d     DAT        9   3/07/85   2:05p   A      2      2 version(s)\n", f);
         expected += text;
-        if (f + 1 == 21) expected += std::string("\n") + kPressAnyKey + "\n";
+        if (f + 1 == 21) expected += std::string(kPressAnyKey) + "\n";
     }
     expected += "       File(s) 30      " + m.freeBytes() + " bytes free";
     EXPECT_EQ(pc::machine().capturedOut, expected);

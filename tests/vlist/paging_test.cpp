@@ -97,7 +97,7 @@ TEST_P(PagingTest, WaitsAfterEachScreenfulAndGoesOnWithAKey) {
     for (size_t i = 0; i < lines.size(); ++i) {
         expected += lines[i] + "\n";
         if (nextPause < c.pausesAfter.size() && int(i + 1) == c.pausesAfter[nextPause]) {
-            expected += std::string("\n") + kPressAnyKey;
+            expected += kPressAnyKey;
             atPause.push_back(expected);
             expected += "\n";
             ++nextPause;

@@ -14,7 +14,6 @@ using vlist_test::full;
 constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kKeyA = 0x1E61, kKeyB = 0x3062, kKeyC = 0x2E63, kKeyQ = 0x1071;
 constexpr uint16_t kUp = 0x4800;
-constexpr uint16_t kCtrlBreak = 0x0000;  // what the BIOS queues for Ctrl-Break
 
 constexpr int kVersionsOfA = 30;
 // The entries, in order: A.DAT with many versions, then three files of one version.
@@ -144,7 +143,7 @@ TEST_F(StopKeysTest, BreakStopsAtTheNextEntryAndIsCleared) {
     EXPECT_EQ(breakRequested, 0);
 }
 
-TEST_F(StopKeysTest, BreakIsTestedBeforeTheKeysWhichStayTyped) {
+TEST_F(StopKeysTest, BreakIsTestedBeforeTheKeysAndDropsThem) {
     m.keysOnWait({});
     whenListed(5, [] {
         pc::machine().keyboard().push(kKeyA);
@@ -152,7 +151,7 @@ TEST_F(StopKeysTest, BreakIsTestedBeforeTheKeysWhichStayTyped) {
     });
     EXPECT_EQ(m.list("E:\\", /*countForm=*/false), expected(1));
     EXPECT_EQ(breakRequested, 0);
-    EXPECT_EQ(m.takeWaitingKeys(), std::vector<uint16_t>{kKeyA});
+    EXPECT_TRUE(m.takeWaitingKeys().empty());
 }
 
 TEST_F(StopKeysTest, CtrlBreakThroughTheInstalledHandlerStopsTheListing) {
@@ -163,8 +162,9 @@ TEST_F(StopKeysTest, CtrlBreakThroughTheInstalledHandlerStopsTheListing) {
     removeBreakHandler();
     EXPECT_EQ(listing, expected(1));
     EXPECT_EQ(breakRequested, 0);
-    // The key word the BIOS queued for the break is not Esc: it stays.
-    EXPECT_EQ(m.takeWaitingKeys(), std::vector<uint16_t>{kCtrlBreak});
+    // The key word the BIOS queued for the break is dropped with the rest, so it cannot
+    // answer the "Press any key" that follows an interactive listing.
+    EXPECT_TRUE(m.takeWaitingKeys().empty());
 }
 
 TEST_F(StopKeysTest, AKeyAtThePauseIsNotTakenForAnEsc) {
