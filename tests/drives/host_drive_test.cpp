@@ -271,13 +271,19 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     std::string original = readHostFile(program);
     pid_t child = ::fork();
     if (child == 0) {
-        ::execl(program.c_str(), "sleeper", "30", static_cast<char*>(nullptr));
+        // The parent's probe below holds the file open for writing for a moment; an exec
+        // that meets it fails with ETXTBSY and simply tries again.
+        for (int tries = 0; tries < 500; ++tries) {
+            ::execl(program.c_str(), "sleeper", "30", static_cast<char*>(nullptr));
+            if (errno != ETXTBSY) break;
+            ::usleep(2000);
+        }
         ::_exit(127);
     }
     ASSERT_GT(child, 0);
     // Wait until the kernel holds the file as a running text.
     bool busy = false;
-    for (int i = 0; i < 200 && !busy; ++i) {
+    for (int i = 0; i < 1000 && !busy; ++i) {
         int fd = ::open(program.c_str(), O_WRONLY);
         busy = fd < 0 && errno == ETXTBSY;
         if (fd >= 0) ::close(fd);
