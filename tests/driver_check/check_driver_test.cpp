@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "support/start_screen.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -26,15 +27,7 @@ class CheckDriverTest : public testing::Test {
         config.driver = kind;
         config.opticalDrives['E'] = {(dir_.path() / "e.img").string(), 0};
         machine_ = &testing_support::bootTestMachine(config);
-        detectDisplay();
-        static uint16_t* screen =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        static uint16_t* backup =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        ScreenBuffer = screen;
-        BackupBuffer = backup;
-        captureScreen();
-        saveScreen();
+        testing_support::prepareStartScreen();
     }
 
     // Replaces the driver's entry by one that counts the calls and owns every drive.

@@ -14,6 +14,7 @@
 #include "pc/terminal/key_decoder.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "support/start_screen.h"
 #include "support/test_machine.h"
 
 namespace screen_testing {
@@ -93,15 +94,7 @@ class ScreenTest : public testing::Test {
     // A fresh machine; the buffers hold the user's (blank) screen as start-up leaves them.
     void boot(pc::MachineConfig config) {
         machine_ = &testing_support::bootTestMachine(config);
-        detectDisplay();
-        static uint16_t* screen =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        static uint16_t* backup =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        ScreenBuffer = screen;
-        BackupBuffer = backup;
-        captureScreen();
-        saveScreen();
+        testing_support::prepareStartScreen();
     }
 
     void keys(std::initializer_list<uint16_t> words) {

@@ -23,6 +23,7 @@
 #include "pc/optical/optical_drive.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "support/start_screen.h"
 #include "support/test_machine.h"
 #include "volume/volume.h"
 
@@ -68,16 +69,7 @@ class VlistMachine {
         if (configure) configure(config);
         testing_support::bootTestMachine(config);
         loadCountryFormat();
-        detectDisplay();
-        // The two screen buffers, as start-up leaves them: the user's screen in both.
-        static uint16_t* screen =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        static uint16_t* backup =
-            static_cast<uint16_t*>(platform::dataSegmentAllocate(kScreenBytes, 16));
-        ScreenBuffer = screen;
-        BackupBuffer = backup;
-        captureScreen();
-        saveScreen();
+        testing_support::prepareStartScreen();
         breakRequested = 0;
     }
     void initialise(const std::string& label) {
