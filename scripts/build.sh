@@ -8,5 +8,7 @@ case "$kind" in
     sanitize) dir="$root/build-sanitize"; flags=(-DCMAKE_BUILD_TYPE=Debug -DUTIL_SANITIZE=ON) ;;
     *) echo "build: unknown configuration $kind" >&2; exit 2 ;;
 esac
+# ccache, where present, lets several work trees and both configurations share objects.
+command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

@@ -1,5 +1,6 @@
 #include "messages/catalogue.h"
 #include "messages/dos_error.h"
+#include "messages/message_numbers.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -10,14 +11,9 @@ struct ErrorMessage {
 };
 
 constexpr ErrorMessage kErrorMessages[] = {
-    {2, 11},   // File not found.
-    {3, 36},   // Path not found.
-    {5, 37},   // Access denied.
-    {15, 38},  // Invalid drive.
-    {21, 39},  // Drive not ready.
+    {2, kMsgFileNotFound},  {3, kMsgPathNotFound},   {5, kMsgAccessDenied},
+    {15, kMsgInvalidDrive}, {21, kMsgDriveNotReady},
 };
-
-constexpr int kCriticalErrorMessage = 40;
 
 }  // namespace
 
@@ -25,7 +21,7 @@ const char* dosErrorText(uint16_t code, char* buffer) {
     for (const ErrorMessage& known : kErrorMessages) {
         if (known.code == code) return messageText(known.message);
     }
-    platform::formatText(buffer, kDosErrorTextSize, "%s %d", messageText(kCriticalErrorMessage),
+    platform::formatText(buffer, kDosErrorTextSize, "%s %d", messageText(kMsgCriticalError),
                          int{code});
     return buffer;
 }

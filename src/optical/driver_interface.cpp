@@ -2,15 +2,13 @@
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "platform/far_call.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
 #include "screen/dialogs.h"
 
 namespace {
-
-constexpr int kDriverMissingMessage = 12;
-constexpr int kNotOpticalMessage = 13;
 
 const char kOtherOpticText[] = "OPTIC ";
 const char kFileSystemText[] = "FILE SYSTEM DRIVER";
@@ -98,11 +96,11 @@ int queryDrive() {
 
 int checkDriver() {
     if (detectDriver() != kFileSystemDriver) {
-        showMessage(messageText(kDriverMissingMessage));
+        showMessage(messageText(kMsgDriverMissing));
         return 1;
     }
     if (queryDrive() != 0) {
-        showMessage(messageText(kNotOpticalMessage));
+        showMessage(messageText(kMsgNotOpticalDrive));
         return 1;
     }
     return 0;

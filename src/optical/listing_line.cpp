@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "optical/clock_words.h"
 #include "platform/runtime.h"
 
@@ -76,7 +77,7 @@ void putVersion(ListingLine& line, uint32_t size, uint16_t date, uint16_t time, 
     if (!countForm) return;
     platform::formatText(number, sizeof number, "%5u", unsigned{versionCount});
     putText(line, kCountColumn, number, kListingWidth);
-    const char* versionsText = messageText(53);
+    const char* versionsText = messageText(kMsgVersions);
     putText(line, kCountTextColumn, versionsText, kListingWidth);
     int end = kCountTextColumn + static_cast<int>(std::strlen(versionsText));
     line.text[end < kListingWidth ? end : kListingWidth] = 0;

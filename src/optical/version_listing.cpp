@@ -3,6 +3,7 @@
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "optical/commands.h"
 #include "optical/driver_interface.h"
 #include "optical/listing_line.h"
@@ -55,7 +56,8 @@ void printVolumeLine(const RequestState& request) {
     char label[kLabelLength + 1];
     std::memcpy(label, search.area + kLabelOffset, kLabelLength);
     label[kLabelLength] = 0;  // a label that fills the field is still cut here
-    platform::printOut("\n%s %c %s %s\n", messageText(32), request.drive[0], messageText(33), label);
+    platform::printOut("\n%s %c %s %s\n", messageText(kMsgVolumeInDrive), request.drive[0],
+                       messageText(kMsgVolumeIs), label);
 }
 
 // Appends the wild-card part to the path. 0 when it does not fit the buffer: then there
@@ -80,7 +82,7 @@ void printHeading(const char* searchText) {
     char* last = std::strrchr(directory, '\\');
     if (last != nullptr) *last = 0;
     if (std::strlen(directory) == 2) std::strcat(directory, "\\");
-    platform::printOut("%s %s\n\n", messageText(34), directory);
+    platform::printOut("%s %s\n\n", messageText(kMsgDirectoryOf), directory);
 }
 
 struct Listing {
@@ -100,7 +102,7 @@ void pageTest(Listing& listing) {
     // The prompt stands on the row after the page's last line. With a blank row before
     // it, as the heading's pause once had, every page after the first pushed one listed
     // line off the screen before anyone could read it.
-    platform::printOut("%s", messageText(42));
+    platform::printOut("%s", messageText(kMsgPressAnyKey));
     waitForKey();
     platform::printOut("\n");
 }
@@ -140,7 +142,8 @@ void listEntry(Listing& listing) {
     q.bytes[VersionQuery::kSubfunction] = kNextVersion;
 
     if (q.bytes[VersionQuery::kAttributes] & kDirectoryAttribute) {
-        putDirectory(listing.line, q.word(VersionQuery::kFileDate), q.word(VersionQuery::kFileTime));
+        putDirectory(listing.line, q.word(VersionQuery::kFileDate),
+                     q.word(VersionQuery::kFileTime));
         printLine(listing);
         return;
     }
@@ -178,9 +181,9 @@ void listVersions(int interactive) {
     }
     printVolumeLine(request);
     if (request.pathNotFound) {
-        platform::printOut("%s\n", messageText(52));
+        platform::printOut("%s\n", messageText(kMsgInvalidDirectory));
         if (interactive) {
-            platform::printOut("\n%s", messageText(42));
+            platform::printOut("\n%s", messageText(kMsgPressAnyKey));
             waitForKey();
         }
         return;
@@ -208,10 +211,10 @@ void listVersions(int interactive) {
         failed = sendVersionQuery(listing.drive);
         versionQuery().setWord(VersionQuery::kVersion, 1);
     }
-    if (listing.entryCounter == 0) platform::printOut("%s\n\n", messageText(11));
+    if (listing.entryCounter == 0) platform::printOut("%s\n\n", messageText(kMsgFileNotFound));
     printTotals(listing);
     if (interactive) {
-        platform::printOut("\n%s", messageText(42));
+        platform::printOut("\n%s", messageText(kMsgPressAnyKey));
         waitForKey();
     }
 }

@@ -1,6 +1,7 @@
 // The menu action of VLIST: how to list, then what to list.
 #include "control/request_state.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "optical/commands.h"
 #include "optical/paths.h"
 #include "screen/dialogs.h"
@@ -24,7 +25,8 @@ void runVlistDialog() {
         if (count == 0 || count == 1) {
             request.countOnly = count == 0;
             request.primaryPath[0] = 0;
-            if (promptLine(request.primaryPath, messageText(35), kPathAnswerLength) != 0) {
+            if (promptLine(request.primaryPath, messageText(kMsgEnterListPath),
+                           kPathAnswerLength) != 0) {
                 normalizePath(request.primaryPath);
                 request.drive[0] = request.primaryPath[0];
                 request.drive[1] = request.primaryPath[1];

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
@@ -17,7 +18,6 @@ constexpr uint8_t kLargeBurstMachine = 0xFC;
 constexpr uint16_t kLargeBurst = 620;
 constexpr uint16_t kSmallBurst = 270;
 constexpr uint16_t kSingleWordsPerCycle = 180;
-constexpr int kFortyColumnMessage = 41;
 constexpr platform::FarAddress kMachineId = platform::makeFar(0xF000, 0xFFFE);
 
 uint8_t videoMode() {
@@ -66,7 +66,7 @@ void detectDisplay() {
 
     uint8_t mode = videoMode();
     if (mode == 0 || mode == 1) {
-        const char* text = messageText(kFortyColumnMessage);
+        const char* text = messageText(kMsgEightyColumnsOnly);
         platform::writeOut(text, static_cast<unsigned>(std::strlen(text)));
         platform::exitProgram(255);
     }

@@ -3,12 +3,12 @@
 
 #include "control/program.h"
 #include "messages/catalogue.h"
+#include "messages/message_numbers.h"
 #include "screen/dialog_frame.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
 
 namespace {
-constexpr int kPressAnyKeyMessage = 42;
 constexpr int kRowTwoCell = 161;
 }  // namespace
 
@@ -16,7 +16,7 @@ uint8_t showMessage(const char* text) {
     screenTouched = 1;
     hideCursor();
     drawDialogFrame(text, 1);
-    const char* pressAnyKey = messageText(kPressAnyKeyMessage);
+    const char* pressAnyKey = messageText(kMsgPressAnyKey);
     writeCells(pressAnyKey, static_cast<int16_t>(std::strlen(pressAnyKey)), kNormalAttribute,
                kRowTwoCell);
     refreshScreen();
