@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "host_options.h"
 #include "pc/machine.h"
 #include "pc/terminal/terminal.h"
 #include "platform/startup.h"
 
 int main(int argc, char** argv) {
+    if (answerHostOption(argc, argv)) return 0;
     pc::MachineConfig config;
     std::string error;
     if (!pc::loadMachineConfig(config, error)) {

@@ -2,11 +2,17 @@
 # Builds the demo optical volume: scripts/make-demo-volume.sh IMAGE
 # Labelled DEMO; a directory, several files, one with several versions, a shared
 # version and one incomplete version (a write that was cut off). Uses voltool from the
-# build (or $VOLTOOL). An existing IMAGE is never overwritten.
+# build, the installed one, or $VOLTOOL. An existing IMAGE is never overwritten.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 image=${1:?usage: make-demo-volume.sh IMAGE}
 voltool=${VOLTOOL:-$root/build/voltool}
+# Installed, the script sits apart from a build: the voltool beside it or on PATH.
+if [ -z "${VOLTOOL:-}" ] && [ ! -x "$voltool" ]; then
+    for candidate in "$root/../../bin/voltool" "$(command -v voltool || true)"; do
+        if [ -n "$candidate" ] && [ -x "$candidate" ]; then voltool=$candidate; break; fi
+    done
+fi
 if [ ! -x "$voltool" ]; then
     echo "make-demo-volume: $voltool not found; build first (scripts/build.sh)" >&2
     exit 2

@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
         usage(std::cout);
         return voltool::kOk;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "voltool " << UTIL_VERSION << '\n';
+        return voltool::kOk;
+    }
     if (argc < 2) {
         usage(std::cerr);
         return voltool::kUsage;

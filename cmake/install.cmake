@@ -1,0 +1,42 @@
+# Installation in the standard places and the Debian package (cpack -G DEB).
+install(TARGETS util7d40 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET voltool)
+  install(TARGETS voltool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+foreach(extra_tool IN ITEMS langtool)
+  if(TARGET ${extra_tool})
+    install(TARGETS ${extra_tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# Manual pages: section from the file name's extension.
+file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.[0-9])
+foreach(page ${MAN_PAGES})
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+
+install(FILES README.md docs/machine.md docs/volume-format.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(PROGRAMS scripts/make-demo-volume.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME})
+if(EXISTS ${CMAKE_SOURCE_DIR}/lang)
+  install(DIRECTORY lang/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/lang)
+endif()
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VENDOR "util7d40 developers")
+set(CPACK_PACKAGE_CONTACT "util7d40 developers <util7d40@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "write-once optical volume utility on an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Initialises write-once optical volumes, promotes, lists and eradicates file versions,\n\
+from the command line or a full-screen menu. The DOS program runs on an emulated PC whose\n\
+optical drive keeps its volume in an image file; voltool makes and checks such images.")
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The dependencies are read from the executables themselves: the C and C++ run-time and
+# the ncurses libraries, nothing of the build or the tests.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

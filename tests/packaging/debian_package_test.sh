@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory, unpacks it into a temporary root and
+# runs the unpacked programs from there: tests/packaging/debian_package_test.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "${1:?usage: debian_package_test.sh BUILD-DIR}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/*.deb)
+
+# Only the C and C++ run-time and ncurses: nothing of the build or the tests.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+IFS=',' read -ra entries <<<"$depends"
+for entry in "${entries[@]}"; do
+    name=$(echo "$entry" | sed 's/^ *//; s/ .*//')
+    case "$name" in
+        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6) ;;
+        *) fail "unexpected dependency $name" ;;
+    esac
+done
+grep -q 'libncursesw6' <<<"$depends" || fail "no ncurses dependency"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/util7d40 usr/bin/voltool usr/share/man/man1/util7d40.1 \
+    usr/share/man/man1/voltool.1 usr/share/man/man5/util7d40-machine.5 \
+    usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md; do
+    [ -e "$root/$file" ] || fail "$file missing from the package"
+done
+
+version=$("$root/usr/bin/util7d40" --version)
+[[ "$version" == "util7d40 "* ]] || fail "util7d40 --version said '$version'"
+"$root/usr/bin/util7d40" --help | grep -q 'VLIST' || fail "util7d40 --help"
+"$root/usr/bin/voltool" --version | grep -q '^voltool ' || fail "voltool --version"
+
+# The demo volume made by the installed script with the installed voltool.
+cd "$work"
+PATH="$root/usr/bin:$PATH" bash "$root/usr/share/util7d40/make-demo-volume.sh" demo.img >/dev/null
+listing=$(UTIL_OPTICAL_E=demo.img "$root/usr/bin/util7d40" VLIST 'E:\')
+grep -q 'Volume in drive E is DEMO' <<<"$listing" || { echo "$listing"; fail "VLIST"; }
+"$root/usr/bin/voltool" check demo.img || fail "voltool check"
