@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/program.h"
 #include "host_options.h"
 #include "pc/machine.h"
 #include "pc/terminal/terminal.h"
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
     pc::terminal::adaptConfig(config);
     pc::Machine& machine = pc::bootMachine(config);
     pc::terminal::attachTerminal(machine);
-    pc::exitProgram(platform::startProgram(argc, argv));
+    pc::exitProgram(platform::startProgram(argc, argv, runProgram));
 }

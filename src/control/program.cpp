@@ -6,8 +6,6 @@
 #include "platform/runtime.h"
 #include "screen/display.h"
 
-uint8_t screenTouched = 0;
-
 namespace {
 
 char upperCase(char c) {

@@ -8,7 +8,9 @@
 
 namespace platform {
 
-inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t loadWord(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t loadDword(const uint8_t* p) {
     return uint32_t{loadWord(p)} | (uint32_t{loadWord(p + 2)} << 16);
 }
@@ -24,6 +26,8 @@ inline void storeFarPointer(uint8_t* p, FarAddress a) {
     storeWord(p, a.offset);
     storeWord(p + 2, a.segment);
 }
-inline FarAddress loadFarPointer(const uint8_t* p) { return {loadWord(p), loadWord(p + 2)}; }
+inline FarAddress loadFarPointer(const uint8_t* p) {
+    return {loadWord(p), loadWord(p + 2)};
+}
 
 }  // namespace platform

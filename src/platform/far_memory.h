@@ -10,8 +10,12 @@ struct FarAddress {
     uint16_t segment = 0;
 };
 
-constexpr FarAddress makeFar(uint16_t segment, uint16_t offset) { return {offset, segment}; }
-constexpr bool isNull(FarAddress a) { return a.offset == 0 && a.segment == 0; }
+constexpr FarAddress makeFar(uint16_t segment, uint16_t offset) {
+    return {offset, segment};
+}
+constexpr bool isNull(FarAddress a) {
+    return a.offset == 0 && a.segment == 0;
+}
 
 // The far address of an object that lives in the PC's memory (the data segment, the
 // heap arena). Such objects are all the program hands to DOS, the BIOS or the driver.

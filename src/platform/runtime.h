@@ -4,16 +4,17 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "platform/format_check.h"
+
 namespace platform {
 
 // Standard output (DOS handle 1) and standard error (handle 2).
-int printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
-int printErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int printOut(const char* format, ...) UTIL_PRINTF_FORMAT(1, 2);
+int printErr(const char* format, ...) UTIL_PRINTF_FORMAT(1, 2);
 void writeOut(const char* text, unsigned length);
 void writeErr(const char* text, unsigned length);
 // Formatted printing into a buffer of `size` bytes; always terminated.
-int formatText(char* buffer, unsigned size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+int formatText(char* buffer, unsigned size, const char* format, ...) UTIL_PRINTF_FORMAT(3, 4);
 
 // A buffered stream with line input.
 struct Stream;
@@ -37,9 +38,9 @@ void heapRelease(void* block);
 
 // The calendar clock as local broken-down time.
 struct LocalTime {
-    int year;  // since 1900
+    int year;   // since 1900
     int month;  // 0 to 11
-    int day;  // 1 to 31
+    int day;    // 1 to 31
     int hour, minute, second;
 };
 LocalTime localTime();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program.h"
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "platform/data_segment.h"
@@ -37,11 +36,7 @@ void printEarly(const char* text) {
 
 }  // namespace
 
-int startProgram(int argumentCount, char** arguments) {
-    return startProgramWith(argumentCount, arguments, runProgram);
-}
-
-int startProgramWith(int argumentCount, char** arguments, void (*entry)(int, char**)) {
+int startProgram(int argumentCount, char** arguments, void (*entry)(int, char**)) {
     Registers in, out;
     in.ax = 0x3000;
     callInterrupt(0x21, in, out);

@@ -100,6 +100,12 @@ int keyWaiting();
 // Drops every waiting key.
 void flushKeys();
 
+// Set to 1 by every drawing a command may do from the command line (message boxes,
+// the OPINIT progress box, the ERADICATE confirmation); cleared just before the
+// command line is dispatched. When set after the command, the user's screen and
+// cursor are put back.
+extern uint8_t screenTouched;
+
 // Set to 1 by the Ctrl-Break handler; cleared only by its reader.
 extern volatile uint16_t breakRequested;
 // Points interrupt 1Bh at the handler, keeping the vector it held; and puts it back.

@@ -1,7 +1,6 @@
 // The message box: one text in the frame over rows 0 to 3, then a wait for a key.
 #include <cstring>
 
-#include "control/program.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
 #include "screen/dialog_frame.h"

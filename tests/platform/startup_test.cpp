@@ -33,7 +33,7 @@ int start(std::vector<std::string> host) {
     for (std::string& a : host) argv.push_back(a.data());
     argv.push_back(nullptr);
     seen.clear();
-    return platform::startProgramWith(static_cast<int>(host.size()), argv.data(), recordArguments);
+    return platform::startProgram(static_cast<int>(host.size()), argv.data(), recordArguments);
 }
 
 struct Fixture {
