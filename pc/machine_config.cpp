@@ -272,6 +272,11 @@ const std::array kSettings{
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 return parseFlag(v, c.multitaskerBuffer) || expected(e, v, "yes or no");
             }},
+    Setting{"picture", false,
+            [](MachineConfig& c, char, const std::string& v, const Origin& o, std::string&) {
+                c.picture = lower(v) == "none" ? std::string() : hostPath(o, v);
+                return true;
+            }},
     Setting{"driver", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 std::string t = lower(v);

@@ -10,8 +10,8 @@
 namespace pc {
 
 struct OpticalDriveConfig {
-    std::string image;           // host path of the volume image file
-    uint64_t capacity = 0;       // bytes; 0 = the store's default
+    std::string image;      // host path of the volume image file
+    uint64_t capacity = 0;  // bytes; 0 = the store's default
 };
 
 enum class DriverKind : uint8_t {
@@ -60,6 +60,10 @@ struct MachineConfig {
     uint8_t textRows = 25;
     uint8_t machineId = 0xFE;
     bool multitaskerBuffer = false;
+
+    // Documentation: after every change the text screen is also written here as an SVG
+    // picture (empty: never).
+    std::string picture;
 
     // Tests: keep standard output and error in memory instead of the host's.
     bool captureOutput = false;

@@ -21,6 +21,7 @@
 #include "pc/terminal/cp437.h"
 #include "pc/terminal/restore.h"
 #include "pc/terminal/screen_model.h"
+#include "pc/terminal/screen_picture.h"
 #include "pc/terminal/terminal.h"
 
 // curses defines these as macros; nothing below wants them.
@@ -91,6 +92,10 @@ bool Presenter::screenDiffersFromStart() const {
 }
 
 void Presenter::screenChanged(uint16_t cells) {
+    if (const std::string& picture = machine_.config().picture; !picture.empty()) {
+        const uint8_t* video = memory().at({0, machine_.bios().screenSegment()}, kScreenBytes);
+        if (video != nullptr) writeScreenPicture(picture, video, kScreenRows);
+    }
     if (!fullScreen_) {
         // The first refresh of the whole screen that shows something new takes the
         // terminal over; reading the user's screen back changes nothing and does not.
