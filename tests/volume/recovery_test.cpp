@@ -225,8 +225,8 @@ TEST(Recovery, PowerCutAfterAnyStepKeepsWhatItCommitted) {
         ASSERT_EQ(steps[i].run(*vol), Error::None) << steps[i].what;
         State committed = snapshot(*vol);
         // Only what was synced survives the cut.
-        auto cut = copyOf(*disk);
-        cut->bytes.resize(disk->syncedSize);
+        auto cut = std::make_shared<Disk>();
+        cut->bytes = disk->afterPowerCut(false);
         auto after = mountDisk(cut, error);
         ASSERT_TRUE(after) << steps[i].what;
         State now = snapshot(*after);
