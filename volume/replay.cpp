@@ -69,13 +69,18 @@ Replay walk(Storage& storage, uint64_t limit) {
                 fault(ImageState::NotImage, 0, scanner.breakReason());
                 return out;
             }
+            // The search starts at the break itself: a whole record there whose number
+            // skips ahead is no unfinished write either, and must never be cut.
             uint64_t later = 0;
-            auto search = scanner.findLaterRecord(at + 1, scanner.nextSequence(), later);
+            auto search = scanner.findLaterRecord(at, scanner.nextSequence(), later);
             if (search == RecordScanner::Search::IoError) {
                 fault(ImageState::IoError, at, "read error");
                 return out;
             }
-            if (search == RecordScanner::Search::Found)
+            if (search == RecordScanner::Search::Found && later == at)
+                fault(ImageState::Corrupt, at,
+                      scanner.breakReason() + "; the record there is whole");
+            else if (search == RecordScanner::Search::Found)
                 fault(ImageState::Corrupt, at,
                       scanner.breakReason() + "; a valid record follows at offset " +
                           std::to_string(later));

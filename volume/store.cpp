@@ -224,6 +224,7 @@ Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Met
     auto it = d.byName.find(name);
     if (it != d.byName.end() && it->second.directory) return Error::AccessDenied;
     if (it == d.byName.end()) {
+        if (d.children.size() >= kMaxDirectoryEntries) return Error::Full;
         file = static_cast<uint32_t>(index_.files.size());
         records.push_back(FileRecord{file, dir, name});
         number = 1;
@@ -274,6 +275,7 @@ Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date)
     if (it != index_.dirs[dir].byName.end() &&
         (it->second.directory || index_.files[it->second.id].liveCount))
         return Error::AccessDenied;
+    if (index_.dirs[dir].children.size() >= kMaxDirectoryEntries) return Error::Full;
     DirectoryRecord r{static_cast<uint32_t>(index_.dirs.size()), dir, time, date, name};
     if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
     if (Error e = appendMeta({r}); e != Error::None) return e;

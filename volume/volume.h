@@ -67,6 +67,10 @@ class Storage {
     }
 };
 
+// Entries one directory may hold: the drive's enumeration keeps a 32-bit place, so a
+// name past this is refused (Full) when it would be made, never left out of a listing.
+constexpr uint64_t kMaxDirectoryEntries = 0xFFFFFFFFu;
+
 // The capacity of a volume made or mounted with capacity 0.
 constexpr uint64_t kDefaultCapacity = 600ull * 1024 * 1024;
 

@@ -24,12 +24,13 @@ bool fcbMatch(const FcbName& pattern, const FcbName& name);
 bool attributesMatch(uint8_t entryAttributes, uint8_t searchAttributes);
 
 // Layout of the 43 bytes DOS 3.3 writes at the DTA. Bytes 0 to 20 are DOS's own: here
-// they hold the drive, the pattern, the search attribute, the next entry's index and
-// the number of the searched directory in the SearchTable.
+// they hold the drive, the pattern, the search attribute, the next entry's index (low
+// word at 13, high word at 18: a directory of more than 65535 entries is seen whole)
+// and the number of the searched directory in the SearchTable.
 namespace dta {
 constexpr uint16_t kDrive = 0, kPattern = 1, kSearchAttributes = 12, kNextIndex = 13,
-                   kDirectoryId = 15, kTag = 17, kAttributes = 21, kTime = 22, kDate = 24,
-                   kSize = 26, kName = 30, kBytes = 43;
+                   kDirectoryId = 15, kTag = 17, kNextIndexHigh = 18, kAttributes = 21, kTime = 22,
+                   kDate = 24, kSize = 26, kName = 30, kBytes = 43;
 constexpr uint8_t kTagValue = 0xD5;  // marks a DTA that a find first has filled
 }  // namespace dta
 

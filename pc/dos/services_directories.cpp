@@ -121,7 +121,7 @@ DosResult<std::vector<DirEntry>> listingWithDots(Drive& drive, const DosPath& di
 // Fills the DTA with the first entry at or after `index` that matches; false when
 // there is none.
 bool findFrom(uint8_t* dta, const Search& search, const std::vector<DirEntry>& entries,
-              uint16_t index) {
+              size_t index) {
     for (size_t i = index; i < entries.size(); ++i) {
         const DirEntry& e = entries[i];
         if (!attributesMatch(e.attributes, search.attributes)) continue;
@@ -130,6 +130,7 @@ bool findFrom(uint8_t* dta, const Search& search, const std::vector<DirEntry>& e
         std::memcpy(dta + dta::kPattern, search.pattern.data(), 11);
         dta[dta::kSearchAttributes] = search.attributes;
         putLe16(dta + dta::kNextIndex, static_cast<uint16_t>(i + 1));
+        putLe16(dta + dta::kNextIndexHigh, static_cast<uint16_t>((i + 1) >> 16));
         putLe16(dta + dta::kDirectoryId, search.directoryId);
         dta[dta::kTag] = dta::kTagValue;
         dta[dta::kAttributes] = e.attributes;
@@ -198,7 +199,8 @@ ServiceResult findNext(Dos& dos, Cpu& cpu) {
         dos.state().searches.storeListing(id, std::move(fresh.value));
         entries = dos.state().searches.listing(id);
     }
-    if (!findFrom(dta, search, *entries, le16(dta + dta::kNextIndex))) {
+    size_t next = le16(dta + dta::kNextIndex) | size_t{le16(dta + dta::kNextIndexHigh)} << 16;
+    if (!findFrom(dta, search, *entries, next)) {
         return failed(DosError::NoMoreFiles);
     }
     return ServiceResult{cpu.ax};

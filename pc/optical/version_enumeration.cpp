@@ -38,15 +38,17 @@ constexpr uint8_t kDirectoryAttribute = 0x10;
 constexpr uint8_t kFileAttribute = 0x20;
 
 // The search's place, as kept in VersionEntry's private bytes:
-//   0-1 "VQ"; 2 state flags; 3 the search's attributes; 4-5 the current entry's index
-//   in its directory; 6-7 the number of the version last reported; 8-11 a hash of the
-//   search text; 12-13 that version's place, newest first (so that the next one is
+//   0-3 the current entry's index in its directory (all 32 bits: no directory is too
+//   big to be seen whole); 4 a marker (high nibble A) and the state flags; 5 the
+//   search's attributes; 6-7 the number of the version last reported; 8-11 a hash of
+//   the search text; 12-13 that version's place, newest first (so that the next one is
 //   found without a search); 14-15 a check word over bytes 0 to 13.
 struct Cursor {
     enum : uint8_t { kVersionReported = 1, kIndexed = 2, kEnded = 4 };
+    static constexpr uint8_t kMarker = 0xA0;
     uint8_t flags = 0;
     uint8_t attributes = 0;
-    uint16_t index = 0;
+    uint32_t index = 0;
     uint16_t lastVersion = 0;
     uint32_t search = 0;
     uint16_t lastPlace = 0;
@@ -60,10 +62,9 @@ uint16_t checkWord(const uint8_t* p) {
 
 void storeCursor(uint8_t* entry, const Cursor& c) {
     std::memset(entry, 0, kPrivateBytes);
-    entry[0] = 'V', entry[1] = 'Q';
-    entry[2] = c.flags;
-    entry[3] = c.attributes;
-    putLe16(entry + 4, c.index);
+    putLe32(entry, c.index);
+    entry[4] = static_cast<uint8_t>(Cursor::kMarker | c.flags);
+    entry[5] = c.attributes;
     putLe16(entry + 6, c.lastVersion);
     putLe32(entry + 8, c.search);
     putLe16(entry + 12, c.lastPlace);
@@ -71,10 +72,10 @@ void storeCursor(uint8_t* entry, const Cursor& c) {
 }
 
 bool loadCursor(const uint8_t* entry, Cursor& c) {
-    if (entry[0] != 'V' || entry[1] != 'Q' || le16(entry + 14) != checkWord(entry)) return false;
-    c.flags = entry[2];
-    c.attributes = entry[3];
-    c.index = le16(entry + 4);
+    if ((entry[4] & 0xF0) != Cursor::kMarker || le16(entry + 14) != checkWord(entry)) return false;
+    c.index = le32(entry);
+    c.flags = entry[4] & 0x0F;
+    c.attributes = entry[5];
     c.lastVersion = le16(entry + 6);
     c.search = le32(entry + 8);
     c.lastPlace = le16(entry + 12);
@@ -95,14 +96,15 @@ uint32_t searchHash(const PacketPath& path) {
 
 // The first entry from `from` on that the search takes: a matching name, a directory
 // only when the search asks for directories, a file only while it has a version.
-std::optional<uint16_t> nextMatch(const std::vector<volume::EntryInfo>& entries,
+std::optional<uint32_t> nextMatch(const std::vector<volume::EntryInfo>& entries,
                                   const FcbName& pattern, uint8_t attributes, size_t from) {
-    for (size_t i = from; i < entries.size() && i <= 0xFFFF; ++i) {
+    // The store keeps a directory within 32-bit indices (volume::kMaxDirectoryEntries).
+    for (size_t i = from; i < entries.size(); ++i) {
         const volume::EntryInfo& e = entries[i];
         if (!e.directory && e.versionCount == 0) continue;
         if (!attributesMatch(e.directory ? kDirectoryAttribute : kFileAttribute, attributes))
             continue;
-        if (fcbMatch(pattern, fcbName(e.name))) return static_cast<uint16_t>(i);
+        if (fcbMatch(pattern, fcbName(e.name))) return static_cast<uint32_t>(i);
     }
     return std::nullopt;
 }
@@ -157,16 +159,16 @@ class Query {
         std::memcpy(name, e_ + kEntryName, kEntryNameSize);
         if (c.index < entries_->size() && (*entries_)[c.index].name == name)
             return &(*entries_)[c.index];
-        for (size_t i = 0; i < entries_->size() && i <= 0xFFFF; ++i) {
+        for (size_t i = 0; i < entries_->size(); ++i) {
             if ((*entries_)[i].name == name) {
-                c.index = static_cast<uint16_t>(i);
+                c.index = static_cast<uint32_t>(i);
                 return &(*entries_)[i];
             }
         }
         return nullptr;
     }
 
-    DosError answerEntry(uint16_t index, uint8_t searchAttributes) {
+    DosError answerEntry(uint32_t index, uint8_t searchAttributes) {
         const volume::EntryInfo& entry = (*entries_)[index];
         volume::VersionInfo newest;
         uint16_t count = 0;

@@ -144,6 +144,37 @@ TEST_P(Confinement, LinksThatStayInsideWorkOnlyWhereTheKernelConfinesThem) {
     }
 }
 
+TEST(ComponentWalk, FollowsNoLinkNotEvenAsTheLastName) {
+    // The walk promises that no link is followed at all; a link that takes a name's
+    // place between listing and opening must be refused, even one that stays inside.
+    TempDir tree;
+    fs::create_directories(tree.path() / "dir");
+    writeHostFile(tree.path() / "inside.txt", "inside");
+    fs::create_symlink("inside.txt", tree.path() / "alias.txt");
+    fs::create_symlink("../inside.txt", tree.path() / "dir" / "back.txt");
+    fs::create_symlink("dir", tree.path() / "dirlink");
+    pc::setResolveMode(pc::ResolveMode::ComponentWalk);
+    pc::UniqueFd root(::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(root.valid());
+    struct Case {
+        const char* path;
+        int flags;
+    } cases[] = {{"alias.txt", O_RDONLY},
+                 {"dir/back.txt", O_RDONLY},
+                 {"alias.txt", O_WRONLY | O_NONBLOCK},
+                 {"dirlink", O_RDONLY | O_DIRECTORY},
+                 {"dirlink/back.txt", O_RDONLY}};
+    for (const Case& c : cases) {
+        errno = 0;
+        pc::UniqueFd fd = pc::openBeneath(root.get(), c.path, c.flags);
+        EXPECT_FALSE(fd.valid()) << c.path;
+        EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << c.path << ": " << errno;
+    }
+    EXPECT_TRUE(pc::openBeneath(root.get(), "inside.txt", O_RDONLY).valid());
+    EXPECT_EQ(readHostFile(tree.path() / "inside.txt"), "inside");
+    pc::setResolveMode(pc::ResolveMode::Automatic);
+}
+
 TEST_P(Confinement, ANewNameNeverFollowsALinkPlantedUnderIt) {
     fs::create_symlink(outside.path() / "planted.txt", root / "new.txt");  // dangling, leads out
     auto created = drive->create(dosPath({"NEW.TXT"}), 0);

@@ -129,6 +129,26 @@ TEST_F(DirectoryServices, FindFirstFillsTheDiskTransferArea) {
     EXPECT_EQ(r.ax, 18);
 }
 
+TEST_F(DirectoryServices, FindNextReachesEveryEntryOfAHugeDirectory) {
+    // More entries than a 16-bit place can count: none is left out, none comes twice.
+    constexpr int kEntries = 70000;
+    char name[16];
+    for (int i = 0; i < kEntries; ++i) {
+        std::snprintf(name, sizeof name, "F%07d", i);
+        e->add("", {name, 0x20, 0, 0, static_cast<uint32_t>(i)});
+    }
+    int seen = 0;
+    bool inOrder = true;
+    pc::Cpu r = withPath(0x4E00, "E:\\*.*", 0);
+    for (; !r.carry && seen <= kEntries; ++seen, r = call(0x4F00)) {
+        auto dta = dos_test::bytesAt(scratch(kDta), pc::dta::kBytes);
+        inOrder = inOrder && pc::le32(&dta[pc::dta::kSize]) == static_cast<uint32_t>(seen);
+    }
+    EXPECT_EQ(seen, kEntries);
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(r.ax, 18) << "the search ends with no more files";
+}
+
 struct FindCase {
     const char* pattern;
     uint16_t attributes;

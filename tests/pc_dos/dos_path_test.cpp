@@ -54,6 +54,9 @@ const std::string kLongDirectory = "C:\\" + std::string(8, 'A') + "\\" + std::st
                                    "\\" + std::string(8, 'C') + "\\" + std::string(8, 'D') + "\\" +
                                    std::string(8, 'E') + "\\" + std::string(8, 'F') + "\\" +
                                    std::string(8, 'G');  // 62 characters after "C:\"
+// The longest directory AH=47h can answer: 63 characters and the terminator.
+const std::string kLongestDirectory =
+    kLongDirectory.substr(0, kLongDirectory.size() - 8) + "GGGGGGG.H";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CleanDosPath,
@@ -98,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"E:\\REPORT.TXT[12]", PathUse::File, DosError::None, "E:REPORT.TXT", "[12]"},
         Case{"E:\\REPORT.TXT[.]", PathUse::File, DosError::None, "E:REPORT.TXT", "[.]"},
         Case{"E:\\REPORT.TXT[*]", PathUse::File, DosError::PathNotFound, ""},
+        Case{"E:\\REPORT.TXT[12345]", PathUse::File, DosError::None, "E:REPORT.TXT", "[12345]"},
         Case{"E:\\REPORT.TXT[123456]", PathUse::File, DosError::PathNotFound, ""},
         Case{"E:\\REPORT.TXT[1]X", PathUse::File, DosError::PathNotFound, ""},
         Case{"E:\\DIR[1]\\FILE", PathUse::File, DosError::PathNotFound, ""},
@@ -107,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{kLongDirectory, PathUse::Directory, DosError::None, ""},
         Case{kLongDirectory + "\\H", PathUse::Directory, DosError::PathNotFound, ""},
         Case{kLongDirectory + "\\FILE.TXT", PathUse::File, DosError::None, ""},
-        Case{kLongDirectory + "\\H\\FILE.TXT", PathUse::File, DosError::PathNotFound, ""}));
+        Case{kLongDirectory + "\\H\\FILE.TXT", PathUse::File, DosError::PathNotFound, ""},
+        Case{kLongestDirectory, PathUse::Directory, DosError::None, ""},
+        Case{kLongestDirectory + "\\FILE.TXT", PathUse::File, DosError::None, ""},
+        Case{kLongestDirectory + "X", PathUse::Directory, DosError::PathNotFound, ""}));
 
 TEST(CleanDosPathLimits, TextsLongerThanDosTakesAreRefused) {
     std::string longest = "E:\\" + std::string(124, 'A');  // 127 characters: DOS reads it

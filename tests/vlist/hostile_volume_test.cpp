@@ -231,6 +231,35 @@ TEST(ImageVolumeTest, AFileOf65535VersionsThroughTheDriver) {
     EXPECT_EQ(lines.back(), "       File(s) 65535" + totals);
 }
 
+TEST(ImageVolumeTest, ADirectoryOfMoreThan65536FilesIsListedWhole) {
+    constexpr int kFiles = 70000;
+    auto nameOf = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%07d", i);
+        return std::string(name);
+    };
+    VlistMachine m;
+    m.prepare(
+        "BIG",
+        [&](volume::Volume& v) {
+            for (int i = 0; i < kFiles; ++i) VlistMachine::addVersion(v, {nameOf(i)}, 0);
+        },
+        64 << 20);
+    m.boot();
+    for (bool countForm : {true, false}) {
+        std::vector<std::string> lines = vlist_test::linesOf(m.list("E:\\", countForm));
+        ASSERT_EQ(lines.size(), 4u + kFiles + 1) << countForm;
+        for (int i = 0; i < kFiles; ++i) {
+            if (lines[4 + i].rfind(nameOf(i), 0) != 0) {
+                ADD_FAILURE() << "line " << i << ": " << lines[4 + i];
+                break;
+            }
+        }
+        EXPECT_EQ(lines.back().rfind("       File(s) " + std::to_string(kFiles), 0), 0u)
+            << lines.back();
+    }
+}
+
 // An image whose committed records fail their checks: the driver answers "not ready"
 // to everything, the listing ends as a failed query does, and the image is unchanged.
 TEST(ImageVolumeTest, AnUnreadableImageEndsTheListingAndLosesNothing) {

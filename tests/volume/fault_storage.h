@@ -27,6 +27,21 @@ struct Disk {
     bool readOnly = false;
     uint64_t syncs = 0;
     uint64_t syncedSize = 0;  // the image size at the last sync: what a power cut keeps
+    // Overwrites since the last sync, with the bytes they replaced: a power cut may lose
+    // them even when later appends reached the disk.
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> unsyncedOverwrites;
+
+    // The bytes a power cut leaves: unsynced overwrites undone and, unless
+    // `keepAppends` (the disk wrote the appends out first), unsynced appends lost.
+    std::vector<uint8_t> afterPowerCut(bool keepAppends) const {
+        std::vector<uint8_t> out = bytes;
+        for (auto it = unsyncedOverwrites.rbegin(); it != unsyncedOverwrites.rend(); ++it)
+            if (it->first + it->second.size() <= out.size())
+                std::copy(it->second.begin(), it->second.end(),
+                          out.begin() + static_cast<ptrdiff_t>(it->first));
+        if (!keepAppends && out.size() > syncedSize) out.resize(syncedSize);
+        return out;
+    }
 
     void clearFaults() {
         std::vector<uint8_t> keep = std::move(bytes);
@@ -67,7 +82,10 @@ class FaultStorage : public volume::Storage {
         }
         auto& b = disk_->bytes;
         if (offset > b.size() || bytes.size() > b.size() - offset) return false;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<ptrdiff_t>(offset));
+        auto from = b.begin() + static_cast<ptrdiff_t>(offset);
+        disk_->unsyncedOverwrites.emplace_back(
+            offset, std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(bytes.size())));
+        std::copy(bytes.begin(), bytes.end(), from);
         return true;
     }
     bool truncate(uint64_t size) override {
@@ -80,6 +98,7 @@ class FaultStorage : public volume::Storage {
         if (disk_->dead || disk_->failSync) return false;
         ++disk_->syncs;
         disk_->syncedSize = disk_->bytes.size();
+        disk_->unsyncedOverwrites.clear();
         return true;
     }
     uint64_t size() override { return disk_->bytes.size(); }

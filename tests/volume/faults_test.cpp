@@ -179,5 +179,27 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
     }
 }
 
+TEST(Faults, ZeroFillIsDurableBeforeTheWipedRecordSaysSo) {
+    // The disk may write the appended wiped record out before overwrites that were never
+    // synced: only a sync between them keeps a power cut from leaving the data readable.
+    const std::string secret = "ERASE-ME-0123456789";
+    auto contains = [&](const std::vector<uint8_t>& bytes) {
+        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+    };
+    auto disk = committedDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
+    ASSERT_EQ(vol->eradicate({"S"}, true), Error::None);
+    vol.reset();
+    auto cut = std::make_shared<Disk>();
+    cut->bytes = disk->afterPowerCut(true);
+    EXPECT_FALSE(contains(cut->bytes)) << "erased bytes readable after a power cut";
+    FaultStorage storage(cut);
+    volume::CheckReport r = volume::checkImage(storage);
+    EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
+    EXPECT_FALSE(r.erasureUnfinished);
+}
+
 }  // namespace
 }  // namespace volume_test

@@ -369,6 +369,43 @@ TEST_F(VolumeTest, FullVolumeWritesWhatFitsAndLosesNothing) {
     EXPECT_EQ(vol->eradicate({"BIG"}, true), Error::None) << "erasing works on a full volume";
 }
 
+TEST_F(VolumeTest, FillingNeverTakesTheImagePastItsCapacity) {
+    init();
+    const uint64_t used = disk->bytes.size();
+    struct Case {
+        uint64_t room;  // capacity above what the image holds
+        size_t chunk;   // bytes per write call
+    } cases[] = {{.room = 1000, .chunk = 1},    {.room = 1000, .chunk = 7},
+                 {.room = 1000, .chunk = 4096}, {.room = 41, .chunk = 100},
+                 {.room = 40, .chunk = 100},    {.room = 3 << 20, .chunk = 1 << 20}};
+    for (const Case& c : cases) {
+        std::string where =
+            std::to_string(c.room) + " bytes of room, writes of " + std::to_string(c.chunk);
+        disk->bytes.resize(used);
+        const uint64_t capacity = used + c.room;
+        remount(capacity);
+        std::unique_ptr<volume::VersionWriter> writer;
+        Error e = vol->createVersion({"FILL"}, 1, 2, writer);
+        if (e == Error::Full) {
+            EXPECT_LE(disk->bytes.size(), capacity) << where;
+            continue;
+        }
+        ASSERT_EQ(e, Error::None) << where;
+        std::vector<uint8_t> data(c.chunk, 'f');
+        for (int i = 0; e == Error::None; ++i) {
+            ASSERT_LT(i, 1 << 20) << where << ": never full";
+            writer->write(data, e);
+            ASSERT_LE(disk->bytes.size(), capacity) << where << ", write " << i;
+        }
+        EXPECT_EQ(e, Error::Full) << where;
+        EXPECT_EQ(vol->freeBytes(), capacity - disk->bytes.size()) << where;
+        EXPECT_LE(vol->freeBytes(), volume::kHeaderSize) << where << ": room left unused";
+        EXPECT_EQ(writer->commit(), Error::None) << where;
+        writer.reset();
+        remount(capacity);
+    }
+}
+
 TEST_F(VolumeTest, CapacityComesFromTheImageUnlessMountGivesOne) {
     auto small = std::make_shared<Disk>();
     Error e;

@@ -225,8 +225,8 @@ TEST(Recovery, PowerCutAfterAnyStepKeepsWhatItCommitted) {
         ASSERT_EQ(steps[i].run(*vol), Error::None) << steps[i].what;
         State committed = snapshot(*vol);
         // Only what was synced survives the cut.
-        auto cut = copyOf(*disk);
-        cut->bytes.resize(disk->syncedSize);
+        auto cut = std::make_shared<Disk>();
+        cut->bytes = disk->afterPowerCut(false);
         auto after = mountDisk(cut, error);
         ASSERT_TRUE(after) << steps[i].what;
         State now = snapshot(*after);
@@ -355,6 +355,92 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
             volume::CheckReport r = check(copy);
             EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
             EXPECT_EQ(r.faultOffset, at) << c.name;
+        }
+    }
+}
+
+// What follows the last good record decides between a torn tail (cut at the next write)
+// and damage (served read-only, never cut): a record that verifies is never cut away.
+TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
+    using namespace volume;
+    struct Case {
+        const char* name;
+        size_t junk;              // bytes of junk before the record
+        int64_t sequenceFromDue;  // the record's sequence number against the one due
+        ImageState state;
+        const char* reason;  // part of the fault reason
+    };
+    const Case cases[] = {
+        {.name = "a record that skips a sequence number",
+         .junk = 0,
+         .sequenceFromDue = 1,
+         .state = ImageState::Corrupt,
+         .reason = "out of sequence (7 where 6 was due)"},
+        {.name = "junk, then the record that was due",
+         .junk = 13,
+         .sequenceFromDue = 0,
+         .state = ImageState::Corrupt,
+         .reason = "a valid record follows at offset "},
+        {.name = "junk, then a later record",
+         .junk = 13,
+         .sequenceFromDue = 2,
+         .state = ImageState::Corrupt,
+         .reason = "a valid record follows at offset "},
+        // An older record of this volume again (a copy inside an unfinished data record,
+        // or a file system's stale block) proves nothing was committed after the break.
+        {.name = "a stale copy of an earlier record",
+         .junk = 0,
+         .sequenceFromDue = -3,
+         .state = ImageState::TornTail,
+         .reason = "out of sequence (3 where 6 was due)"},
+        {.name = "junk, then a stale copy",
+         .junk = 13,
+         .sequenceFromDue = -3,
+         .state = ImageState::TornTail,
+         .reason = "no record header"},
+    };
+    auto base = blankDisk();
+    {
+        Error e;
+        auto vol = mountDisk(base, e);
+        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    }
+    const uint64_t due = countRecords(base->bytes);
+    ASSERT_EQ(due, 6u) << "the expected texts assume this";
+    const uint64_t at = base->bytes.size();
+    for (const Case& c : cases) {
+        auto disk = copyOf(*base);
+        disk->bytes.insert(disk->bytes.end(), c.junk, 0x55);
+        RecordHeader h;
+        h.sequence = static_cast<uint64_t>(static_cast<int64_t>(due) + c.sequenceFromDue);
+        h.volumeTag = loadTag(disk->bytes);
+        h.type = static_cast<uint16_t>(RecordType::Directory);
+        std::vector<uint8_t> record = frameRecord(h, encode(DirectoryRecord{1, 0, 0, 0, "X"}));
+        disk->bytes.insert(disk->bytes.end(), record.begin(), record.end());
+        const std::vector<uint8_t> image = disk->bytes;
+
+        volume::CheckReport r = check(disk);
+        EXPECT_EQ(r.state, c.state) << c.name << ": " << r.faultReason;
+        EXPECT_EQ(r.faultOffset, at) << c.name;
+        EXPECT_NE(r.faultReason.find(c.reason), std::string::npos)
+            << c.name << ": " << r.faultReason;
+        if (c.junk && c.state == ImageState::Corrupt) {
+            EXPECT_NE(r.faultReason.find(std::to_string(at + c.junk)), std::string::npos)
+                << c.name << ": " << r.faultReason;
+        }
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol) << c.name;
+        EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one") << c.name;
+        bool damaged = c.state == ImageState::Corrupt;
+        EXPECT_EQ(vol->readOnly(), damaged) << c.name;
+        EXPECT_EQ(vol->makeDirectory({"Y"}, 0, 0), damaged ? Error::Corrupt : Error::None)
+            << c.name;
+        EXPECT_FALSE(vol->isDirectory({"X"})) << c.name;
+        vol.reset();
+        if (damaged) {
+            EXPECT_EQ(disk->bytes, image) << c.name << ": a damaged image is never cut";
         }
     }
 }
