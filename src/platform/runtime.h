@@ -20,6 +20,8 @@ struct Stream;
 Stream* openStream(const char* path, const char* mode);
 // Reads one line (with its line end) into `buffer`; nullptr at the end or on error.
 char* readLine(char* buffer, int size, Stream* stream);
+// Back to the start of the stream's file; -1 when the file cannot be positioned.
+int rewindStream(Stream* stream);
 int closeStream(Stream* stream);
 
 // Unbuffered handles. Each returns -1 on failure.
@@ -37,9 +39,9 @@ void heapRelease(void* block);
 
 // The calendar clock as local broken-down time.
 struct LocalTime {
-    int year;  // since 1900
+    int year;   // since 1900
     int month;  // 0 to 11
-    int day;  // 1 to 31
+    int day;    // 1 to 31
     int hour, minute, second;
 };
 LocalTime localTime();
