@@ -88,17 +88,17 @@ TEST_F(TranslationTest, FailuresBeforeAnyWriteLeaveTheProgramFileAsItWas) {
         LanguageLines language(marked);
         pc::MachineConfig config = machine();
         c.arrange(image, language, config);
-        writeFile(program(), image.bytes);
+        writeHostFile(program(), image.bytes);
         Outcome outcome = translate(c.language.empty() ? language.file() : c.language, config);
         EXPECT_EQ(outcome.code, c.code);
         EXPECT_EQ(outcome.out, "translating..." + c.out);
-        EXPECT_TRUE(readFile(program()) == image.bytes) << "the program file changed";
+        EXPECT_TRUE(readHostFile(program()) == image.bytes) << "the program file changed";
     }
 }
 
 TEST_F(TranslationTest, FilesThatCannotBeOpened) {
     ProgramImage image(7000, 300, 6000);
-    writeFile(dir.path() / "lang.txt", LanguageLines(marked).file());
+    writeHostFile(dir.path() / "lang.txt", LanguageLines(marked).file());
 
     // Neither the program's own file nor UTIL7D40.EXE in the current directory.
     Outcome outcome = start({"/nls", "lang.txt"}, machine());
@@ -106,11 +106,11 @@ TEST_F(TranslationTest, FilesThatCannotBeOpened) {
     EXPECT_EQ(outcome.out, "translating...Program File UTIL7D40.EXE not found\n");
 
     // The language file's name is reported as typed.
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     outcome = start({"/nls", "missing\\Lang.txt"}, machine());
     EXPECT_EQ(outcome.code, 255);
     EXPECT_EQ(outcome.out, "translating...Language file missing\\Lang.txt not found\n");
-    EXPECT_TRUE(readFile(program()) == image.bytes);
+    EXPECT_TRUE(readHostFile(program()) == image.bytes);
 }
 
 // A search that fails after the messages are written leaves them translated; the later
@@ -138,12 +138,12 @@ TEST_F(TranslationTest, AMissingLaterMarkerStopsAfterTheBlocksBeforeIt) {
         SCOPED_TRACE(c.name);
         std::string before = image.bytes;
         before[c.markerAt] = '_';
-        writeFile(program(), before);
+        writeHostFile(program(), before);
         Outcome outcome = translate(LanguageLines(marked).file());
         EXPECT_EQ(outcome.code, 255);
         // The marker printed is the one searched for, not the spoilt copy.
         EXPECT_EQ(outcome.out, "translating..." + c.out);
-        std::string after = readFile(program());
+        std::string after = readHostFile(program());
         for (int k = 0; k < kMessageCount; ++k) {
             EXPECT_EQ(textOf(image.messageSlot(after, k)), marked(messageText(k))) << k;
         }
@@ -241,7 +241,7 @@ TEST_F(TranslationTest, PositionsAndWritesThatTheDriveRefuses) {
         q.refusedSeek = c.refusedSeek;
         q.writable = c.writable;
         m.dos().mountDrive('Q', std::move(drive));
-        writeFile(dir.path() / "lang.txt", LanguageLines(marked).file());
+        writeHostFile(dir.path() / "lang.txt", LanguageLines(marked).file());
         std::string words[] = {"Q:\\PROGRAM.EXE", "/nls", "LANG.TXT"};
         char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
         int code = -1;

@@ -7,14 +7,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "messages/catalogue.h"
 #include "pc/machine.h"
 #include "platform/startup.h"
+#include "support/host_files.h"
 #include "support/test_machine.h"
 
 namespace translation_testing {
@@ -25,14 +24,8 @@ constexpr size_t kMessageBlockBytes = 24 + size_t{kMessageCount} * kMessageSlotS
 constexpr size_t kOptionBlockBytes = 23 + size_t{kOptionCount} * kOptionSlotSize;
 constexpr size_t kResponseBlockBytes = kResponseMarkerLength + kResponseLetterCount;
 
-inline std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing_support::readHostFile;
+using testing_support::writeHostFile;
 
 // A program file of `size` filler bytes with the message and option blocks at
 // `messageAt` and the response block at `responseAt`, as the built program holds them.
@@ -133,7 +126,7 @@ class TranslationTest : public testing::Test {
     // `/nls LANG.TXT` with `language` in the current directory.
     Outcome translate(const std::string& language) { return translate(language, machine()); }
     Outcome translate(const std::string& language, pc::MachineConfig config) {
-        writeFile(dir.path() / "lang.txt", language);
+        writeHostFile(dir.path() / "lang.txt", language);
         return start({"/nls", "LANG.TXT"}, config);
     }
 

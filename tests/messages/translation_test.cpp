@@ -74,12 +74,12 @@ TEST_F(TranslationTest, BlocksAreFoundWhereverTheyLie) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramImage image(c.size, c.messageAt, c.responseAt);
-        writeFile(program(), image.bytes);
+        writeHostFile(program(), image.bytes);
         Outcome outcome = translate(language.file());
         EXPECT_EQ(outcome.code, 0);
         EXPECT_EQ(outcome.out, "translating...");
 
-        std::string after = readFile(program());
+        std::string after = readHostFile(program());
         ASSERT_EQ(after.size(), image.bytes.size());
         for (int k = 0; k < kMessageCount; ++k) {
             EXPECT_EQ(textOf(image.messageSlot(after, k)), marked(messageText(k))) << k;
@@ -104,11 +104,11 @@ TEST_F(TranslationTest, BlocksAreFoundWhereverTheyLie) {
 // the bytes after it are what earlier lines left in the blank-filled line buffer.
 TEST_F(TranslationTest, SlotsHoldTheLinesAsTheBufferLeavesThem) {
     ProgramImage image(6000, 500, 40);
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     LanguageLines language;
     Outcome outcome = translate(language.file());
     ASSERT_EQ(outcome.code, 0) << outcome.out;
-    std::string after = readFile(program());
+    std::string after = readHostFile(program());
     using namespace std::string_literals;
     EXPECT_EQ(image.optionSlot(after, 0), "Volume label\0\n\0"s + std::string(9, ' ') + '\0');
     EXPECT_EQ(image.optionSlot(after, 1), "No label\0\n\0l\0\n\0"s + std::string(9, ' ') + '\0');
@@ -149,7 +149,7 @@ TEST_F(TranslationTest, LinesBecomeTextsByTheirLastTwoCharacters) {
     ProgramImage image(6000, 500, 40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(program(), image.bytes);
+        writeHostFile(program(), image.bytes);
         LanguageLines language;
         std::string file = language.file();
         // The case's line replaces message 5 and option 4 with their CR LF.
@@ -162,7 +162,7 @@ TEST_F(TranslationTest, LinesBecomeTextsByTheirLastTwoCharacters) {
         replaceLine(optionName(4), c.line);
         Outcome outcome = translate(file);
         ASSERT_EQ(outcome.code, 0) << outcome.out;
-        std::string after = readFile(program());
+        std::string after = readHostFile(program());
         EXPECT_EQ(textOf(image.messageSlot(after, 5)), c.message);
         EXPECT_EQ(textOf(image.messageSlot(after, 6)), messageText(6));
         EXPECT_EQ(textOf(image.optionSlot(after, 4)), c.option);
@@ -174,14 +174,14 @@ TEST_F(TranslationTest, LinesBecomeTextsByTheirLastTwoCharacters) {
 // give a slot with the first 73 and an empty one, and every later line moves down.
 TEST_F(TranslationTest, ALineOfMoreThan99CharactersMovesTheLaterLines) {
     ProgramImage image(6000, 500, 40);
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     LanguageLines language;
     language.message(10) = std::string(98, 'w');
     // The last message goes, so that the options stay on their lines.
     language.lines.erase(language.lines.begin() + 1 + 63);
     Outcome outcome = translate(language.file());
     ASSERT_EQ(outcome.code, 0) << outcome.out;
-    std::string after = readFile(program());
+    std::string after = readHostFile(program());
     EXPECT_EQ(textOf(image.messageSlot(after, 10)), std::string(73, 'w'));
     EXPECT_EQ(textOf(image.messageSlot(after, 11)), "");
     EXPECT_EQ(textOf(image.messageSlot(after, 12)), messageText(11));
@@ -208,37 +208,37 @@ TEST_F(TranslationTest, TheResponseLineGivesItsCharacters47To58) {
     ProgramImage image(6000, 500, 40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(program(), image.bytes);
+        writeHostFile(program(), image.bytes);
         LanguageLines language;
         language.response() = c.line;
         ASSERT_EQ(translate(language.file()).code, 0);
-        EXPECT_EQ(readFile(program()).substr(image.letters, kResponseLetterCount), c.letters);
+        EXPECT_EQ(readHostFile(program()).substr(image.letters, kResponseLetterCount), c.letters);
     }
 }
 
 TEST_F(TranslationTest, LinesAfterTheResponseLineAndAfterLineOnesMarkerAreNotRead) {
     ProgramImage image(6000, 500, 40);
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     LanguageLines language(marked);
     language.lines[0] += " German, 1 March";
     language.lines.push_back(std::string(300, 'z'));
     Outcome outcome = translate(language.file());
     ASSERT_EQ(outcome.code, 0) << outcome.out;
-    EXPECT_EQ(textOf(image.messageSlot(readFile(program()), 0)), marked(messageText(0)));
+    EXPECT_EQ(textOf(image.messageSlot(readHostFile(program()), 0)), marked(messageText(0)));
 }
 
 // The slots keep their sizes and the markers their places: a translated program is
 // found and translated again, back to its first texts.
 TEST_F(TranslationTest, ATranslatedProgramTranslatesAgain) {
     ProgramImage image(9000, 2040, 8000);
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     LanguageLines longest;
     for (int k = 0; k < kMessageCount; ++k) longest.message(k) = std::string(73, 'm');
     for (int k = 0; k < kOptionCount; ++k) longest.option(k) = std::string(24, 'o');
     longest.response() = std::string(46, '-') + "Q-S-C-A-X-Z";
     ASSERT_EQ(translate(longest.file()).code, 0);
     ASSERT_EQ(translate(LanguageLines().file()).code, 0);
-    std::string after = readFile(program());
+    std::string after = readHostFile(program());
     EXPECT_EQ(after.size(), image.bytes.size());
     for (int k = 0; k < kMessageCount; ++k) {
         EXPECT_EQ(textOf(image.messageSlot(after, k)), messageText(k)) << k;
@@ -253,30 +253,30 @@ TEST_F(TranslationTest, ATranslatedProgramTranslatesAgain) {
 // directory is translated.
 TEST_F(TranslationTest, WithoutAProgramPathTheFileInTheCurrentDirectoryIsTranslated) {
     ProgramImage image(6000, 500, 40);
-    writeFile(program(), image.bytes);
-    writeFile(dir.path() / "util7d40.exe", image.bytes);
+    writeHostFile(program(), image.bytes);
+    writeHostFile(dir.path() / "util7d40.exe", image.bytes);
     pc::MachineConfig config = machine();
     config.dosMajor = 2;
     config.dosMinor = 11;
     Outcome outcome = translate(LanguageLines(marked).file(), config);
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.out, "translating...");
-    EXPECT_EQ(textOf(image.messageSlot(readFile(dir.path() / "util7d40.exe"), 3)),
+    EXPECT_EQ(textOf(image.messageSlot(readHostFile(dir.path() / "util7d40.exe"), 3)),
               marked(messageText(3)));
-    EXPECT_EQ(readFile(program()), image.bytes);
+    EXPECT_EQ(readHostFile(program()), image.bytes);
 }
 
 TEST_F(TranslationTest, TheSwitchIsTheWholeFirstArgumentInAnyLetterCase) {
     ProgramImage image(6000, 500, 40);
-    writeFile(dir.path() / "lang.txt", LanguageLines(marked).file());
+    writeHostFile(dir.path() / "lang.txt", LanguageLines(marked).file());
     for (const char* word : {"/nls", "/NLS", "/NlS"}) {
-        writeFile(program(), image.bytes);
+        writeHostFile(program(), image.bytes);
         Outcome outcome = start({word, "lang.txt"}, machine());
         EXPECT_EQ(outcome.code, 0) << word;
         EXPECT_EQ(outcome.out, "translating...") << word;
-        EXPECT_NE(readFile(program()), image.bytes) << word;
+        EXPECT_NE(readHostFile(program()), image.bytes) << word;
     }
-    writeFile(program(), image.bytes);
+    writeHostFile(program(), image.bytes);
     for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
              {"/nls"}, {"/nls", "lang.txt", "more"}, {"/nlsx", "lang.txt"}, {"x", "/nls"}}) {
         Outcome outcome = start(words, machine());
@@ -284,7 +284,7 @@ TEST_F(TranslationTest, TheSwitchIsTheWholeFirstArgumentInAnyLetterCase) {
         // program starts as usual.
         EXPECT_EQ(outcome.code, words[0] == "/nls" ? 0 : -1) << words[0] << words.size();
         EXPECT_EQ(outcome.out, "") << words[0];
-        EXPECT_EQ(readFile(program()), image.bytes);
+        EXPECT_EQ(readHostFile(program()), image.bytes);
     }
 }
 
