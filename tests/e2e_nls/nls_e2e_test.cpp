@@ -19,9 +19,9 @@ using e2e::TmuxSession;
 using testing_support::readHostFile;
 using testing_support::runCommandIn;
 
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
-const std::string kLangtool = UTIL_BINARY_DIR "/langtool";
+const std::string& kProgram = testing_support::kBuiltProgram;
+const std::string& kVoltool = testing_support::kBuiltVoltool;
+const std::string& kLangtool = testing_support::kBuiltLangtool;
 
 // A language file's line (from 1) as the terminal shows it.
 std::string shownLine(const std::string& file, int number) {

@@ -17,8 +17,8 @@ using testing_support::CommandOutcome;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
 
-const std::string kTool = UTIL_BINARY_DIR "/langtool";
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
+const std::string& kTool = testing_support::kBuiltLangtool;
+const std::string& kProgram = testing_support::kBuiltProgram;
 const fs::path kShipped = UTIL_SOURCE_DIR "/lang";
 
 enum Code { kOk = 0, kProblems = 1, kUsage = 2, kNoCatalogue = 3, kFileError = 4 };

@@ -12,6 +12,11 @@
 
 namespace testing_support {
 
+// The built executables.
+inline const std::string kBuiltProgram = UTIL_BINARY_DIR "/util7d40";
+inline const std::string kBuiltVoltool = UTIL_BINARY_DIR "/voltool";
+inline const std::string kBuiltLangtool = UTIL_BINARY_DIR "/langtool";
+
 inline std::string readHostFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
