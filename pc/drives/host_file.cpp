@@ -108,6 +108,7 @@ DosResult<uint32_t> HostFile::write(std::span<const uint8_t> from) {
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // short count
         if (n < 0) return {static_cast<uint32_t>(done), DosError::WriteFault};
         done += static_cast<size_t>(n);
+        written_ = true;
     }
     return {static_cast<uint32_t>(done)};
 }
@@ -145,13 +146,19 @@ DosError HostFile::truncate() {
     if (!canWrite_) return DosError::AccessDenied;
     off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
     if (here < 0 || ::ftruncate(fd_.get(), here) != 0) return dosErrorOfErrno(errno);
+    written_ = true;
     return DosError::None;
 }
 
 DosError HostFile::close() {
     if (!fd_.valid()) return DosError::None;
     DosError result = DosError::None;
-    if (shadow_) {
+    if (shadow_ && !written_) {
+        // Nothing was written: the original stays, not even replaced by an equal copy.
+        fd_.reset();
+        ::unlinkat(shadow_->directory.get(), shadow_->temporaryName.c_str(), 0);
+        shadow_.reset();
+    } else if (shadow_) {
         // The copy replaces the original in one step, after its bytes are on disk.
         bool ok = ::fsync(fd_.get()) == 0;
         fd_.reset();

@@ -1,7 +1,7 @@
 // An open host file as DOS sees it. A file that the host will not let us open for
 // writing because it is a running executable (ETXTBSY) is written through a copy in
 // the same directory, which replaces the original in one rename when the handle is
-// closed; until then the original stays whole.
+// closed; until then the original stays whole, and a copy never written is dropped.
 #pragma once
 
 #include <optional>
@@ -37,6 +37,7 @@ class HostFile final : public OpenFile {
     };
     UniqueFd fd_;
     bool canRead_, canWrite_;
+    bool written_ = false;
     std::optional<Shadow> shadow_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "control/command_line.h"
 #include "control/request_state.h"
+#include "messages/translation.h"
 #include "optical/country_format.h"
 #include "platform/runtime.h"
 #include "screen/display.h"
@@ -10,21 +11,6 @@ namespace {
 
 char upperCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-bool isTranslationSwitch(const char* argument) {
-    const char* word = "/NLS";
-    for (int i = 0; word[i] != 0; ++i) {
-        if (upperCase(argument[i]) != word[i]) return false;
-    }
-    return argument[4] == 0;
-}
-
-// The translation switch is examined before anything is allocated or upper-cased. The
-// translation itself is not part of this program yet: the switch ends the run and
-// changes nothing.
-void checkTranslationSwitch(int argumentCount, char** arguments) {
-    if (argumentCount > 1 && isTranslationSwitch(arguments[1])) platform::exitProgram(0);
 }
 
 // Letters a to z become A to Z, in place; nothing else changes.
@@ -43,6 +29,7 @@ void runInteractiveMode(CursorState) {
 void runProgram(int argumentCount, char** arguments) {
     loadCountryFormat();
     detectDisplay();
+    // Before anything is allocated or upper-cased: the switch ends the run.
     checkTranslationSwitch(argumentCount, arguments);
     resetRequestState();
 

@@ -29,8 +29,6 @@ struct ResponseBlock {
 };
 static_assert(sizeof(ResponseBlock) == 46 + 12);
 
-constexpr int kYesOffset = 8;
-constexpr int kNoOffset = 10;
 template <std::size_t N>
 constexpr UnterminatedMarker unterminated(const char (&literal)[N]) {
     static_assert(N == kResponseMarkerLength + 1);
@@ -187,8 +185,8 @@ const char* responseMarker() {
 }
 
 char yesLetter() {
-    return responseBlock.letters[kYesOffset];
+    return responseBlock.letters[kYesLetterOffset];
 }
 char noLetter() {
-    return responseBlock.letters[kNoOffset];
+    return responseBlock.letters[kNoLetterOffset];
 }

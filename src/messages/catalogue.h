@@ -17,6 +17,9 @@ constexpr int kOptionMarkerLength = 22;
 constexpr int kResponseMarkerLength = 46;
 constexpr int kResponseMarkerReach = 45;
 constexpr int kResponseLetterCount = 12;
+// Where the yes and the no letter stand among the answer letters; the others are not read.
+constexpr int kYesLetterOffset = 8;
+constexpr int kNoLetterOffset = 10;
 
 // The index: the first marker, message slots 0 to 63, the second marker, option slots
 // 0 to 17. Menu items and option records keep the location of an entry, not a text.

@@ -183,14 +183,22 @@ int closeHandle(int handle) {
 }
 
 // A stream reads ahead through its handle; a write first gives back what was read
-// ahead, so the handle's position is where the program thinks it is.
+// ahead, so the handle's position is where the program thinks it is. Streams come from
+// a fixed table in the data segment, as a DOS C library keeps its FILE records, so one
+// left open at the program's end holds nothing beyond the run.
 struct Stream {
-    int handle = -1;
-    bool text = false;
+    int handle;
+    bool open, text, ended;
     uint8_t buffer[kTransferBytes];
-    unsigned next = 0, filled = 0;
-    bool ended = false;
+    unsigned next, filled;
 };
+
+namespace {
+constexpr int kStreams = 8;
+struct StreamTable {
+    Stream streams[kStreams];
+};
+}  // namespace
 
 Stream* openStream(const char* path, const char* mode) {
     bool update = std::strchr(mode, '+') != nullptr;
@@ -211,10 +219,16 @@ Stream* openStream(const char* path, const char* mode) {
             return nullptr;
     }
     if (handle < 0) return nullptr;
-    auto* stream = new Stream;
-    stream->handle = handle;
-    stream->text = std::strchr(mode, 'b') == nullptr;
-    return stream;
+    for (Stream& stream : dosRecord<StreamTable>().streams) {
+        if (stream.open) continue;
+        stream = Stream{};
+        stream.handle = handle;
+        stream.open = true;
+        stream.text = std::strchr(mode, 'b') == nullptr;
+        return &stream;
+    }
+    closeHandle(handle);  // every stream is in use
+    return nullptr;
 }
 
 namespace {
@@ -268,10 +282,17 @@ char* readLine(char* buffer, int size, Stream* stream) {
     return buffer;
 }
 
+int rewindStream(Stream* stream) {
+    if (!stream || seekHandle(stream->handle, 0, 0) != 0) return -1;
+    stream->next = stream->filled = 0;
+    stream->ended = false;
+    return 0;
+}
+
 int closeStream(Stream* stream) {
     if (!stream) return -1;
     int result = closeHandle(stream->handle);
-    delete stream;
+    stream->open = false;
     return result;
 }
 

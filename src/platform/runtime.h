@@ -21,6 +21,8 @@ struct Stream;
 Stream* openStream(const char* path, const char* mode);
 // Reads one line (with its line end) into `buffer`; nullptr at the end or on error.
 char* readLine(char* buffer, int size, Stream* stream);
+// Back to the start of the stream's file; -1 when the file cannot be positioned.
+int rewindStream(Stream* stream);
 int closeStream(Stream* stream);
 
 // Unbuffered handles. Each returns -1 on failure.

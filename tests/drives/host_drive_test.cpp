@@ -322,6 +322,16 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     }
     ASSERT_TRUE(busy);
 
+    // A copy that is never written is dropped: the original file is not even replaced.
+    struct stat untouched {};
+    ::stat(program.c_str(), &untouched);
+    auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
+    ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
+    EXPECT_EQ(unwritten.value->close(), DosError::None);
+    struct stat after {};
+    ::stat(program.c_str(), &after);
+    EXPECT_EQ(after.st_ino, untouched.st_ino);
+
     auto f = drive->open(dosPath({"SLEEPER"}), 2);
     ASSERT_TRUE(f.ok()) << static_cast<int>(f.error);
     ASSERT_TRUE(f.value->seek(0, 0).ok());

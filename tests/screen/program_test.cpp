@@ -38,14 +38,16 @@ int run(Arguments& arguments) {
     }
 }
 
+// Without exactly one language file the switch translates nothing (the translation
+// itself: tests/messages).
 TEST(ProgramTest, TranslationSwitchEndsTheRunBeforeAnythingElse) {
     for (const char* sw : {"/nls", "/NLS", "/NlS"}) {
         pc::Machine& m = testing_support::bootTestMachine();
-        Arguments arguments{"UTIL7D40.EXE", sw, "LANG.TXT"};
+        Arguments arguments{"UTIL7D40.EXE", sw, "lang.txt", "more"};
         EXPECT_EQ(run(arguments), 0) << sw;
         EXPECT_EQ(m.capturedOut, "") << sw;
         EXPECT_EQ(arguments[1], sw);  // not upper-cased: start-up never got that far
-        EXPECT_EQ(arguments[2], "LANG.TXT");
+        EXPECT_EQ(arguments[2], "lang.txt");
     }
 }
 

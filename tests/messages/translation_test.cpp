@@ -1,0 +1,291 @@
+// The /nls switch: the blocks found in the program file wherever they lie, the language
+// file's lines made into slots, and a translated program translated again.
+#include "messages/translation.h"
+
+#include <gtest/gtest.h>
+
+#include "messages/language_file.h"
+#include "translation_fixture.h"
+
+namespace {
+
+using namespace translation_testing;
+
+TEST(SearchMemory, FirstWholeOccurrenceCountedFromOne) {
+    struct Case {
+        const char* name;
+        std::string pattern, data;
+        int expected;
+    } cases[] = {
+        {.name = "at the start", .pattern = "NLS", .data = "NLS-x", .expected = 1},
+        {.name = "at the very end", .pattern = "NLS", .data = "xxNLS", .expected = 3},
+        {.name = "cut off by the end", .pattern = "NLS", .data = "xxxNL", .expected = 0},
+        {.name = "absent", .pattern = "NLS", .data = "xNxLxS", .expected = 0},
+        {.name = "after a false start", .pattern = "NLS", .data = "NNLNLS", .expected = 4},
+        {.name = "the first of two", .pattern = "ab", .data = "xabab", .expected = 2},
+        {.name = "longer than the data", .pattern = "NLS-", .data = "NLS", .expected = 0},
+        {.name = "zero bytes compared",
+         .pattern = std::string("a\0b", 3),
+         .data = std::string("a\0ca\0b", 6),
+         .expected = 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(searchMemory(c.pattern.data(), static_cast<int>(c.pattern.size()), c.data.data(),
+                               static_cast<int>(c.data.size())),
+                  c.expected)
+            << c.name;
+    }
+}
+
+// The blocks are found in the first bytes of the file, across the end of a 2048-byte
+// block and far behind it; only the slots and the letters change.
+TEST_F(TranslationTest, BlocksAreFoundWhereverTheyLie) {
+    constexpr size_t kSecondBlock = kSearchBlockSize - kResponseMarkerReach;
+    struct Case {
+        const char* name;
+        size_t size, messageAt, responseAt;
+    } cases[] = {
+        {.name = "message block first in the file",
+         .size = 9000,
+         .messageAt = 0,
+         .responseAt = 7000},
+        {.name = "response block first in the file",
+         .size = 9000,
+         .messageAt = 100,
+         .responseAt = 0},
+        {.name = "message marker across the first block end",
+         .size = 9000,
+         .messageAt = kSearchBlockSize - 10,
+         .responseAt = 20},
+        {.name = "response marker across the second block end",
+         .size = 12000,
+         .messageAt = 6000,
+         .responseAt = kSecondBlock + kSearchBlockSize - 20},
+        {.name = "response marker ending on a block end",
+         .size = 9000,
+         .messageAt = 3000,
+         .responseAt = kSearchBlockSize - kResponseMarkerReach},
+        {.name = "response block at the end of the file",
+         .size = 9000 + kResponseBlockBytes,
+         .messageAt = 3000,
+         .responseAt = 9000},
+    };
+    LanguageLines language(marked);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramImage image(c.size, c.messageAt, c.responseAt);
+        writeHostFile(program(), image.bytes);
+        Outcome outcome = translate(language.file());
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.out, "translating...");
+
+        std::string after = readHostFile(program());
+        ASSERT_EQ(after.size(), image.bytes.size());
+        for (int k = 0; k < kMessageCount; ++k) {
+            EXPECT_EQ(textOf(image.messageSlot(after, k)), marked(messageText(k))) << k;
+        }
+        for (int k = 0; k < kOptionCount; ++k) {
+            EXPECT_EQ(textOf(image.optionSlot(after, k)), marked(optionName(k))) << k;
+        }
+        EXPECT_EQ(after.substr(image.letters, kResponseLetterCount), "Q-S-C-A-J-E\r");
+        // Everything else, the markers included, is as it was.
+        std::string expected = image.bytes;
+        auto takeOver = [&](size_t at, size_t length) {
+            expected.replace(at, length, after, at, length);
+        };
+        takeOver(image.messageSlots, size_t{kMessageCount} * kMessageSlotSize);
+        takeOver(image.optionSlots, size_t{kOptionCount} * kOptionSlotSize);
+        takeOver(image.letters, kResponseLetterCount);
+        EXPECT_TRUE(after == expected) << "bytes outside the slots changed";
+    }
+}
+
+// Each slot receives the line's text less its last two characters, cut to the slot;
+// the bytes after it are what earlier lines left in the blank-filled line buffer.
+TEST_F(TranslationTest, SlotsHoldTheLinesAsTheBufferLeavesThem) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language;
+    Outcome outcome = translate(language.file());
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    std::string after = readHostFile(program());
+    using namespace std::string_literals;
+    EXPECT_EQ(image.optionSlot(after, 0), "Volume label\0\n\0"s + std::string(9, ' ') + '\0');
+    EXPECT_EQ(image.optionSlot(after, 1), "No label\0\n\0l\0\n\0"s + std::string(9, ' ') + '\0');
+    // The first message line sees a freshly blanked buffer too.
+    EXPECT_EQ(image.messageSlot(after, 0),
+              "Initialize the optical disk.\0\n\0"s + std::string(42, ' ') + '\0');
+    // Left-overs never carry a text past the slot's last byte.
+    for (int k = 0; k < kMessageCount; ++k) EXPECT_EQ(image.messageSlot(after, k).back(), '\0');
+}
+
+TEST_F(TranslationTest, LinesBecomeTextsByTheirLastTwoCharacters) {
+    struct Case {
+        const char* name;
+        std::string line;  // the whole line, line end included
+        std::string message, option;
+    } cases[] = {
+        {.name = "CR LF", .line = "Datei\r\n", .message = "Datei", .option = "Datei"},
+        {.name = "LF alone loses a character",
+         .line = "Datei\n",
+         .message = "Date",
+         .option = "Date"},
+        {.name = "only CR LF", .line = "\r\n", .message = "", .option = ""},
+        {.name = "only LF", .line = "\n", .message = "", .option = ""},
+        {.name = "a message of 73, an option of 24",
+         .line = std::string(73, 'a') + "\r\n",
+         .message = std::string(73, 'a'),
+         .option = std::string(24, 'a')},
+        {.name = "longer texts are cut",
+         .line = std::string(90, 'b') + "\r\n",
+         .message = std::string(73, 'b'),
+         .option = std::string(24, 'b')},
+        {.name = "a CR inside stays", .line = "a\rb\r\n", .message = "a\rb", .option = "a\rb"},
+        {.name = "cp437 letters pass as bytes",
+         .line = "Datentr\x84ger\r\n",
+         .message = "Datentr\x84ger",
+         .option = "Datentr\x84ger"},
+    };
+    ProgramImage image(6000, 500, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeHostFile(program(), image.bytes);
+        LanguageLines language;
+        std::string file = language.file();
+        // The case's line replaces message 5 and option 4 with their CR LF.
+        auto replaceLine = [&file](const std::string& old, const std::string& line) {
+            size_t at = file.find("\r\n" + old + "\r\n");
+            ASSERT_NE(at, std::string::npos) << old;
+            file.replace(at + 2, old.size() + 2, line);
+        };
+        replaceLine(messageText(5), c.line);
+        replaceLine(optionName(4), c.line);
+        Outcome outcome = translate(file);
+        ASSERT_EQ(outcome.code, 0) << outcome.out;
+        std::string after = readHostFile(program());
+        EXPECT_EQ(textOf(image.messageSlot(after, 5)), c.message);
+        EXPECT_EQ(textOf(image.messageSlot(after, 6)), messageText(6));
+        EXPECT_EQ(textOf(image.optionSlot(after, 4)), c.option);
+        EXPECT_EQ(textOf(image.optionSlot(after, 5)), optionName(5));
+    }
+}
+
+// A physical line longer than 99 characters is read in pieces: 98 characters and CR LF
+// give a slot with the first 73 and an empty one, and every later line moves down.
+TEST_F(TranslationTest, ALineOfMoreThan99CharactersMovesTheLaterLines) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language;
+    language.message(10) = std::string(98, 'w');
+    // The last message goes, so that the options stay on their lines.
+    language.lines.erase(language.lines.begin() + 1 + 63);
+    Outcome outcome = translate(language.file());
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    std::string after = readHostFile(program());
+    EXPECT_EQ(textOf(image.messageSlot(after, 10)), std::string(73, 'w'));
+    EXPECT_EQ(textOf(image.messageSlot(after, 11)), "");
+    EXPECT_EQ(textOf(image.messageSlot(after, 12)), messageText(11));
+    EXPECT_EQ(textOf(image.messageSlot(after, 63)), messageText(62));
+    EXPECT_EQ(textOf(image.optionSlot(after, 0)), optionName(0));
+}
+
+TEST_F(TranslationTest, TheResponseLineGivesItsCharacters47To58) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string letters;
+    } cases[] = {
+        {.name = "the stored form gives the built-in letters",
+         .line = std::string(responseMarker(), kResponseMarkerLength) + "Q-S-C-A-Y-N",
+         .letters = "Q-S-C-A-Y-N\r"},
+        {.name = "any 46 characters in front",
+         .line = std::string(46, '.') + "Q-S-C-A-O-N",
+         .letters = "Q-S-C-A-O-N\r"},
+        {.name = "characters after the twelfth are not used",
+         .line = std::string(46, '.') + "Q-S-C-A-J-N-and more",
+         .letters = "Q-S-C-A-J-N-"},
+    };
+    ProgramImage image(6000, 500, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeHostFile(program(), image.bytes);
+        LanguageLines language;
+        language.response() = c.line;
+        ASSERT_EQ(translate(language.file()).code, 0);
+        EXPECT_EQ(readHostFile(program()).substr(image.letters, kResponseLetterCount), c.letters);
+    }
+}
+
+TEST_F(TranslationTest, LinesAfterTheResponseLineAndAfterLineOnesMarkerAreNotRead) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language(marked);
+    language.lines[0] += " German, 1 March";
+    language.lines.push_back(std::string(300, 'z'));
+    Outcome outcome = translate(language.file());
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    EXPECT_EQ(textOf(image.messageSlot(readHostFile(program()), 0)), marked(messageText(0)));
+}
+
+// The slots keep their sizes and the markers their places: a translated program is
+// found and translated again, back to its first texts.
+TEST_F(TranslationTest, ATranslatedProgramTranslatesAgain) {
+    ProgramImage image(9000, 2040, 8000);
+    writeHostFile(program(), image.bytes);
+    LanguageLines longest;
+    for (int k = 0; k < kMessageCount; ++k) longest.message(k) = std::string(73, 'm');
+    for (int k = 0; k < kOptionCount; ++k) longest.option(k) = std::string(24, 'o');
+    longest.response() = std::string(46, '-') + "Q-S-C-A-X-Z";
+    ASSERT_EQ(translate(longest.file()).code, 0);
+    ASSERT_EQ(translate(LanguageLines().file()).code, 0);
+    std::string after = readHostFile(program());
+    EXPECT_EQ(after.size(), image.bytes.size());
+    for (int k = 0; k < kMessageCount; ++k) {
+        EXPECT_EQ(textOf(image.messageSlot(after, k)), messageText(k)) << k;
+    }
+    for (int k = 0; k < kOptionCount; ++k) {
+        EXPECT_EQ(textOf(image.optionSlot(after, k)), optionName(k)) << k;
+    }
+    EXPECT_EQ(after.substr(image.letters, kResponseLetterCount), "Q-S-C-A-J-E\r");
+}
+
+// Without a program path (DOS 2), the program file UTIL7D40.EXE in the current
+// directory is translated.
+TEST_F(TranslationTest, WithoutAProgramPathTheFileInTheCurrentDirectoryIsTranslated) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    writeHostFile(dir.path() / "util7d40.exe", image.bytes);
+    pc::MachineConfig config = machine();
+    config.dosMajor = 2;
+    config.dosMinor = 11;
+    Outcome outcome = translate(LanguageLines(marked).file(), config);
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out, "translating...");
+    EXPECT_EQ(textOf(image.messageSlot(readHostFile(dir.path() / "util7d40.exe"), 3)),
+              marked(messageText(3)));
+    EXPECT_EQ(readHostFile(program()), image.bytes);
+}
+
+TEST_F(TranslationTest, TheSwitchIsTheWholeFirstArgumentInAnyLetterCase) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(dir.path() / "lang.txt", LanguageLines(marked).file());
+    for (const char* word : {"/nls", "/NLS", "/NlS"}) {
+        writeHostFile(program(), image.bytes);
+        Outcome outcome = start({word, "lang.txt"}, machine());
+        EXPECT_EQ(outcome.code, 0) << word;
+        EXPECT_EQ(outcome.out, "translating...") << word;
+        EXPECT_NE(readHostFile(program()), image.bytes) << word;
+    }
+    writeHostFile(program(), image.bytes);
+    for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
+             {"/nls"}, {"/nls", "lang.txt", "more"}, {"/nlsx", "lang.txt"}, {"x", "/nls"}}) {
+        Outcome outcome = start(words, machine());
+        // Alone or with more than one word the switch ends the run; otherwise the
+        // program starts as usual.
+        EXPECT_EQ(outcome.code, words[0] == "/nls" ? 0 : -1) << words[0] << words.size();
+        EXPECT_EQ(outcome.out, "") << words[0];
+        EXPECT_EQ(readHostFile(program()), image.bytes);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "tools/langtool/commands.h"
+
+namespace langtool {
+
+void complain(const std::string& text) {
+    std::cerr << "langtool: " << text << '\n';
+}
+
+std::optional<std::string> readHostFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        complain(path + ": no such file");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open()) {
+        complain(path + ": cannot be read");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace langtool
