@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/program.h"
 #include "messages/catalogue.h"
 #include "pc/machine.h"
 #include "platform/startup.h"
@@ -115,7 +116,8 @@ class TranslationTest : public testing::Test {
         argv.push_back(nullptr);
         Outcome outcome;
         try {
-            outcome.code = platform::startProgram(static_cast<int>(arguments.size()), argv.data());
+            outcome.code =
+                platform::startProgram(static_cast<int>(arguments.size()), argv.data(), runProgram);
             outcome.code = -1;
         } catch (const pc::ProgramExit& e) {
             outcome.code = e.code;

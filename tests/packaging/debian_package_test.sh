@@ -26,8 +26,9 @@ grep -q 'libncursesw6' <<<"$depends" || fail "no ncurses dependency"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/util7d40 usr/bin/voltool usr/share/man/man1/util7d40.1 \
-    usr/share/man/man1/voltool.1 usr/share/man/man5/util7d40-machine.5 \
+for file in usr/bin/util7d40 usr/bin/voltool usr/bin/langtool usr/share/man/man1/util7d40.1 \
+    usr/share/man/man1/voltool.1 usr/share/man/man1/langtool.1 \
+    usr/share/man/man5/util7d40-machine.5 usr/share/util7d40/lang/german.lng \
     usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md; do
     [ -e "$root/$file" ] || fail "$file missing from the package"
 done
@@ -36,6 +37,9 @@ version=$("$root/usr/bin/util7d40" --version)
 [[ "$version" == "util7d40 "* ]] || fail "util7d40 --version said '$version'"
 "$root/usr/bin/util7d40" --help | grep -q 'VLIST' || fail "util7d40 --help"
 "$root/usr/bin/voltool" --version | grep -q '^voltool ' || fail "voltool --version"
+"$root/usr/bin/langtool" --version | grep -q '^langtool ' || fail "langtool --version"
+"$root/usr/bin/langtool" check "$root/usr/share/util7d40/lang/german.lng" >/dev/null ||
+    fail "langtool check of the installed German file"
 
 # The demo volume made by the installed script with the installed voltool.
 cd "$work"

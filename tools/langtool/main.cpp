@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
         usage(std::cout);
         return langtool::kOk;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "langtool " << UTIL_VERSION << '\n';
+        return langtool::kOk;
+    }
     if (argc == 4 && std::strcmp(argv[1], "export") == 0) {
         return langtool::exportCommand(argv[2], argv[3]);
     }
