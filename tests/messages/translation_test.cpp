@@ -100,6 +100,21 @@ TEST_F(TranslationTest, BlocksAreFoundWhereverTheyLie) {
     }
 }
 
+// The search holds one block of the program file at a time: a heap of the search
+// buffer's size is enough for a program file a hundred times larger.
+TEST_F(TranslationTest, ALargeProgramFileIsSearchedThroughOneBlockOfMemory) {
+    ProgramImage image(200 * kSearchBlockSize, 150 * kSearchBlockSize, 199 * kSearchBlockSize);
+    writeHostFile(program(), image.bytes);
+    pc::MachineConfig config = machine();
+    config.heapBytes = kSearchBlockSize;
+    Outcome outcome = translate(LanguageLines(marked).file(), config);
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(outcome.out, "translating...");
+    std::string after = readHostFile(program());
+    EXPECT_EQ(textOf(image.optionSlot(after, 17)), marked(optionName(17)));
+    EXPECT_EQ(after.substr(image.letters, kResponseLetterCount), "Q-S-C-A-J-E\r");
+}
+
 // Each slot receives the line's text less its last two characters, cut to the slot;
 // the bytes after it are what earlier lines left in the blank-filled line buffer.
 TEST_F(TranslationTest, SlotsHoldTheLinesAsTheBufferLeavesThem) {
