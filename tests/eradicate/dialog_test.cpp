@@ -2,12 +2,10 @@
 // operation; the menu's screen comes back on every way out.
 #include "eradicate/eradicate_machine.h"
 #include "messages/message_numbers.h"
-#include "screen/menu_columns.h"
+#include "support/menu_dialog.h"
 
 namespace eradicate_test {
 namespace {
-
-constexpr uint8_t kTopLeftCorner = 0xC9;
 
 // The choice keys, then `path` typed with Enter, then `after` (the question's answer or
 // a message box's key).
@@ -33,11 +31,7 @@ class DialogTest : public EradicateMachine, public testing::WithParamInterface<D
   protected:
     void SetUp() override {
         start();
-        // Something on the screen, as the menu leaves it.
-        writeCells("Opinit  Promote  Vlist  Eradicate  Quit", 39, kHighlightAttribute, 80 + 7);
-        writeCells("title panel", 11, kNormalAttribute, 12 * 80 + 30);
-        refreshScreen();
-        menuScreen = vlist_test::VlistMachine::bufferCells();
+        menuScreen = testing_support::drawMenuScreen();
     }
     std::vector<uint16_t> menuScreen;
 };
@@ -51,11 +45,8 @@ TEST_P(DialogTest, AsksWhichVersionsAndWhichFile) {
     EXPECT_EQ(vlist_test::VlistMachine::bufferCells(), menuScreen);
     EXPECT_EQ(vlist_test::VlistMachine::shownCells(), menuScreen);
 
-    // The pop-up hangs from row 3, one column left of the item, describing "Latest".
-    const int column = menuItemColumn(kEradicateItem);
     ASSERT_FALSE(m.screenAtWait.empty());
-    EXPECT_EQ(m.screenAtWait[0][3 * 80 + column - 1] & 0xFF, kTopLeftCorner);
-    EXPECT_EQ(rowText(m.screenAtWait[0], 2).find(messageText(kMsgLatestOption)), 2u);
+    testing_support::expectFirstPopUp(m.screenAtWait[0], kEradicateItem, kMsgLatestOption);
 
     // After the choice: the file prompt with its 75-character field, then what followed.
     std::vector<int> shown;

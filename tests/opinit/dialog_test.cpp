@@ -2,12 +2,10 @@
 // the operation; the menu's screen comes back on every way out.
 #include "messages/message_numbers.h"
 #include "opinit/opinit_machine.h"
-#include "screen/menu_columns.h"
+#include "support/menu_dialog.h"
 
 namespace opinit_test {
 namespace {
-
-constexpr uint8_t kTopLeftCorner = 0xC9;
 
 std::vector<uint16_t> keys(std::initializer_list<std::vector<uint16_t>> parts) {
     std::vector<uint16_t> all;
@@ -27,10 +25,7 @@ class DialogTest : public OpinitMachine, public testing::WithParamInterface<Dial
   protected:
     void SetUp() override {
         start();
-        writeCells("Opinit  Promote  Vlist  Eradicate  Quit", 39, kHighlightAttribute, 80 + 7);
-        writeCells("title panel", 11, kNormalAttribute, 12 * 80 + 30);
-        refreshScreen();
-        menuScreen = vlist_test::VlistMachine::bufferCells();
+        menuScreen = testing_support::drawMenuScreen();
     }
     std::vector<uint16_t> menuScreen;
 };
@@ -44,11 +39,8 @@ TEST_P(DialogTest, AsksForTheLabelAndTheDrive) {
     EXPECT_EQ(vlist_test::VlistMachine::bufferCells(), menuScreen);
     EXPECT_EQ(vlist_test::VlistMachine::shownCells(), menuScreen);
 
-    // The pop-up hangs from row 3, one column left of the item, describing "Volume label".
-    const int column = menuItemColumn(kOpinitItem);
     ASSERT_FALSE(m.screenAtWait.empty());
-    EXPECT_EQ(m.screenAtWait[0][3 * 80 + column - 1] & 0xFF, kTopLeftCorner);
-    EXPECT_EQ(rowText(m.screenAtWait[0], 2).find(messageText(kMsgVolumeLabelOption)), 2u);
+    testing_support::expectFirstPopUp(m.screenAtWait[0], kOpinitItem, kMsgVolumeLabelOption);
 
     std::vector<int> prompts;
     int message = -1;
