@@ -133,11 +133,13 @@ int parseVlist(const Arguments& arguments, RequestState& request) {
 }
 
 int parseEradicate(const Arguments& arguments, RequestState& request) {
-    if (!arguments.isOperand(2) || !takePath(request.primaryPath, arguments.at(2))) return 0;
+    if (!arguments.isOperand(2)) return 0;
+    // A version specifier is not accepted here; the menu asks again. It is looked for as
+    // typed: normalising cuts a path whose directory is missing, specifier and all.
+    if (std::strchr(arguments.at(2), '[')) return 0;
+    if (!takePath(request.primaryPath, arguments.at(2))) return 0;
     normalizePath(request.primaryPath);
     takeDrive(request, request.primaryPath);
-    // A version specifier is not accepted here; the menu asks again.
-    if (std::strchr(request.primaryPath, '[')) return 0;
     int next = 3;
     if (arguments.at(next)) {
         if (!arguments.is(next, "/ALL")) return 0;

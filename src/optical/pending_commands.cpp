@@ -7,6 +7,4 @@ namespace {
 void notAvailable(const char* word) { platform::printErr("%s is not available yet.\n", word); }
 }  // namespace
 
-void initializeVolume() { notAvailable("OPINIT"); }
 void promoteFile() { notAvailable("PROMOTE"); }
-void eradicateFile() { notAvailable("ERADICATE"); }

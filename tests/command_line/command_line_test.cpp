@@ -285,6 +285,9 @@ TEST_F(CommandLine, Eradicate) {
         {{"ERADICATE", "E:\\DIR\\X.DAT[2]"}, kNone},
         {{"ERADICATE", "E:\\DIR\\X.DAT[.]"}, kNone},
         {{"ERADICATE", "E:\\DIR\\X[.DAT"}, kNone},
+        // Normalising cuts a path whose directory is missing, and its specifier with it.
+        {{"ERADICATE", "E:\\NODIR\\X.DAT[2]"}, kNone},
+        {{"ERADICATE", "E:\\NODIR\\X.DAT[*]", "/ALL"}, kNone},
         {{"ERADICATE", "E:\\DIR\\X.DAT", "/ALL", "/ALL"}, kNone},
         {{"ERADICATE", "E:\\DIR\\X.DAT", "/P"}, kNone},
         {{"ERADICATE", "E:\\DIR\\X.DAT", "E:\\Y"}, kNone},

@@ -20,7 +20,7 @@ inline pc::Machine& bootTestMachine(pc::MachineConfig config = {}) {
 
 // A temporary host directory, removed at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "util7d40-XXXXXX").string();
         char* made = ::mkdtemp(tmpl.data());
@@ -33,7 +33,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -8,10 +8,14 @@
 #include "messages/catalogue.h"
 #include "pc/terminal/key_decoder.h"
 #include "screen/menu_columns.h"
+#include "support/program_arguments.h"
+#include "support/screen_text.h"
 #include "vlist/vlist_machine.h"
 
 namespace {
 
+using testing_support::ProgramArguments;
+using testing_support::rowText;
 using vlist_test::kKeyX;
 using vlist_test::kPressAnyKey;
 using vlist_test::VlistMachine;
@@ -27,15 +31,6 @@ constexpr uint16_t k0205pm = 0x70A0;
 constexpr uint16_t kMarch7 = 0x0A67;
 
 const char* const kHeading = "\n   Volume in drive E is MENU\nDirectory of E:\\\n\n";
-
-// The text of one row of `cells`, trailing blanks dropped.
-std::string rowText(const std::vector<uint16_t>& cells, int row) {
-    std::string text;
-    for (int column = 0; column < kScreenColumns; ++column)
-        text += static_cast<char>(cells[row * kScreenColumns + column] & 0xFF);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 bool blank(const std::vector<uint16_t>& cells) {
     for (uint16_t cell : cells)
@@ -200,21 +195,6 @@ TEST_F(MenuListingTest, DialogListsAFileInADirectoryByItsName) {
 
 // ---- The driver check ----
 
-// Arguments as the start-up code hands them over: writable strings.
-class Arguments {
-  public:
-    Arguments(std::initializer_list<const char*> words) {
-        for (const char* w : words) storage_.emplace_back(w, w + std::strlen(w) + 1);
-        for (auto& s : storage_) pointers_.push_back(s.data());
-    }
-    int count() const { return static_cast<int>(storage_.size()); }
-    char** words() { return pointers_.data(); }
-
-  private:
-    std::vector<std::vector<char>> storage_;
-    std::vector<char*> pointers_;
-};
-
 struct RefusalCase {
     const char* name;
     pc::DriverKind driver;
@@ -237,7 +217,7 @@ TEST_P(DriverRefusalTest, ShowsTheMessageBoxPrintsNothingAndGivesTheScreenBack) 
     m.keysOnWait({kNoEcho});
     pc::machine().capturedOut.clear();
 
-    Arguments arguments{"P:\\UTIL7D40", "vlist", c.path};
+    ProgramArguments arguments({"P:\\UTIL7D40", "vlist", c.path});
     runProgram(arguments.count(), arguments.words());
 
     EXPECT_EQ(pc::machine().capturedOut, "");
@@ -296,7 +276,7 @@ TEST(CommandLineListingTest, VlistWithAPathAndPauseListsAndLeavesTheScreenAlone)
     m.keysOnWait({kKeyX});
     pc::machine().capturedOut.clear();
 
-    Arguments arguments{"P:\\UTIL7D40", "vlist", "e:\\dir", "/p"};
+    ProgramArguments arguments({"P:\\UTIL7D40", "vlist", "e:\\dir", "/p"});
     runProgram(arguments.count(), arguments.words());
 
     EXPECT_EQ(m.keysLeft(), 0u);

@@ -1,0 +1,33 @@
+// The menu action of ERADICATE: which versions, then which file.
+#include "control/request_state.h"
+#include "messages/catalogue.h"
+#include "messages/message_numbers.h"
+#include "optical/commands.h"
+#include "optical/paths.h"
+#include "screen/dialogs.h"
+#include "screen/display.h"
+#include "screen/menu_columns.h"
+
+namespace {
+constexpr const char* kVersionsMask = "NNNNNNNNNYYY";
+constexpr int kLatestChoice = 0, kAllChoice = 1;
+constexpr int kPathAnswerLength = 75;
+}  // namespace
+
+void runEradicateDialog() {
+    RequestState& request = requestState();
+    saveScreen();
+    int versions = chooseOption(239 + menuItemColumn(kEradicateItem), kVersionsMask);
+    if (versions == kLatestChoice || versions == kAllChoice) {
+        request.versionMode = versions == kAllChoice ? kAllVersions : kLatestVersion;
+        if (promptLine(request.primaryPath, messageText(kMsgEnterEradicateName),
+                       kPathAnswerLength) != 0) {
+            normalizePath(request.primaryPath);
+            request.drive[0] = request.primaryPath[0];
+            request.drive[1] = request.primaryPath[1];
+            eradicateFile();
+        }
+    }
+    restoreScreen();
+    refreshScreen();
+}
