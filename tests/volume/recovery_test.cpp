@@ -445,5 +445,43 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
     }
 }
 
+TEST(Recovery, RecordLikeBytesAfterABreakCostBoundedWork) {
+    // A break followed by many headers that pass every check but the payload's, each
+    // claiming a payload as long as any may be: verifying them all would read and
+    // checksum a mebibyte per header. The search gives up within a bounded budget and
+    // the bytes are kept as damage, never cut as a torn tail.
+    using namespace volume;
+    auto disk = blankDisk();
+    {
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    }
+    const uint64_t at = disk->bytes.size();
+    RecordHeader h;
+    h.sequence = countRecords(disk->bytes) + 1;
+    h.volumeTag = loadTag(disk->bytes);
+    h.type = static_cast<uint16_t>(RecordType::Data);
+    h.owner = 1;
+    uint8_t header[kHeaderSize];
+    encodeHeader(h, std::vector<uint8_t>(kMaxPayload, 0x11), header);
+    disk->bytes.push_back(0x55);
+    for (int i = 0; i < 40000; ++i) disk->bytes.insert(disk->bytes.end(), header, header + 40);
+    const std::vector<uint8_t> image = disk->bytes;
+
+    volume::CheckReport r = check(disk);
+    EXPECT_EQ(r.state, ImageState::Corrupt) << r.faultReason;
+    EXPECT_EQ(r.faultOffset, at);
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one");
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Corrupt);
+    vol.reset();
+    EXPECT_EQ(disk->bytes, image);
+}
+
 }  // namespace
 }  // namespace volume_test
