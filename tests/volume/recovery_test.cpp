@@ -359,6 +359,16 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
     }
 }
 
+// An initialised volume holding \A[1] = "one", and nothing after it.
+std::shared_ptr<Disk> diskHoldingA() {
+    auto disk = blankDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    return disk;
+}
+
 // What follows the last good record decides between a torn tail (cut at the next write)
 // and damage (served read-only, never cut): a record that verifies is never cut away.
 TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
@@ -399,13 +409,7 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
          .state = ImageState::TornTail,
          .reason = "no record header"},
     };
-    auto base = blankDisk();
-    {
-        Error e;
-        auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
-    }
+    auto base = diskHoldingA();
     const uint64_t due = countRecords(base->bytes);
     ASSERT_EQ(due, 6u) << "the expected texts assume this";
     const uint64_t at = base->bytes.size();
@@ -451,13 +455,7 @@ TEST(Recovery, RecordLikeBytesAfterABreakCostBoundedWork) {
     // checksum a mebibyte per header. The search gives up within a bounded budget and
     // the bytes are kept as damage, never cut as a torn tail.
     using namespace volume;
-    auto disk = blankDisk();
-    {
-        Error e;
-        auto vol = mountDisk(disk, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
-    }
+    auto disk = diskHoldingA();
     const uint64_t at = disk->bytes.size();
     RecordHeader h;
     h.sequence = countRecords(disk->bytes) + 1;
