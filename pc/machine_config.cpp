@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,7 +118,11 @@ bool parseDateTime(const std::string& text, DateTime& t) {
     if (std::sscanf(text.c_str(), "%4u-%2u-%2u %2u:%2u:%2u%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
         6)
         return false;
-    if (y < 1980 || y > 2107 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59)
+    // A day the month does not have (31 April, 29 February 1985) is no date either.
+    using namespace std::chrono;
+    if (y < 1980 || y > 2107 ||
+        !year_month_day{year(static_cast<int>(y)), month(mo), day(d)}.ok() || h > 23 || mi > 59 ||
+        s > 59)
         return false;
     t = DateTime{static_cast<uint16_t>(y),
                  static_cast<uint8_t>(mo),

@@ -141,14 +141,9 @@ int listCommand(const Args& args) {
 
 int checkCommand(const Args& args) {
     const std::string& image = args[0];
-    errno = 0;
-    auto storage = volume::openFileStorage(image, false, true);
-    if (!storage) {
-        complain(image + ": " +
-                 (errno == EWOULDBLOCK ? std::string("the image is in use by another program")
-                                       : std::strerror(errno)));
-        return kIoError;
-    }
+    int exitCode = kOk;
+    auto storage = openImage(image, true, exitCode);
+    if (!storage) return exitCode;
     volume::CheckReport r = volume::checkImage(*storage);
     std::string at = ": offset " + std::to_string(r.faultOffset) + ": ";
     switch (r.state) {

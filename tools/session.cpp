@@ -1,9 +1,6 @@
 #include "tools/session.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 
 #include "tools/exit_codes.h"
@@ -14,27 +11,19 @@ void complain(const std::string& text) {
     std::cerr << "voltool: " << text << '\n';
 }
 
-std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode) {
-    struct stat st;
-    if (::stat(image.c_str(), &st) != 0) {
-        complain(image + ": " + std::strerror(errno));
-        exitCode = kIoError;
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        complain(image + ": not a regular file");
-        exitCode = kUsage;
-        return nullptr;
-    }
-    errno = 0;
-    auto storage = volume::openFileStorage(image, false, !changing);
+std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOnly, int& exitCode) {
+    std::string why;
+    auto storage = volume::openFileStorage(image, false, readOnly, &why);
     if (!storage) {
-        complain(image + ": " +
-                 (errno == EWOULDBLOCK ? std::string("the image is in use by another program")
-                                       : std::strerror(errno)));
-        exitCode = kIoError;
-        return nullptr;
+        exitCode = errno == EINVAL ? kUsage : kIoError;
+        complain(image + ": " + why);
     }
+    return storage;
+}
+
+std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode) {
+    auto storage = openImage(image, !changing, exitCode);
+    if (!storage) return nullptr;
     if (storage->size() == 0) {
         complain(image + ": empty file, not a volume image");
         exitCode = kCorrupt;

@@ -11,6 +11,10 @@ namespace voltool {
 // Prints "voltool: <text>" on stderr.
 void complain(const std::string& text);
 
+// Opens `image` (a regular file only, never waited on); on failure it has complained
+// and `exitCode` says how to end.
+std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOnly, int& exitCode);
+
 // Mounts `image`; on failure it has complained and `exitCode` says how to end. A
 // changing command refuses a damaged volume; a reading one warns and goes on.
 std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode);

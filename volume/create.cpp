@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "volume/image_file.h"
 #include "volume/record.h"
 #include "volume/volume.h"
 
 namespace volume {
 namespace {
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+bool writeAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -35,7 +36,7 @@ bool syncDirectory(const std::string& dir) {
 
 }  // namespace
 
-Error Volume::createBlank(const std::string& path, uint64_t capacity) {
+Error createImageFile(const std::string& path, std::span<const uint8_t> bytes) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
         return Error::AccessDenied;
@@ -45,8 +46,7 @@ Error Volume::createBlank(const std::string& path, uint64_t capacity) {
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return Error::Failed;
     ::fchmod(fd, 0644);  // mkstemp makes the file private; an image is an ordinary file
-    bool ok = writeAll(fd, firstRecord(freshVolumeTag(), capacity ? capacity : kDefaultCapacity)) &&
-              ::fdatasync(fd) == 0;
+    bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
     ::close(fd);
     Error result = Error::None;
     if (!ok) {
@@ -57,6 +57,11 @@ Error Volume::createBlank(const std::string& path, uint64_t capacity) {
     ::unlink(temp.c_str());
     if (result == Error::None && !syncDirectory(dir)) result = Error::Failed;
     return result;
+}
+
+Error Volume::createBlank(const std::string& path, uint64_t capacity) {
+    return createImageFile(path,
+                           firstRecord(freshVolumeTag(), capacity ? capacity : kDefaultCapacity));
 }
 
 }  // namespace volume

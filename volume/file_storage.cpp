@@ -6,8 +6,12 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "volume/image_file.h"
+#include "volume/record.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -100,20 +104,95 @@ class FileStorage : public Storage {
     bool writable_;
 };
 
+// A blank volume for an image file that does not exist yet: its first record is held
+// in memory, and the first write makes the file (never over an existing name, never
+// through a link), so that looking at a drive never creates anything.
+class BlankImageStorage : public Storage {
+  public:
+    BlankImageStorage(std::string path, uint64_t capacity)
+        : path_(std::move(path)), pending_(firstRecord(freshVolumeTag(), capacity)) {}
+
+    bool read(uint64_t offset, std::span<uint8_t> into) override {
+        if (file_) return file_->read(offset, into);
+        if (offset > pending_.size() || into.size() > pending_.size() - offset) return false;
+        std::copy_n(pending_.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
+        return true;
+    }
+    bool append(std::span<const uint8_t> bytes) override { return made() && file_->append(bytes); }
+    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
+        return made() && file_->appendGathered(head, body);
+    }
+    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        return file_ && file_->overwrite(offset, bytes);
+    }
+    bool truncate(uint64_t size) override {
+        return file_ ? file_->truncate(size) : size == pending_.size();
+    }
+    bool sync() override { return !file_ || file_->sync(); }
+    uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
+
+  private:
+    bool made() {
+        if (file_) return true;
+        if (createImageFile(path_, pending_) != Error::None) return false;
+        file_ = openFileStorage(path_, false, false);
+        return file_ != nullptr;
+    }
+
+    std::string path_;
+    std::vector<uint8_t> pending_;
+    std::unique_ptr<Storage> file_;
+};
+
+const char* notAnImageFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory, not an image file";
+    if (S_ISFIFO(mode)) return "a FIFO, not an image file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not an image file";
+    if (S_ISSOCK(mode)) return "a socket, not an image file";
+    return "not a regular file";
+}
+
 }  // namespace
 
-std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly) {
-    int flags = O_CLOEXEC | (readOnly ? O_RDONLY : O_RDWR);
+std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
+                                         std::string* why) {
+    auto refuse = [&](std::string text, int error) -> std::unique_ptr<Storage> {
+        if (why) *why = std::move(text);
+        errno = error;
+        return nullptr;
+    };
+    // O_NONBLOCK: a FIFO or a device in the image's place must be refused, not waited on.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
     if (create && !readOnly) flags |= O_CREAT;
     int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
+    if (fd < 0) {
+        int error = errno;
+        if (error == EISDIR) return refuse(notAnImageFile(S_IFDIR), EINVAL);
+        return refuse(error == ENOENT ? "no such file" : std::strerror(error), error);
     }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        return refuse(std::strerror(error), error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(notAnImageFile(st.st_mode), EINVAL);
+    }
+    if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        int error = errno;
+        ::close(fd);
+        return refuse(
+            error == EWOULDBLOCK ? "the image is in use by another program" : std::strerror(error),
+            error);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), !readOnly);
+}
+
+std::unique_ptr<Storage> blankImageStorage(const std::string& path, uint64_t capacity) {
+    return std::make_unique<BlankImageStorage>(path, capacity ? capacity : kDefaultCapacity);
 }
 
 }  // namespace volume

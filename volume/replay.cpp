@@ -84,6 +84,11 @@ Replay walk(Storage& storage, uint64_t limit) {
                 fault(ImageState::Corrupt, at,
                       scanner.breakReason() + "; a valid record follows at offset " +
                           std::to_string(later));
+            else if (search == RecordScanner::Search::Undecided)
+                fault(ImageState::Corrupt, at,
+                      scanner.breakReason() +
+                          "; more record headers follow than can be verified, so the bytes "
+                          "are kept as damage");
             else
                 fault(ImageState::TornTail, at, scanner.breakReason());
             break;

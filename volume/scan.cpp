@@ -83,6 +83,10 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
     storeU32(magic, kRecordMagic);
     std::vector<uint8_t> chunk;
     std::vector<uint8_t> payload;
+    // Every candidate costs a read and a checksum of up to 1 MiB: bytes made of
+    // record-like headers would make that quadratic. Past a budget in proportion to the
+    // bytes searched the answer is Undecided, which is never taken for a torn tail.
+    uint64_t budget = 2 * (size_ - std::min(from, size_)) + 2 * uint64_t{kMaxPayload};
     uint64_t pos = from;
     while (pos + kHeaderSize <= size_) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kReadChunk, size_ - pos));
@@ -101,6 +105,8 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
             if (std::memcmp(base + i, magic, 4) == 0 &&
                 decodeHeader(base + i, tag_, h) == HeaderFault::None && h.sequence >= minSequence &&
                 h.payloadLength <= size_ - candidate - kHeaderSize) {
+                if (h.payloadLength > budget) return Search::Undecided;
+                budget -= h.payloadLength;
                 payload.resize(h.payloadLength);
                 if (!storage_.read(candidate + kHeaderSize, payload)) return Search::IoError;
                 if (maskCrc(crc32c(0, payload)) == h.payloadCrc) {

@@ -40,7 +40,8 @@ class RecordScanner {
 
     // A whole, valid record of this volume that starts after `from` with a sequence number
     // of at least `minSequence`: proof that damage at `from` is not a torn tail.
-    enum class Search { Found, NotFound, IoError };
+    // Undecided: too many record-like bytes follow to verify them all in bounded time.
+    enum class Search { Found, NotFound, Undecided, IoError };
     Search findLaterRecord(uint64_t from, uint64_t minSequence, uint64_t& found);
 
   private:

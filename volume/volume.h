@@ -74,8 +74,17 @@ constexpr uint64_t kMaxDirectoryEntries = 0xFFFFFFFFu;
 // The capacity of a volume made or mounted with capacity 0.
 constexpr uint64_t kDefaultCapacity = 600ull * 1024 * 1024;
 
-// The host file at `path` as storage; nullptr when it cannot be opened.
-std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly);
+// The host file at `path` as storage; nullptr when it cannot be opened, with errno set
+// (ENOENT when there is no such file, EINVAL when it is no regular file) and `why`
+// saying why in words. Anything but a regular file (a directory, a FIFO, a device) is
+// refused at once, never waited on.
+std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
+                                         std::string* why = nullptr);
+
+// A blank volume of `capacity` (0: the default) for an image file that does not exist:
+// held in memory until the first write, which makes the file; it is never made over an
+// existing name or through a symbolic link (that write fails instead).
+std::unique_ptr<Storage> blankImageStorage(const std::string& path, uint64_t capacity);
 
 class VersionWriter {
   public:

@@ -1,5 +1,6 @@
 #include "pc/optical/optical_driver.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "pc/dos/dos.h"
@@ -44,13 +45,16 @@ void OpticalDriver::install() {
     for (const auto& [configured, drive] : config.opticalDrives) {
         char letter = upperLetter(configured);
         if (letter < 'A' || letter > 'Z') continue;
-        std::string problem;
-        std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem);
+        std::string problem, note;
+        std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem, note);
         drives_[letter] = problem;
         if (!problem.empty() && !config.captureOutput) {
             std::fprintf(stderr, "optical drive %c: %s: %s; the drive is not ready\n", letter,
                          drive.image.c_str(), problem.c_str());
         }
+        if (!note.empty() && !config.captureOutput)
+            std::fprintf(stderr, "optical drive %c: %s: %s\n", letter, drive.image.c_str(),
+                         note.c_str());
         machine_.dos().mountDrive(
             letter, std::make_unique<optical::OpticalDrive>(letter, std::move(mounted)));
     }
@@ -77,18 +81,28 @@ void OpticalDriver::entry(Cpu& cpu) const {
 
 namespace optical {
 
-std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem) {
+std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem,
+                                           std::string& note) {
     problem.clear();
+    note.clear();
     if (config.image.empty()) {
         problem = "no image file is configured";
         return nullptr;
     }
-    // A missing image is made: an empty file mounts as a blank volume, ready for an
-    // initialisation. An image that cannot be written is mounted read-only.
-    std::unique_ptr<volume::Storage> storage = volume::openFileStorage(config.image, true, false);
-    if (!storage) storage = volume::openFileStorage(config.image, false, true);
+    // An image that cannot be written is mounted read-only. A missing one is a blank
+    // disc in the drive: nothing is made until the first write, so a mistyped name
+    // leaves no file behind.
+    std::string why;
+    std::unique_ptr<volume::Storage> storage =
+        volume::openFileStorage(config.image, false, false, &why);
+    if (!storage && errno != ENOENT)
+        storage = volume::openFileStorage(config.image, false, true, &why);
+    if (!storage && errno == ENOENT) {
+        storage = volume::blankImageStorage(config.image, config.capacity);
+        note = "no such file; the drive holds a blank disc, and the first write makes the image";
+    }
     if (!storage) {
-        problem = "the image file cannot be opened or created";
+        problem = why;
         return nullptr;
     }
     volume::Error error = volume::Error::None;

@@ -38,10 +38,11 @@ class OpticalDriver {
 };
 
 namespace optical {
-// Opens the image of one optical drive: a missing image file is created blank (a new,
-// uninitialised volume, as a fresh disc in the drive); a volume that cannot be mounted
-// gives null and `problem` says why.
-std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem);
+// Opens the image of one optical drive: a missing image file is a blank disc (a new,
+// uninitialised volume) whose file is made by the first write, and `note` says so; a
+// volume that cannot be mounted gives null and `problem` says why.
+std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem,
+                                           std::string& note);
 }  // namespace optical
 
 }  // namespace pc

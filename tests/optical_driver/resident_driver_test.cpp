@@ -1,8 +1,10 @@
 // The driver's resident part: what it leaves at 0040:00B0 and at its entry for each
 // machine setting, the drive query through a far call, and how it mounts its images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "optical_machine.h"
 #include "pc/cpu.h"
@@ -108,18 +110,6 @@ TEST(ResidentDriverTest, AnotherOpticalDriverAnswersNoQueryOfOurs) {
     EXPECT_NE(callEntry(0xFF, 5).al(), 0);
 }
 
-TEST(ResidentDriverTest, AMissingImageBecomesABlankVolumeReadyForInitialisation) {
-    OpticalMachine m(optical_test::kCapacity, false);
-    EXPECT_TRUE(std::filesystem::exists(m.image()));
-    EXPECT_TRUE(m.drive().volume().present());
-    EXPECT_FALSE(m.drive().volume().ready());
-    EXPECT_EQ(pc::machine().optical().driveProblem(kLetter), "");
-    // Until it is initialised it is not ready for files.
-    EXPECT_EQ(m.drive().list(optical_test::dosPath({})).error, pc::DosError::DriveNotReady);
-    EXPECT_EQ(m.drive().volume().store().initialise("", 0, 0x21), volume::Error::None);
-    EXPECT_TRUE(m.drive().list(optical_test::dosPath({})).ok());
-}
-
 // Every way into the drive, for a drive whose image could not be mounted.
 void expectNotReadyEverywhere(pc::optical::OpticalDrive& drive) {
     using optical_test::dosPath;
@@ -183,15 +173,92 @@ TEST(ResidentDriverTest, DamagedImagesLeaveTheDriveNotReadyAndNeverCrash) {
     }
 }
 
-TEST(ResidentDriverTest, AnImageThatCannotBeMadeLeavesTheDriveNotReady) {
-    testing_support::TempDir dir;
-    pc::MachineConfig config;
-    config.opticalDrives[kLetter] = {(dir.path() / "no-such-dir" / "e.img").string(), 0};
-    pc::Machine& machine = testing_support::bootTestMachine(config);
-    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
-    ASSERT_NE(drive, nullptr);
-    EXPECT_NE(machine.optical().driveProblem(kLetter), "");
-    expectNotReadyEverywhere(*drive);
+TEST(ResidentDriverTest, AMissingImageIsABlankDiscWhoseFileTheFirstWriteMakes) {
+    // Looking at a drive never makes a file: a mistyped image name leaves nothing
+    // behind, and a dangling link never gets its target made elsewhere.
+    struct Case {
+        const char* name;
+        std::string image;           // under the test directory
+        const char* link = nullptr;  // the image is a link to this, which does not exist
+        bool made;                   // the first write makes the image
+    };
+    const Case cases[] = {
+        {.name = "missing", .image = "e.img", .made = true},
+        {.name = "in a missing directory", .image = "no-such-dir/e.img", .made = false},
+        {.name = "a dangling link", .image = "e.img", .link = "elsewhere.img", .made = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        std::filesystem::path image = dir.path() / c.image;
+        if (c.link) std::filesystem::create_symlink(dir.path() / c.link, image);
+        pc::MachineConfig config;
+        config.opticalDrives[kLetter] = {image.string(), 123456};
+        pc::Machine& machine = testing_support::bootTestMachine(config);
+        auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(machine.optical().driveProblem(kLetter), "");
+        EXPECT_TRUE(drive->volume().present());
+        EXPECT_FALSE(drive->volume().ready());
+        EXPECT_EQ(drive->list(optical_test::dosPath({})).error, pc::DosError::DriveNotReady);
+        EXPECT_FALSE(drive->volumeLabel().has_value());
+        EXPECT_EQ(drive->volume().store().capacity(), 123456u);
+        if (!c.link) {
+            EXPECT_FALSE(std::filesystem::exists(image)) << "looking made the image";
+        }
+        EXPECT_EQ(drive->volume().store().initialise("NEW", 0, 0x21),
+                  c.made ? volume::Error::None : volume::Error::Failed);
+        if (c.link) {
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / c.link)) << "made through the link";
+        }
+        if (!c.made) continue;
+        EXPECT_TRUE(drive->list(optical_test::dosPath({})).ok());
+        testing_support::bootTestMachine({});  // lets the image go
+        volume::Error e;
+        auto again =
+            volume::Volume::mount(volume::openFileStorage(image.string(), false, true), 0, e);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(e, volume::Error::None);
+        EXPECT_EQ(again->label(), "NEW");
+        EXPECT_EQ(again->capacity(), 123456u);
+    }
+}
+
+TEST(ResidentDriverTest, AnImageThatIsNoRegularFileIsRefusedAtOnce) {
+    // A FIFO would hang an open that waits for a writer; none of these is ever an image.
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::filesystem::path& dir)> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](const std::filesystem::path& dir) {
+             std::string path = (dir / "fifo.img").string();
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         "a FIFO, not an image file"},
+        {"a directory",
+         [](const std::filesystem::path& dir) {
+             std::filesystem::create_directory(dir / "dir.img");
+             return (dir / "dir.img").string();
+         },
+         "a directory, not an image file"},
+        {"a device", [](const std::filesystem::path&) { return std::string("/dev/null"); },
+         "a device, not an image file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        pc::MachineConfig config;
+        config.opticalDrives[kLetter] = {c.make(dir.path()), 0};
+        pc::Machine& machine = testing_support::bootTestMachine(config);
+        auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(machine.optical().driveProblem(kLetter), c.problem);
+        expectNotReadyEverywhere(*drive);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,28 @@ TEST(MachineConfig, EnvironmentOverridesTheFile) {
     EXPECT_EQ(l.config.opticalDrives.at('E').capacity, 1u << 20);
 }
 
+TEST(MachineConfig, ClockTakesEveryRealDayAtTheEdgesOfItsMonth) {
+    struct Case {
+        const char* value;
+        uint16_t year;
+        uint8_t month, day;
+    } cases[] = {{"1988-02-29 10:00:00", 1988, 2, 29},
+                 {"2000-02-29 00:00:00", 2000, 2, 29},
+                 {"1985-04-30 23:59:59", 1985, 4, 30},
+                 {"1985-12-31 00:00:00", 1985, 12, 31},
+                 {"2107-12-31 23:59:59", 2107, 12, 31}};
+    for (const Case& c : cases) {
+        Environment env;
+        env.set("UTIL_CLOCK", c.value);
+        Loaded l = load();
+        ASSERT_TRUE(l.ok) << c.value << ": " << l.error;
+        ASSERT_TRUE(l.config.fixedClock) << c.value;
+        EXPECT_EQ(l.config.fixedClock->year, c.year) << c.value;
+        EXPECT_EQ(l.config.fixedClock->month, c.month) << c.value;
+        EXPECT_EQ(l.config.fixedClock->day, c.day) << c.value;
+    }
+}
+
 struct BadCase {
     const char* file;     // contents of UTIL_MACHINE's file
     const char* message;  // part of the error
@@ -165,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"heap = -5\n", "not a size"},
                     BadCase{"clock = 1979-12-31 00:00:00\n", "clock"},
                     BadCase{"clock = 1985-02-30x 00:00:00\n", "clock"},
+                    BadCase{"clock = 1985-02-31 10:00:00\n", "clock"},
+                    BadCase{"clock = 1985-02-29 10:00:00\n", "clock"},
+                    BadCase{"clock = 1985-04-31 10:00:00\n", "clock"},
+                    BadCase{"clock = 1985-13-01 10:00:00\n", "clock"},
+                    BadCase{"clock = 1985-00-10 10:00:00\n", "clock"},
+                    BadCase{"clock = 1985-01-00 10:00:00\n", "clock"},
                     BadCase{"drive = /tmp\n", "needs a drive letter"},
                     BadCase{"drive 7 = /tmp\n", "needs a drive letter"},
                     BadCase{"drive D = /no/such/directory\n", "drive D: /no/such/directory"},

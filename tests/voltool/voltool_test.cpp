@@ -1,5 +1,6 @@
 // voltool as scripts use it: the built executable, its output and its exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -203,8 +204,8 @@ TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
         {{"get", img, "\\NONE", (dir.path() / "x").string()}, kRefused, "not found"},
         {{"share", img, "\\A[5]", "\\B"}, kRefused, "not found"},
         {{"erase", img, "\\D"}, kRefused, "access denied"},
-        {{"list", (dir.path() / "none.img").string()}, kIo, "No such file"},
-        {{"list", dir.path().string()}, kUsage, "not a regular file"},
+        {{"list", (dir.path() / "none.img").string()}, kIo, "no such file"},
+        {{"list", dir.path().string()}, kUsage, "a directory, not an image file"},
     };
     std::string before = slurp(img);
     for (const Case& c : cases) {
@@ -322,6 +323,38 @@ TEST_F(Voltool, ImageInUseIsRefused) {
         EXPECT_EQ(r.code, kIo) << command;
         EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
     }
+}
+
+TEST_F(Voltool, HostFilesThatAreNoImagesAreRefusedAtOnce) {
+    // A FIFO must not hang any command; each kind is named, never a stale errno text.
+    std::string fifo = (dir.path() / "fifo.img").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string directory = (dir.path() / "dir.img").string();
+    std::filesystem::create_directory(directory);
+    struct Case {
+        std::string image;
+        int code;
+        const char* says;
+    } cases[] = {
+        {fifo, kUsage, "a FIFO, not an image file"},
+        {directory, kUsage, "a directory, not an image file"},
+        {"/dev/zero", kUsage, "a device, not an image file"},
+        {(dir.path() / "missing.img").string(), kIo, "no such file"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"check", "list", "get", "put"}) {
+            std::vector<std::string> args = {command, c.image};
+            if (std::string(command) == "get") args = {command, c.image, "\\A", "-"};
+            if (std::string(command) == "put") args = {command, c.image, host("p", "p"), "\\A"};
+            std::string line = "timeout 10 " + quote(UTIL_BINARY_DIR "/voltool");
+            for (const auto& a : args) line += " " + quote(a);
+            Outcome r = shell(line);
+            EXPECT_EQ(r.code, c.code) << command << " " << c.image << ": " << r.err;
+            EXPECT_NE(r.err.find(c.image + ": " + c.says), std::string::npos)
+                << command << " " << c.image << ": " << r.err;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.img"));
 }
 
 TEST_F(Voltool, DemoVolumeScript) {

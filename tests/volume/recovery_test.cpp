@@ -359,6 +359,16 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
     }
 }
 
+// An initialised volume holding \A[1] = "one", and nothing after it.
+std::shared_ptr<Disk> diskHoldingA() {
+    auto disk = blankDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    return disk;
+}
+
 // What follows the last good record decides between a torn tail (cut at the next write)
 // and damage (served read-only, never cut): a record that verifies is never cut away.
 TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
@@ -399,13 +409,7 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
          .state = ImageState::TornTail,
          .reason = "no record header"},
     };
-    auto base = blankDisk();
-    {
-        Error e;
-        auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
-    }
+    auto base = diskHoldingA();
     const uint64_t due = countRecords(base->bytes);
     ASSERT_EQ(due, 6u) << "the expected texts assume this";
     const uint64_t at = base->bytes.size();
@@ -443,6 +447,38 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
             EXPECT_EQ(disk->bytes, image) << c.name << ": a damaged image is never cut";
         }
     }
+}
+
+TEST(Recovery, RecordLikeBytesAfterABreakCostBoundedWork) {
+    // A break followed by many headers that pass every check but the payload's, each
+    // claiming a payload as long as any may be: verifying them all would read and
+    // checksum a mebibyte per header. The search gives up within a bounded budget and
+    // the bytes are kept as damage, never cut as a torn tail.
+    using namespace volume;
+    auto disk = diskHoldingA();
+    const uint64_t at = disk->bytes.size();
+    RecordHeader h;
+    h.sequence = countRecords(disk->bytes) + 1;
+    h.volumeTag = loadTag(disk->bytes);
+    h.type = static_cast<uint16_t>(RecordType::Data);
+    h.owner = 1;
+    uint8_t header[kHeaderSize];
+    encodeHeader(h, std::vector<uint8_t>(kMaxPayload, 0x11), header);
+    disk->bytes.push_back(0x55);
+    for (int i = 0; i < 40000; ++i) disk->bytes.insert(disk->bytes.end(), header, header + 40);
+    const std::vector<uint8_t> image = disk->bytes;
+
+    volume::CheckReport r = check(disk);
+    EXPECT_EQ(r.state, ImageState::Corrupt) << r.faultReason;
+    EXPECT_EQ(r.faultOffset, at);
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one");
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Corrupt);
+    vol.reset();
+    EXPECT_EQ(disk->bytes, image);
 }
 
 }  // namespace

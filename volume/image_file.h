@@ -1,0 +1,17 @@
+// Making a new image file: written under a temporary name, synced, then linked into
+// place, which fails if the name exists (a file, a directory or a link, even a dangling
+// one): a crash never leaves half an image under the name, and nothing is overwritten.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "volume/volume.h"
+
+namespace volume {
+
+// AccessDenied when the name exists, Failed on an I/O error.
+Error createImageFile(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace volume
