@@ -38,10 +38,6 @@ void upperCaseArguments(int argumentCount, char** arguments) {
 
 }  // namespace
 
-void runInteractiveMode(CursorState) {
-    // The menu is not part of this program yet: the run ends normally.
-}
-
 void runProgram(int argumentCount, char** arguments) {
     loadCountryFormat();
     detectDisplay();

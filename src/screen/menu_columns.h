@@ -4,5 +4,5 @@
 
 enum MenuItemIndex : int { kOpinitItem, kPromoteItem, kVlistItem, kEradicateItem, kQuitItem };
 
-// The first column of item `index`'s bar on row 1.
+// The first column of item `index`'s bar on row 1, as the bar's layout places it.
 int menuItemColumn(int index);

@@ -1,0 +1,24 @@
+// The interactive mode: the title panel and the menu bar until the user quits, then a
+// blank screen.
+#include "control/program.h"
+#include "screen/display.h"
+#include "screen/main_menu.h"
+
+void runInteractiveMode(CursorState keptCursor) {
+    clearScreen();
+    drawTitlePanel();
+    layoutMenu(MainMenu, kMainMenuItems);
+    hideCursor();
+    installBreakHandler();
+    runMainMenu(MainMenu, kMainMenuItems);
+    removeBreakHandler();
+
+    clearScreen();
+    setCursor(keptCursor.position, keptCursor.shape);
+    // The screen is left blank in the colours the user's screen had under the cursor.
+    // Rows the display does not have (24 without an enhanced adapter) keep their cells.
+    const char blank = ' ';
+    writeCells(&blank, static_cast<int16_t>(-bufferRows() * kScreenColumns),
+               displayInfo().startAttribute, 0);
+    refreshScreen();
+}
