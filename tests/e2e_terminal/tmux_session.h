@@ -40,13 +40,19 @@ inline std::string quoted(const std::string& s) {
 class TmuxSession {
   public:
     // Runs `script` (sh) in a window of `columns` x `rows`; the script runs in `directory`.
+    // The server reads `configuration` (tmux commands) before the window opens.
     TmuxSession(int columns, int rows, const std::string& script,
-                const std::filesystem::path& directory)
+                const std::filesystem::path& directory, const std::string& configuration = "")
         : socket_("util7d40-e2e-" + std::to_string(::getpid()) + "-" +
                   std::to_string(counter()++)) {
+        std::string configFile = "/dev/null";
+        if (!configuration.empty()) {
+            configFile = (directory / ("tmux-" + socket_ + ".conf")).string();
+            std::ofstream(configFile) << configuration << "\n";
+        }
         std::ostringstream command;
-        command << "cd " << quoted(directory.string()) << " && tmux -L " << socket_
-                << " -f /dev/null new-session -d -x " << columns << " -y " << rows << " "
+        command << "cd " << quoted(directory.string()) << " && tmux -L " << socket_ << " -f "
+                << quoted(configFile) << " new-session -d -x " << columns << " -y " << rows << " "
                 << quoted("exec sh -c " + quoted(script));
         started_ = std::system(command.str().c_str()) == 0;
     }
@@ -54,6 +60,15 @@ class TmuxSession {
 
     bool started() const { return started_; }
     std::string screen() const { return runCommand("tmux -L " + socket_ + " capture-pane -p"); }
+    // The screen with the colours and attributes of each run as escape sequences.
+    std::string styledScreen() const {
+        return runCommand("tmux -L " + socket_ + " capture-pane -p -e");
+    }
+    void resize(int columns, int rows) const {
+        std::system(("tmux -L " + socket_ + " resize-window -x " + std::to_string(columns) +
+                     " -y " + std::to_string(rows))
+                        .c_str());
+    }
     // The process the window runs (the script's shell).
     std::string panePid() const {
         std::string pid = runCommand("tmux -L " + socket_ + " display-message -p '#{pane_pid}'");
