@@ -3,12 +3,8 @@
 // holds an image made with the built volume tool.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_terminal/tmux_session.h"
@@ -16,10 +12,11 @@
 
 namespace {
 
+using e2e::kProgram;
+using e2e::kVoltool;
+using e2e::rowsOf;
 using e2e::TmuxSession;
 
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr const char* kNames =
     "║       Opinit        Promote        Vlist        Eradicate        Quit        ║";
@@ -28,23 +25,6 @@ constexpr const char* kHighlightOn = "\x1b[30m\x1b[47m";
 
 bool shows(const std::string& screen, const std::string& text) {
     return screen.find(text) != std::string::npos;
-}
-
-std::vector<std::string> rowsOf(const std::string& screen) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-}
-
-bool waitUntil(const TmuxSession& session, const std::function<bool(const std::string&)>& ready,
-               double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready(session.screen())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 const char* const kItems[] = {"Opinit", "Promote", "Vlist", "Eradicate", "Quit"};
@@ -87,14 +67,8 @@ class MenuEndToEnd : public testing::Test {
         ASSERT_TRUE(session_->started());
     }
 
-    std::string exitCode() {
-        std::string rc = e2e::waitForFile(dir_.path() / "rc");
-        return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
-    }
-    std::string file(const char* name) {
-        std::ifstream in(dir_.path() / name);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string exitCode() { return e2e::exitCodeIn(dir_.path()); }
+    std::string file(const char* name) { return e2e::readFile(dir_.path() / name); }
 
     // The menu screen with item `item` highlighted: the bar, its description, the panel,
     // and the highlight in black on light grey on that item only.

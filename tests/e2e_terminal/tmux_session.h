@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e {
+
+// The built program and volume tool.
+inline const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
+inline const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
 
 inline bool tmuxAvailable() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -111,6 +117,36 @@ inline std::string waitForFile(const std::filesystem::path& path, double seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};
+}
+
+// The rows of a captured screen.
+inline std::vector<std::string> rowsOf(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    return rows;
+}
+
+// Waits until `ready` holds for the screen; false after `seconds`.
+inline bool waitUntil(const TmuxSession& session,
+                      const std::function<bool(const std::string&)>& ready, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready(session.screen())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The exit code a script wrote into the file rc in `directory`; "(no end)" when none came.
+inline std::string exitCodeIn(const std::filesystem::path& directory) {
+    std::string rc = waitForFile(directory / "rc");
+    return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace e2e

@@ -224,6 +224,7 @@ class MenuLoopTest : public MenuBarTest {
     void SetUp() override {
         MenuBarTest::SetUp();
         ran.clear();
+        for (int i = 0; i < kMainMenuItems; ++i) items_[i] = MainMenu[i];
         items_[kOpinitItem].action = recordingAction<kOpinit>;
         items_[kPromoteItem].action = recordingAction<kPromote>;
         items_[kVlistItem].action = recordingAction<kVlist>;
@@ -273,8 +274,7 @@ class MenuLoopTest : public MenuBarTest {
         return row.substr(0, row.find_last_not_of(' ') + 1);
     }
 
-    MenuItem items_[kMainMenuItems] = {MainMenu[0], MainMenu[1], MainMenu[2], MainMenu[3],
-                                       MainMenu[4]};
+    MenuItem items_[kMainMenuItems] = {};         // the main menu's, with recording actions
     std::vector<std::vector<uint16_t>> waits_;    // the display at each wait for a key
     std::vector<std::vector<uint16_t>> backups_;  // and BackupBuffer
 };
