@@ -39,23 +39,31 @@ class MenuEndToEnd : public testing::Test {
         std::ofstream(dir_.path() / "machine.cfg") << "drive C = .\noptical E = e.img\n";
     }
 
-    // A volume labelled MENU with two versions of REPORT.TXT, made with the host tool.
-    void makeVolume() {
+    // The image of E:, made with the host tool: `options` "" for a blank one, or
+    // "--label NAME" for an initialised volume.
+    void makeImage(const std::string& options) { shell(voltool("create e.img " + options)); }
+    // Two versions of REPORT.TXT put on the volume with the host tool.
+    void putReportVersions() {
+        shell("printf 'first\\n' > r.txt; touch -d '1987-03-02 09:15' r.txt");
+        shell(voltool("put e.img r.txt '\\REPORT.TXT'"));
+        shell("printf 'second draft\\n' > r.txt; touch -d '1987-03-09 10:05' r.txt");
+        shell(voltool("put e.img r.txt '\\REPORT.TXT'"));
+    }
+    static std::string voltool(const std::string& arguments) {
+        return e2e::quoted(kVoltool) + " " + arguments;
+    }
+    // A shell command line run in the test's directory, its output dropped.
+    void shell(const std::string& line) {
         const std::string script =
-            "set -e; cd " + e2e::quoted(dir_.path().string()) + "; v=" + e2e::quoted(kVoltool) +
-            "; $v create e.img --label MENU >/dev/null;"
-            " printf 'first\\n' > r.txt; touch -d '1987-03-02 09:15' r.txt;"
-            " $v put e.img r.txt '\\REPORT.TXT' >/dev/null;"
-            " printf 'second draft\\n' > r.txt; touch -d '1987-03-09 10:05' r.txt;"
-            " $v put e.img r.txt '\\REPORT.TXT' >/dev/null";
-        ASSERT_EQ(std::system(("sh -c " + e2e::quoted(script)).c_str()), 0)
-            << "the volume image could not be made with " << kVoltool;
+            "cd " + e2e::quoted(dir_.path().string()) + " && " + line + " >/dev/null";
+        ASSERT_EQ(std::system(("sh -c " + e2e::quoted(script)).c_str()), 0) << line;
     }
 
     // The program without arguments between a record of the terminal's modes before and
     // after; the exit code goes to rc. tmux keeps no alternate screen, so what the
     // program leaves on the display stays visible after it ends.
     void start(const std::string& redirections = "") {
+        std::filesystem::remove(dir_.path() / "rc");  // left by an earlier run
         const std::string script =
             "ulimit -c 0; trap : INT; stty -g > modes.before; printf 'shell line before\\n'; "
             "UTIL_MACHINE=machine.cfg LANG=C.UTF-8 " +
@@ -140,7 +148,8 @@ class MenuEndToEnd : public testing::Test {
 };
 
 TEST_F(MenuEndToEnd, SessionOnAVolume) {
-    makeVolume();
+    makeImage("--label MENU");
+    putReportVersions();
     start();
     expectMenu(0);
     // The arrows walk the bar and wrap at both ends.
