@@ -20,7 +20,7 @@ using e2e::TmuxSession;
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr const char* kNames =
     "║       Opinit        Promote        Vlist        Eradicate        Quit        ║";
-// What tmux writes for attribute 70h (black on light grey), and back to the default.
+// What tmux writes where attribute 70h (black on light grey) begins.
 constexpr const char* kHighlightOn = "\x1b[30m\x1b[47m";
 
 bool shows(const std::string& screen, const std::string& text) {
