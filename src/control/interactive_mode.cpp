@@ -16,7 +16,7 @@ void runInteractiveMode(CursorState keptCursor) {
     clearScreen();
     setCursor(keptCursor.position, keptCursor.shape);
     // The screen is left blank in the colours the user's screen had under the cursor.
-    // Rows the display does not have (24 without an enhanced adapter) keep their cells.
+    // A display of 24 rows keeps what its bottom row showed.
     const char blank = ' ';
     writeCells(&blank, static_cast<int16_t>(-bufferRows() * kScreenColumns),
                displayInfo().startAttribute, 0);

@@ -2,6 +2,7 @@
 
 #include "control/command_line.h"
 #include "control/request_state.h"
+#include "control/upper_case.h"
 #include "optical/country_format.h"
 #include "platform/runtime.h"
 #include "screen/display.h"
@@ -9,10 +10,6 @@
 uint8_t screenTouched = 0;
 
 namespace {
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 bool isTranslationSwitch(const char* argument) {
     const char* word = "/NLS";

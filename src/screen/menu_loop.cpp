@@ -1,15 +1,12 @@
 // The menu bar's loop: the arrows move the highlight, Enter or an item's letter runs
 // it, Esc, Q or Quit leave.
 #include "control/request_state.h"
+#include "control/upper_case.h"
 #include "screen/display.h"
 #include "screen/main_menu.h"
 #include "screen/menu_columns.h"
 
 namespace {
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
 // The first item with an action whose hotkey is `letter`, or -1.
 int itemWithHotkey(const MenuItem* items, int count, char letter) {
     for (int i = 0; i < count; ++i) {
