@@ -17,6 +17,7 @@ std::unique_ptr<Machine>& current() {
     static std::unique_ptr<Machine> m;
     return m;
 }
+uint64_t boots = 0;
 
 void writeAll(int fd, std::span<const uint8_t> bytes) {
     size_t done = 0;
@@ -51,13 +52,21 @@ void Machine::runExitActions() {
     }
 }
 
-Machine& machine() { return *current(); }
-bool machineBooted() { return current() != nullptr; }
+Machine& machine() {
+    return *current();
+}
+bool machineBooted() {
+    return current() != nullptr;
+}
+uint64_t bootCount() {
+    return boots;
+}
 
 Machine& bootMachine(const MachineConfig& config) {
     if (current()) current()->runExitActions();
     current().reset();
     current() = std::make_unique<Machine>(config);
+    ++boots;
     Machine& m = *current();
     m.arena_ = std::make_unique<Arena>(m);
     m.keyboard_ = std::make_unique<Keyboard>(m);

@@ -27,7 +27,7 @@ struct ProgramExit {
 };
 
 class Machine {
-public:
+  public:
     explicit Machine(const MachineConfig& config);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -54,7 +54,7 @@ public:
     void atExit(std::function<void()> f) { exitActions_.push_back(std::move(f)); }
     void runExitActions();
 
-private:
+  private:
     friend Machine& bootMachine(const MachineConfig& config);
     MachineConfig config_;
     Handlers handlers_;
@@ -69,6 +69,9 @@ private:
 
 Machine& machine();
 bool machineBooted();
+// Counts the boots: what belongs to one machine is told apart by it, since a new machine
+// may be built at the address of the last.
+uint64_t bootCount();
 // Clears memory and builds a new machine from `config`.
 Machine& bootMachine(const MachineConfig& config);
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the utility on the demo machine: scripts/demo.sh [ARGUMENTS...]
+# Starts the utility on the demo machine: scripts/demo.sh [ARGUMENTS...]; without
+# arguments it opens the interactive menu.
 # The demo machine has C: on build/demo/c and the optical drive E: on a volume image
 # with a few files, several versions, a directory, a shared and an incomplete version.
 set -euo pipefail
@@ -18,12 +19,5 @@ optical E = optical.img
 current-drive = C
 CFG
 export UTIL_MACHINE="$demo/machine.cfg"
-if [ $# -gt 0 ]; then
-    exec "$root/build/util7d40" "$@"
-fi
-# Until the interactive menu is built the demo shows the drive's listings: the count
-# form of the root, then every version in \REPORTS, pausing at each screenful.
-"$root/build/util7d40" VLIST 'E:\' /P
-echo
-"$root/build/util7d40" VLIST 'E:\REPORTS' /NOCOUNT /P
-echo
+# Without arguments the utility starts its interactive menu.
+exec "$root/build/util7d40" "$@"

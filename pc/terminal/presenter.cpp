@@ -272,6 +272,11 @@ void Presenter::consoleOutput(int handle, const uint8_t* bytes, size_t length) {
             do {
                 bios.teletype(' ');
             } while ((bios.cursorPosition() & 0xFF) % 8 != 0);
+        } else if (bytes[i] == '\n') {
+            // The program's text ends its lines with LF alone, as host text does; on the
+            // screen each line starts at column 0, as a DOS library's CR LF puts it.
+            bios.teletype('\r');
+            bios.teletype('\n');
         } else {
             bios.teletype(bytes[i]);
         }

@@ -5,13 +5,10 @@
 #include "messages/translation.h"
 #include "optical/country_format.h"
 #include "platform/runtime.h"
+#include "platform/upper_case.h"
 #include "screen/display.h"
 
 namespace {
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 // Letters a to z become A to Z, in place; nothing else changes.
 void upperCaseArguments(int argumentCount, char** arguments) {
@@ -21,10 +18,6 @@ void upperCaseArguments(int argumentCount, char** arguments) {
 }
 
 }  // namespace
-
-void runInteractiveMode(CursorState) {
-    // The menu is not part of this program yet: the run ends normally.
-}
 
 void runProgram(int argumentCount, char** arguments) {
     loadCountryFormat();

@@ -1,11 +1,8 @@
 // The switch is compared as typed: start-up has not upper-cased the arguments yet.
 #include "messages/translation.h"
+#include "platform/upper_case.h"
 
 namespace {
-
-char upperCase(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 int isTranslationSwitch(const char* argument) {
     const char* word = "/NLS";

@@ -6,16 +6,13 @@
 #include "platform/far_call.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
+#include "platform/upper_case.h"
 #include "screen/dialogs.h"
 
 namespace {
 
 const char kOtherOpticText[] = "OPTIC ";
 const char kFileSystemText[] = "FILE SYSTEM DRIVER";
-
-char upperCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Compares `text` with `expected` ignoring the case of A to Z: as a beginning of
 // `text` when `prefix`, else the whole texts.

@@ -6,7 +6,7 @@
 #include "optical/paths.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
-#include "screen/menu_columns.h"
+#include "control/main_menu.h"
 
 namespace {
 constexpr const char* kVersionsMask = "NNNNNNNNNYYY";

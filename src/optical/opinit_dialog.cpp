@@ -5,7 +5,7 @@
 #include "optical/commands.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
-#include "screen/menu_columns.h"
+#include "control/main_menu.h"
 
 namespace {
 constexpr const char* kLabelMask = "YYY";

@@ -20,10 +20,10 @@ void callFar(FarAddress entry, Registers& registers, SegmentRegisters& segments)
 FarAddress handlerAddress(void (*handler)()) {
     // One address per handler for the life of a machine.
     static std::map<void (*)(), FarAddress> known;
-    static const pc::Machine* knownFor = nullptr;
-    if (knownFor != &pc::machine()) {
+    static uint64_t knownFor = 0;
+    if (knownFor != pc::bootCount()) {
         known.clear();
-        knownFor = &pc::machine();
+        knownFor = pc::bootCount();
     }
     auto it = known.find(handler);
     if (it != known.end()) return it->second;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "messages/catalogue.h"
+#include "platform/upper_case.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
 
@@ -79,8 +80,7 @@ int optionPopUp(int cell, int count, const OptionEntry* const* options) {
         } else if (key == kDownKey) {
             selected = selected + 1 < count ? selected + 1 : 0;
         } else {
-            char letter = static_cast<char>(key & 0xFF);
-            if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+            char letter = upperCase(static_cast<char>(key & 0xFF));
             if (letter >= 'A' && letter <= 'Z') {
                 for (int i = 0; i < count; ++i) {
                     if (optionName(options[i]->name)[0] != letter) continue;

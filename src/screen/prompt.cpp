@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "messages/catalogue.h"
+#include "platform/upper_case.h"
 #include "screen/dialog_frame.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
@@ -12,10 +13,6 @@ constexpr uint16_t kPromptCursor = 0x0203;  // row 2, column 3
 constexpr uint16_t kAnswerPosition = 0x0202;
 constexpr int kOpenBracketCell = 161;
 
-uint8_t upperCase(uint8_t c) {
-    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
-}
-
 uint16_t positionAt(int row, int column) {
     return static_cast<uint16_t>((row << 8) | column);
 }
@@ -25,7 +22,7 @@ void readYesNo(char* destination) {
     uint8_t c;
     do {
         setCursor(kAnswerPosition, visibleCursorShape());
-        c = upperCase(readConsoleCharacter());
+        c = static_cast<uint8_t>(upperCase(static_cast<char>(readConsoleCharacter())));
     } while (c != static_cast<uint8_t>(yesLetter()) && c != static_cast<uint8_t>(noLetter()));
     destination[0] = static_cast<char>(c);
     destination[1] = 0;
@@ -87,8 +84,7 @@ int editLine(char* buffer, int maxLength, uint16_t position, uint8_t attribute) 
         setCursor(positionAt(row, column + length), visibleCursorShape());
     }
     buffer[length] = 0;
-    for (int i = 0; i < length; ++i)
-        buffer[i] = static_cast<char>(upperCase(static_cast<uint8_t>(buffer[i])));
+    for (int i = 0; i < length; ++i) buffer[i] = upperCase(buffer[i]);
     hideCursor();
     return length;
 }

@@ -9,9 +9,8 @@
 
 namespace {
 
+using e2e::kProgram;
 using e2e::TmuxSession;
-
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
 
 class TerminalEndToEnd : public testing::Test {
   protected:
@@ -30,15 +29,9 @@ class TerminalEndToEnd : public testing::Test {
                "after\\n';"
                " sleep 60";
     }
-    std::string exitCode() {
-        std::string rc = e2e::waitForFile(dir_.path() / "rc");
-        return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
-    }
+    std::string exitCode() { return e2e::exitCodeIn(dir_.path()); }
     // A file the script wrote; complete once exitCode has answered.
-    std::string file(const char* name) {
-        std::ifstream in(dir_.path() / name);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string file(const char* name) { return e2e::readFile(dir_.path() / name); }
 
     testing_support::TempDir dir_;
 };

@@ -10,11 +10,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e {
+
+// The built program and volume tool.
+inline const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
+inline const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
 
 inline bool tmuxAvailable() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
@@ -40,13 +46,19 @@ inline std::string quoted(const std::string& s) {
 class TmuxSession {
   public:
     // Runs `script` (sh) in a window of `columns` x `rows`; the script runs in `directory`.
+    // The server reads `configuration` (tmux commands) before the window opens.
     TmuxSession(int columns, int rows, const std::string& script,
-                const std::filesystem::path& directory)
+                const std::filesystem::path& directory, const std::string& configuration = "")
         : socket_("util7d40-e2e-" + std::to_string(::getpid()) + "-" +
                   std::to_string(counter()++)) {
+        std::string configFile = "/dev/null";
+        if (!configuration.empty()) {
+            configFile = (directory / ("tmux-" + socket_ + ".conf")).string();
+            std::ofstream(configFile) << configuration << "\n";
+        }
         std::ostringstream command;
-        command << "cd " << quoted(directory.string()) << " && tmux -L " << socket_
-                << " -f /dev/null new-session -d -x " << columns << " -y " << rows << " "
+        command << "cd " << quoted(directory.string()) << " && tmux -L " << socket_ << " -f "
+                << quoted(configFile) << " new-session -d -x " << columns << " -y " << rows << " "
                 << quoted("exec sh -c " + quoted(script));
         started_ = std::system(command.str().c_str()) == 0;
     }
@@ -54,6 +66,15 @@ class TmuxSession {
 
     bool started() const { return started_; }
     std::string screen() const { return runCommand("tmux -L " + socket_ + " capture-pane -p"); }
+    // The screen with the colours and attributes of each run as escape sequences.
+    std::string styledScreen() const {
+        return runCommand("tmux -L " + socket_ + " capture-pane -p -e");
+    }
+    void resize(int columns, int rows) const {
+        std::system(("tmux -L " + socket_ + " resize-window -x " + std::to_string(columns) +
+                     " -y " + std::to_string(rows))
+                        .c_str());
+    }
     // The process the window runs (the script's shell).
     std::string panePid() const {
         std::string pid = runCommand("tmux -L " + socket_ + " display-message -p '#{pane_pid}'");
@@ -96,6 +117,36 @@ inline std::string waitForFile(const std::filesystem::path& path, double seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return {};
+}
+
+// The rows of a captured screen.
+inline std::vector<std::string> rowsOf(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    return rows;
+}
+
+// Waits until `ready` holds for the screen; false after `seconds`.
+inline bool waitUntil(const TmuxSession& session,
+                      const std::function<bool(const std::string&)>& ready, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready(session.screen())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The exit code a script wrote into the file rc in `directory`; "(no end)" when none came.
+inline std::string exitCodeIn(const std::filesystem::path& directory) {
+    std::string rc = waitForFile(directory / "rc");
+    return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace e2e

@@ -14,19 +14,13 @@
 
 namespace {
 
+using e2e::kProgram;
+using e2e::kVoltool;
+using e2e::rowsOf;
 using e2e::TmuxSession;
 
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr int kFiles = 75;  // F000.TXT to F074.TXT, more than three screens
-
-std::vector<std::string> rowsOf(const std::string& screen) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-}
 
 // The last row that is not blank.
 std::string lastRow(const std::string& screen) {
@@ -44,17 +38,6 @@ std::string fileName(int n) {
     char name[16];
     std::snprintf(name, sizeof name, "F%03d", n);
     return name;
-}
-
-// Waits until `ready` holds for the screen; false after `seconds`.
-bool waitUntil(const TmuxSession& session, const std::function<bool(const std::string&)>& ready,
-               double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready(session.screen())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 // The screen waits at a pause whose page ends with file `last`.
@@ -103,14 +86,8 @@ class VlistEndToEnd : public testing::Test {
                e2e::quoted(kProgram) + " " + arguments + " " + redirections +
                "; echo $? > rc.tmp; mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
     }
-    std::string exitCode() {
-        std::string rc = e2e::waitForFile(dir_.path() / "rc");
-        return rc.empty() ? "(no end)" : rc.substr(0, rc.size() - 1);
-    }
-    std::string file(const char* name) {
-        std::ifstream in(dir_.path() / name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string exitCode() { return e2e::exitCodeIn(dir_.path()); }
+    std::string file(const char* name) { return e2e::readFile(dir_.path() / name); }
 
     static inline testing_support::TempDir* volumeDir_ = nullptr;
     static inline bool built_ = false;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ class OpinitMachine : public testing::Test {
     Recorded recorded() {
         spy.reset();
         testing_support::bootTestMachine({});
+        // A blank disc that nothing was written to has no image file yet.
+        if (!std::filesystem::exists(m.image())) return {false, "", 0, 0};
         auto storage = volume::openFileStorage(m.image(), false, true);
         EXPECT_TRUE(storage);
         if (!storage) return {};

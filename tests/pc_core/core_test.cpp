@@ -13,7 +13,7 @@ TEST(MemoryTest, RefusesViewsThatLeaveTheSegmentOrTheSpace) {
     testing_support::bootTestMachine();
     pc::Memory& m = pc::memory();
     EXPECT_NE(m.at({0xFFF0, 0x1000}, 16), nullptr);
-    EXPECT_EQ(m.at({0xFFF0, 0x1000}, 17), nullptr);  // past the end of the segment
+    EXPECT_EQ(m.at({0xFFF0, 0x1000}, 17), nullptr);      // past the end of the segment
     EXPECT_NE(m.at({0x0000, 0xFFFF}, 0xFFF0), nullptr);  // FFFF:0 reaches 64 KiB above 1 MiB
     EXPECT_EQ(m.atLinear(pc::kAddressSpace - 1, 2), nullptr);
 }
@@ -69,19 +69,25 @@ TEST(DataSegmentTest, RecordsHaveRealFarAddressesInTheDataSegment) {
 }
 
 int breaks = 0;
-void onBreak() { ++breaks; }
+void onBreak() {
+    ++breaks;
+}
 
 TEST(FarCallTest, ProgramHandlerGetsOneAddressAndRuns) {
-    testing_support::bootTestMachine();
-    platform::FarAddress a = platform::handlerAddress(&onBreak);
-    platform::FarAddress b = platform::handlerAddress(&onBreak);
-    EXPECT_EQ(a.offset, b.offset);
-    EXPECT_EQ(a.segment, b.segment);
-    pc::setVector(0x1B, {a.offset, a.segment});
-    platform::Registers in, out;
-    breaks = 0;
-    platform::callInterrupt(0x1B, in, out);
-    EXPECT_EQ(breaks, 1);
+    // Each boot builds a new machine, often where the last one stood; the address
+    // handed out must lead to the handler in the machine of the moment.
+    for (int boot = 0; boot < 2; ++boot) {
+        testing_support::bootTestMachine();
+        platform::FarAddress a = platform::handlerAddress(&onBreak);
+        platform::FarAddress b = platform::handlerAddress(&onBreak);
+        EXPECT_EQ(a.offset, b.offset);
+        EXPECT_EQ(a.segment, b.segment);
+        pc::setVector(0x1B, {a.offset, a.segment});
+        platform::Registers in, out;
+        breaks = 0;
+        platform::callInterrupt(0x1B, in, out);
+        EXPECT_EQ(breaks, 1) << "boot " << boot;
+    }
 }
 
 }  // namespace

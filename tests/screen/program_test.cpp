@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/handlers.h"
 #include "pc/keyboard.h"
 #include "screen_fixture.h"
 #include "support/test_machine.h"
@@ -14,7 +15,9 @@ namespace {
 // Arguments as the start-up code hands them over: writable strings.
 class Arguments {
   public:
-    Arguments(std::initializer_list<const char*> words) {
+    Arguments(std::initializer_list<const char*> words)
+        : Arguments(std::vector<const char*>(words)) {}
+    explicit Arguments(const std::vector<const char*>& words) {
         for (const char* w : words) storage_.emplace_back(w, w + std::strlen(w) + 1);
         for (auto& s : storage_) pointers_.push_back(s.data());
         pointers_.push_back(nullptr);
@@ -71,18 +74,106 @@ TEST(ProgramTest, NoMemoryForTheScreenBuffers) {
     }
 }
 
-TEST(ProgramTest, WithoutACommandTheRunEndsNormallyAndDrawsNothing) {
-    for (auto words : {std::initializer_list<const char*>{"UTIL7D40.EXE"},
-                       std::initializer_list<const char*>{"UTIL7D40.EXE", "unknown"},
-                       std::initializer_list<const char*>{"UTIL7D40.EXE", "opinit"}}) {
-        pc::Machine& m = testing_support::bootTestMachine();
-        const std::string before = screen_testing::renderCells(screen_testing::shownCells().data());
-        Arguments arguments(words);
-        EXPECT_EQ(run(arguments), -1);
-        EXPECT_EQ(m.capturedOut, "");
-        EXPECT_EQ(screenTouched, 0);
-        EXPECT_EQ(screen_testing::renderCells(screen_testing::shownCells().data()), before);
+// The user's screen before the start: text in attribute 1Eh on rows 0 and 24, the
+// cursor on row 10 over a cell of that attribute.
+void paintUsersScreen() {
+    auto cell = [](int index, uint16_t value) {
+        pc::memory().write16(pc::linearOf({static_cast<uint16_t>(2 * index), 0xB800}), value);
+    };
+    for (int i = 0; i < 6; ++i) {
+        cell(i, static_cast<uint16_t>(0x1E00 | "C:\\>ls"[i]));
+        cell(24 * 80 + i, static_cast<uint16_t>(0x1E00 | "bottom"[i]));
     }
+    cell(10 * 80, 0x1E20);
+    pc::Cpu cpu;
+    cpu.ax = 0x0200, cpu.dx = 0x0A00;
+    pc::interrupt(0x10, cpu);
+}
+
+std::string rowOf(const std::vector<uint16_t>& cells, int row) {
+    std::string text;
+    for (int column = 0; column < kScreenColumns; ++column)
+        text += static_cast<char>(cells[row * kScreenColumns + column] & 0xFF);
+    return text;
+}
+
+struct InteractiveCase {
+    const char* name;
+    std::vector<const char*> words;
+    bool enhancedBios = true;
+};
+
+class InteractiveModeTest : public testing::TestWithParam<InteractiveCase> {};
+
+TEST_P(InteractiveModeTest, StartsWithThePanelAndEndsOnABlankScreenInTheStartAttribute) {
+    const InteractiveCase& c = GetParam();
+    pc::MachineConfig config;
+    config.enhancedBios = c.enhancedBios;
+    pc::Machine& m = testing_support::bootTestMachine(config);
+    paintUsersScreen();
+    const pc::FarAddress breakVector = pc::getVector(0x1B);
+    std::vector<std::vector<uint16_t>> waits;
+    m.keyboard().setSource([&](bool wait) {
+        if (!wait) return true;
+        waits.push_back(screen_testing::shownCells());
+        EXPECT_EQ(getCursor().shape, kHiddenCursorShape);
+        if (waits.size() == 1) {
+            m.keyboard().ctrlBreak();  // only noted; the menu goes on
+        } else {
+            m.keyboard().push(kEscKey);
+        }
+        return true;
+    });
+    breakRequested = 0;
+    Arguments arguments(c.words);
+    EXPECT_EQ(run(arguments), -1);  // exit code 0
+
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[1], waits[0]);
+    EXPECT_EQ(breakRequested, 1);
+    EXPECT_EQ(rowOf(waits[0], 1).find("Opinit"), 8u);
+    EXPECT_EQ(rowOf(waits[0], 17).find("Ziriror Irur Azivurove"), 25u);
+    EXPECT_EQ(rowOf(waits[0], 0).find("C:\\>ls"), std::string::npos);  // cleared
+    // The last row keeps the user's text when the display has only 24 rows.
+    EXPECT_EQ(rowOf(waits[0], 24).rfind("bottom", 0) == 0, !c.enhancedBios);
+
+    const std::vector<uint16_t> shown = screen_testing::shownCells();
+    for (int i = 0; i < 24 * kScreenColumns; ++i) ASSERT_EQ(shown[i], 0x1E20) << "cell " << i;
+    EXPECT_EQ(rowOf(shown, 24).rfind("bottom", 0) == 0, !c.enhancedBios);
+    if (c.enhancedBios) {
+        EXPECT_EQ(shown[24 * kScreenColumns], 0x1E20);
+    }
+    const CursorState cursor = getCursor();
+    EXPECT_EQ(cursor.position, 0x0A00);
+    EXPECT_EQ(cursor.shape, kColourCursorShape);
+    const pc::FarAddress after = pc::getVector(0x1B);
+    EXPECT_EQ(after.segment, breakVector.segment);
+    EXPECT_EQ(after.offset, breakVector.offset);
+    EXPECT_EQ(m.capturedOut, "");
+    EXPECT_EQ(m.capturedErr, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, InteractiveModeTest,
+    testing::Values(
+        InteractiveCase{.name = "noArguments", .words = {"UTIL7D40.EXE"}},
+        InteractiveCase{.name = "unknownWord", .words = {"UTIL7D40.EXE", "unknown"}},
+        InteractiveCase{.name = "opinitWithoutItsDrive", .words = {"UTIL7D40.EXE", "opinit"}},
+        InteractiveCase{
+            .name = "displayOf24Rows", .words = {"UTIL7D40.EXE"}, .enhancedBios = false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProgramTest, InputEndingWhileTheMenuWaitsEndsWith255) {
+    pc::Machine& m = testing_support::bootTestMachine();
+    int waits = 0;
+    m.keyboard().setSource([&](bool wait) {
+        if (wait) ++waits;
+        return !wait;
+    });
+    Arguments arguments{"UTIL7D40.EXE"};
+    EXPECT_EQ(run(arguments), 255);
+    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(m.capturedErr, "Input ended while a key was awaited.\n");
 }
 
 TEST(ProgramTest, CommandThatDrewGivesTheUsersScreenAndCursorBack) {

@@ -9,7 +9,7 @@
 
 #include "messages/catalogue.h"
 #include "screen/display.h"
-#include "screen/menu_columns.h"
+#include "control/main_menu.h"
 #include "support/screen_text.h"
 
 namespace testing_support {

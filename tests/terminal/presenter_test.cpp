@@ -141,9 +141,10 @@ TEST(PresenterTest, PlainOutputUntilTheFirstFullRefreshThenTheAlternateScreen) {
             refreshScreen();
             // DOS output now goes to the screen at the cursor, tabs to every eighth column.
             setCursor(0x1000, kColourCursorShape);
-            platform::writeOut("a\tb\r\nnext", 9);
+            platform::writeOut("a\tb\r\nnext\nlast", 14);
             check(videoRow(16) == "a       b", "tab expansion");
             check(videoRow(17) == "next", "line feed");
+            check(videoRow(18) == "last", "a line end alone starts the next line at column 0");
             platform::writeErr("kept for later\n", 15);
         },
         noKeys);

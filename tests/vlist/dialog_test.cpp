@@ -7,7 +7,7 @@
 #include "control/program.h"
 #include "messages/catalogue.h"
 #include "pc/terminal/key_decoder.h"
-#include "screen/menu_columns.h"
+#include "control/main_menu.h"
 #include "support/program_arguments.h"
 #include "support/screen_text.h"
 #include "vlist/vlist_machine.h"

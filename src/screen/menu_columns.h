@@ -1,8 +1,0 @@
-// Where the main menu's items stand on the bar: the dialogs hang their pop-ups below
-// their item.
-#pragma once
-
-enum MenuItemIndex : int { kOpinitItem, kPromoteItem, kVlistItem, kEradicateItem, kQuitItem };
-
-// The first column of item `index`'s bar on row 1.
-int menuItemColumn(int index);
