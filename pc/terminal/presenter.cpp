@@ -46,7 +46,9 @@ void writeAll(int fd, const uint8_t* bytes, size_t length) {
 }
 
 void lineSink(int handle, std::span<const uint8_t> bytes) {
-    writeAll(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes.data(), bytes.size());
+    int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
+    writeAll(fd, bytes.data(), bytes.size());
+    noteLineOutput(fd, bytes);
 }
 
 // A terminfo string capability, or "" when the terminal has none.
@@ -161,8 +163,8 @@ void Presenter::leave() {
         out_ = nullptr;
         machine_.setConsoleSink(lineSink);
         if (!deferredErrors_.empty()) {
-            writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(deferredErrors_.data()),
-                     deferredErrors_.size());
+            lineSink(2, {reinterpret_cast<const uint8_t*>(deferredErrors_.data()),
+                         deferredErrors_.size()});
             deferredErrors_.clear();
         }
     }
@@ -328,7 +330,11 @@ void attachTerminal(Machine& machine) {
     Presenter* p = presenter().get();
     machine.bios().setVideoListener(p);
     machine.keyboard().setSource([p](bool wait) { return p->feedKeys(wait); });
-    machine.atExit([p] { p->leave(); });
+    machine.setConsoleSink(lineSink);
+    machine.atExit([p] {
+        p->leave();
+        endOpenLine();
+    });
 }
 
 }  // namespace pc::terminal

@@ -47,8 +47,9 @@ TEST_F(TerminalEndToEnd, NarrowTerminalIsAFortyColumnModeAndEndsWith255) {
     TmuxSession session(79, 25, script(""), dir_.path());
     ASSERT_TRUE(session.started());
     EXPECT_EQ(exitCode(), "255");
-    // Message 41 without a line end: the shell's next line follows it directly.
-    EXPECT_TRUE(session.waitForScreen("The program only runs in 80 column mode.shell line after"))
+    // Message 41 has no line end; on a terminal the console adds one at the end, as a DOS
+    // shell would, so the shell's next line starts on a line of its own.
+    EXPECT_TRUE(session.waitForScreen("The program only runs in 80 column mode.\nshell line after"))
         << session.screen();
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }

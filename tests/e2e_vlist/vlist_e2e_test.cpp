@@ -98,7 +98,8 @@ class VlistEndToEnd : public testing::Test {
 
     // The program with `arguments` between two lines of the shell; the exit code goes to rc.
     std::string script(const std::string& arguments, const std::string& redirections = "") {
-        return "ulimit -c 0; printf 'shell line before\\n'; UTIL_MACHINE=machine.cfg "
+        // The shell outlives a Ctrl-C that ends the program.
+        return "ulimit -c 0; trap : INT; printf 'shell line before\\n'; UTIL_MACHINE=machine.cfg "
                "LANG=C.UTF-8 " +
                e2e::quoted(kProgram) + " " + arguments + " " + redirections +
                "; echo $? > rc.tmp; mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
@@ -144,7 +145,7 @@ TEST_F(VlistEndToEnd, PauseWaitsAfterEachScreenfulAndGoesOnWithAKey) {
     }
     EXPECT_EQ(exitCode(), "0");
     ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
-        return shows(s, "       File(s) 75      ") && shows(s, " bytes freeshell line after");
+        return shows(s, "       File(s) 75      ") && shows(s, " bytes free\nshell line after");
     })) << session.screen();
     EXPECT_TRUE(shows(session.screen(), "F074     TXT")) << session.screen();
     EXPECT_EQ(file("e.img"), imageBefore_);
@@ -160,12 +161,45 @@ TEST_F(VlistEndToEnd, EscTypedDuringTheListingStopsItBeforeTheTotals) {
     session.sendKeys("x Escape y");
     EXPECT_EQ(exitCode(), "0");
     ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
-        return shows(s, " bytes freeshell line after");
+        return shows(s, " bytes free\nshell line after");
     })) << session.screen();
     std::string shown = session.screen();
     EXPECT_TRUE(shows(shown, kPressAnyKey + std::string("\n       File(s) 21      "))) << shown;
     EXPECT_FALSE(shows(shown, "F021")) << shown;
 }
+
+// A listing ended at a pause, where the cursor stands behind "Press any key to
+// continue...": the shell's next line still starts on a line of its own.
+struct EndAtPauseCase {
+    const char* name;
+    std::function<void(const TmuxSession&)> end;
+    const char* exitCode;
+};
+
+class EndAtPauseEndToEnd : public VlistEndToEnd,
+                           public testing::WithParamInterface<EndAtPauseCase> {};
+
+TEST_P(EndAtPauseEndToEnd, ShellLineStartsOnALineOfItsOwn) {
+    TmuxSession session(80, 25, script("VLIST 'E:\\' /P"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(waitUntil(session, [](const std::string& s) { return pausedAfter(s, 20); }))
+        << session.screen();
+    GetParam().end(session);
+    EXPECT_EQ(exitCode(), GetParam().exitCode);
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    // Whatever the shell says next (a "Terminated") starts on the next line.
+    EXPECT_TRUE(shows(session.screen(), std::string(kPressAnyKey) + "\n")) << session.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndAtPauseEndToEnd,
+    testing::Values(EndAtPauseCase{.name = "ctrlC",
+                                   .end = [](const TmuxSession& s) { s.sendKeys("C-c"); },
+                                   .exitCode = "130"},
+                    EndAtPauseCase{.name = "terminate",
+                                   .end = [](const TmuxSession& s) { s.signalChild("TERM"); },
+                                   .exitCode = "143"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VlistEndToEnd, WithoutTheDriverTheMessageBoxShowsAndTheShellScreenComesBack) {
     machine("driver = none\n");
