@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace pc::terminal {
 
@@ -33,5 +36,11 @@ struct FallbackGlyph {
     bool lineDrawing;  // `ascii` names a VT100 line-drawing character (j k l m n q t u v w x a 0)
 };
 FallbackGlyph fallbackGlyph(uint8_t code);
+
+// The text inside the double-line frames of a text screen (`cells`: character and
+// attribute bytes, 80 columns a row), frame by frame from the top left: each inner row
+// that is not blank, without its frame and its leading and trailing blanks, as the
+// code page 437 bytes it holds. What a dialog asked of a user who can no longer answer.
+std::vector<std::string> framedText(std::span<const uint8_t> cells);
 
 }  // namespace pc::terminal

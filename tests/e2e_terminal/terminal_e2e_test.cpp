@@ -139,15 +139,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndToEnd,
                                          SignalCase{"abort", "ABRT", "134"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TerminalEndToEnd, EndOfPipedInputEndsCleanlyWithTheTerminalBack) {
-    TmuxSession session(80, 25, script(kDrawingCommand, "< /dev/null 2> errors"), dir_.path());
+struct EndedInputCase {
+    const char* name;
+    const char* redirections;
+};
+
+class EndedInputEndToEnd : public TerminalEndToEnd,
+                           public testing::WithParamInterface<EndedInputCase> {};
+
+TEST_P(EndedInputEndToEnd, EndsCleanlyAndSaysWhatTheMessageBoxAsked) {
+    TmuxSession session(80, 25, script(kDrawingCommand, GetParam().redirections), dir_.path());
     ASSERT_TRUE(session.started());
     EXPECT_EQ(exitCode(), "255");
     ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
     EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
-    EXPECT_EQ(file("errors"), "Input ended while a key was awaited.\n");
+    EXPECT_EQ(file("errors"),
+              "The drive specification must include an optical drive.\n"
+              "Press any key to continue...\n"
+              "Input ended while a key was awaited.\n");
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EndedInputEndToEnd,
+    testing::Values(
+        // The box was shown on the terminal and is gone with the alternate screen.
+        EndedInputCase{.name = "onATerminal", .redirections = "< /dev/null 2> errors"},
+        // As from cron: no terminal at all, the box was never shown.
+        EndedInputCase{.name = "withoutATerminal", .redirections = "< /dev/null > out 2> errors"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalEndToEnd, PipedKeysAnswerTheProgram) {
     std::ofstream(dir_.path() / "keys") << "x";
