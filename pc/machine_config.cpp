@@ -237,8 +237,9 @@ const std::array kSettings{
     Setting{"text-rows", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 uint8_t rows = 0;
-                if (!parseByte(v, rows) || rows < 1 || rows > 50)
-                    return expected(e, v, "a row count from 1 to 50");
+                if (!parseByte(v, rows) || rows < 1 || rows > kMaxTextRows)
+                    return expected(
+                        e, v, ("a row count from 1 to " + std::to_string(kMaxTextRows)).c_str());
                 c.textRows = rows;
                 return true;
             }},

@@ -10,8 +10,8 @@
 namespace pc {
 
 struct OpticalDriveConfig {
-    std::string image;           // host path of the volume image file
-    uint64_t capacity = 0;       // bytes; 0 = the store's default
+    std::string image;      // host path of the volume image file
+    uint64_t capacity = 0;  // bytes; 0 = the store's default
 };
 
 enum class DriverKind : uint8_t {
@@ -27,6 +27,9 @@ struct DateTime {
     uint8_t hour = 0, minute = 0, second = 0;
     uint8_t hundredths = 0;
 };
+
+// The most text rows the emulated adapter has (an enhanced adapter's 50-row mode).
+constexpr uint8_t kMaxTextRows = 50;
 
 struct MachineConfig {
     // Drive letter ('A'..'Z') -> host directory. C: is the current directory by default.
@@ -57,7 +60,9 @@ struct MachineConfig {
     // The enhanced adapter is not the active display: its colour/monochrome answer
     // disagrees with the video mode (a second display is in use).
     bool enhancedInactive = false;
-    uint8_t textRows = 25;
+    // 1 to 50; 0: not set, the user's terminal's height where the output is a terminal
+    // (terminal::adaptConfig), else 25.
+    uint8_t textRows = 0;
     uint8_t machineId = 0xFE;
     bool multitaskerBuffer = false;
 

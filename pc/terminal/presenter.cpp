@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -34,7 +35,10 @@ namespace pc::terminal {
 
 namespace {
 
-constexpr uint32_t kScreenBytes = kScreenColumns * kScreenRows * 2;
+// The text screen's bytes: its rows of 80 cells of character and attribute.
+uint32_t screenBytes(const Bios& bios) {
+    return uint32_t{std::min(bios.rows(), kMaxTextRows)} * kScreenColumns * 2;
+}
 
 void writeAll(int fd, const uint8_t* bytes, size_t length) {
     while (length > 0) {
@@ -58,10 +62,10 @@ std::string capability(const char* name) {
     return s;
 }
 
-int terminalColumns() {
+winsize terminalSize() {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+    return size;
 }
 
 std::unique_ptr<Presenter>& presenter() {
@@ -78,8 +82,8 @@ Presenter::Presenter(Machine& machine)
       outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
     input_.setInterruptHook([this] { handleResize(); });
     const Bios& bios = machine_.bios();
-    if (uint8_t* p = memory().at({0, bios.screenSegment()}, kScreenBytes)) {
-        std::memcpy(start_.data(), p, start_.size());
+    if (uint8_t* p = memory().at({0, bios.screenSegment()}, screenBytes(bios))) {
+        std::memcpy(start_.data(), p, screenBytes(bios));
     }
 }
 
@@ -88,8 +92,9 @@ Presenter::~Presenter() {
 }
 
 bool Presenter::screenDiffersFromStart() const {
-    const uint8_t* p = memory().at({0, machine_.bios().screenSegment()}, kScreenBytes);
-    return p != nullptr && std::memcmp(p, start_.data(), start_.size()) != 0;
+    const Bios& bios = machine_.bios();
+    const uint8_t* p = memory().at({0, bios.screenSegment()}, screenBytes(bios));
+    return p != nullptr && std::memcmp(p, start_.data(), screenBytes(bios)) != 0;
 }
 
 void Presenter::screenChanged(uint16_t cells) {
@@ -213,14 +218,15 @@ void Presenter::paint(bool everything) {
     if (!fullScreen_) return;
     if (takeResize()) handleResize();
     const Bios& bios = machine_.bios();
-    const uint8_t* video = memory().at({0, bios.screenSegment()}, kScreenBytes);
+    const uint8_t* video = memory().at({0, bios.screenSegment()}, screenBytes(bios));
     if (video == nullptr) return;
     uint16_t position = bios.cursorPosition();
     int cursorRow = position >> 8, cursorColumn = position & 0xFF;
     bool cursorVisible = !bios.cursorHidden();
-    int top = viewTop(LINES, cursorRow, followCursor_ || cursorVisible);
+    const int screenRows = static_cast<int>(screenBytes(bios) / (kScreenColumns * 2));
+    int top = viewTop(LINES, screenRows, cursorRow, followCursor_ || cursorVisible);
     if (top != shownTop_) everything = true;
-    int rows = std::min(LINES, kScreenRows - top);
+    int rows = std::min(LINES, screenRows - top);
     int shownColumns = std::min(COLS, kScreenColumns);
     for (int r = 0; r < rows; ++r) {
         const uint8_t* line = video + 2 * (top + r) * kScreenColumns;
@@ -319,8 +325,11 @@ bool Presenter::feedKeys(bool wait) {
 
 void adaptConfig(MachineConfig& config) {
     if (!::isatty(STDOUT_FILENO)) return;
-    int width = terminalColumns();
-    if (width > 0 && width < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
+    winsize size = terminalSize();
+    if (size.ws_col > 0 && size.ws_col < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
+    // As many text rows as the window shows, so that a listing's pages fit it.
+    if (config.textRows == 0 && size.ws_row > 0)
+        config.textRows = static_cast<uint8_t>(std::min<int>(size.ws_row, kMaxTextRows));
 }
 
 void attachTerminal(Machine& machine) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/bios/bios.h"
+#include "pc/machine_config.h"
 #include "pc/terminal/input.h"
 
 struct screen;
@@ -54,9 +55,10 @@ class Presenter : public VideoListener {
     int shownTop_ = -1;
     ::screen* screen_ = nullptr;
     FILE* out_ = nullptr;
-    std::array<uint8_t, 4000> start_{};   // the screen as the program found it
-    std::array<uint16_t, 2000> shown_{};  // what the terminal shows, by terminal row
-    std::array<short, 256> pairs_{};      // colour pair of each attribute; 0: none yet
+    // The screen as the program found it; what the terminal shows, by terminal row.
+    std::array<uint8_t, kMaxTextRows * 80 * 2> start_{};
+    std::array<uint16_t, kMaxTextRows * 80> shown_{};
+    std::array<short, 256> pairs_{};  // colour pair of each attribute; 0: none yet
     short nextPair_ = 1;
     std::string deferredErrors_;
 };

@@ -19,9 +19,9 @@ CellStyle styleOf(uint8_t attribute) {
     return s;
 }
 
-int viewTop(int terminalRows, int cursorRow, bool followCursor) {
-    if (terminalRows <= 0 || terminalRows >= kScreenRows || !followCursor) return 0;
-    if (cursorRow >= kScreenRows) cursorRow = kScreenRows - 1;
+int viewTop(int terminalRows, int screenRows, int cursorRow, bool followCursor) {
+    if (terminalRows <= 0 || terminalRows >= screenRows || !followCursor) return 0;
+    if (cursorRow >= screenRows) cursorRow = screenRows - 1;
     return cursorRow < terminalRows ? 0 : cursorRow - terminalRows + 1;
 }
 

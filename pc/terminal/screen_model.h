@@ -23,10 +23,10 @@ struct CellStyle {
 };
 CellStyle styleOf(uint8_t attribute);
 
-// The screen row shown on the terminal's top line. A terminal of 25 rows or more
-// shows rows 0 to 24. A shorter one shows the top rows, except that while text is
-// being printed (`followCursor`) it scrolls just enough to keep the cursor's row.
-int viewTop(int terminalRows, int cursorRow, bool followCursor);
+// The screen row shown on the terminal's top line. A terminal as tall as the screen's
+// `screenRows` shows all of them. A shorter one shows the top rows, except that while
+// text is being printed (`followCursor`) it scrolls just enough to keep the cursor's row.
+int viewTop(int terminalRows, int screenRows, int cursorRow, bool followCursor);
 
 // A stand-in for a code page 437 character on a terminal without Unicode: the
 // character itself (printable ASCII), a line or block from the terminal's

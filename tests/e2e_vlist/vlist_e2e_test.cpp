@@ -151,6 +151,59 @@ TEST_F(VlistEndToEnd, PauseWaitsAfterEachScreenfulAndGoesOnWithAKey) {
     EXPECT_EQ(file("e.img"), imageBefore_);
 }
 
+// Without text-rows in the machine file the display has the window's height: /P pauses
+// at its bottom, and nothing of a page scrolls away before the pause.
+struct WindowCase {
+    const char* name;
+    int rows;              // of the window
+    const char* settings;  // more of the machine file
+    std::vector<int> lastOfEachPage;
+};
+
+class WindowEndToEnd : public VlistEndToEnd, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowEndToEnd, PagesFitTheWindow) {
+    const WindowCase& c = GetParam();
+    machine(c.settings);
+    TmuxSession session(80, c.rows, script("VLIST 'E:\\' /P"), dir_.path());
+    ASSERT_TRUE(session.started());
+    const int pageLines =
+        c.lastOfEachPage.size() > 1 ? c.lastOfEachPage[1] - c.lastOfEachPage[0] : 0;
+    for (size_t page = 0; page < c.lastOfEachPage.size(); ++page) {
+        const int last = c.lastOfEachPage[page];
+        ASSERT_TRUE(
+            waitUntil(session, [last](const std::string& s) { return pausedAfter(s, last); }))
+            << "no pause after " << fileName(last) << ":\n"
+            << session.screen();
+        std::string shown = session.screen();
+        if (page == 0) {
+            EXPECT_TRUE(shows(shown, "Directory of E:\\")) << shown;
+            EXPECT_TRUE(shows(shown, fileName(0) + "     TXT")) << shown;
+        } else {
+            EXPECT_TRUE(shows(shown, fileName(last - pageLines + 1) + "     TXT")) << shown;
+        }
+        session.sendKeys("x");
+    }
+    // The rest fits on the last page: no further pause.
+    EXPECT_EQ(exitCode(), "0") << session.screen();
+    EXPECT_EQ(file("e.img"), imageBefore_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowEndToEnd,
+    testing::Values(
+        WindowCase{.name = "fiftyRows", .rows = 50, .settings = "", .lastOfEachPage = {45}},
+        WindowCase{
+            .name = "twentyRows", .rows = 20, .settings = "", .lastOfEachPage = {15, 34, 53, 72}},
+        WindowCase{
+            .name = "twentyFourRows", .rows = 24, .settings = "", .lastOfEachPage = {19, 42, 65}},
+        // A machine file that sets the rows keeps them, whatever the window.
+        WindowCase{.name = "textRowsSet",
+                   .rows = 30,
+                   .settings = "text-rows = 25\n",
+                   .lastOfEachPage = {20, 44, 68}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VlistEndToEnd, EscTypedDuringTheListingStopsItBeforeTheTotals) {
     TmuxSession session(80, 25, script("VLIST 'E:\\' /P /NOCOUNT"), dir_.path());
     ASSERT_TRUE(session.started());

@@ -53,16 +53,19 @@ TEST(CellStyleTest, AttributesBecomeTerminalColours) {
 
 TEST(ViewTest, ShortTerminalsShowTheTopUnlessTextIsPrinted) {
     struct Case {
-        int terminalRows, cursorRow;
+        int terminalRows, screenRows, cursorRow;
         bool follow;
         int top;
     };
-    for (Case c : {Case{25, 24, true, 0}, Case{50, 24, true, 0},  // tall enough: all of it
-                   Case{24, 2, true, 0}, Case{24, 23, true, 0}, Case{24, 24, true, 1},
-                   Case{24, 24, false, 0},                          // menus stay at the top
-                   Case{10, 24, true, 15}, Case{10, 40, true, 15},  // never past row 24
-                   Case{0, 24, true, 0}}) {
-        EXPECT_EQ(viewTop(c.terminalRows, c.cursorRow, c.follow), c.top)
+    for (Case c :
+         {Case{25, 25, 24, true, 0}, Case{50, 25, 24, true, 0},  // tall enough: all
+          Case{24, 25, 2, true, 0}, Case{24, 25, 23, true, 0}, Case{24, 25, 24, true, 1},
+          Case{24, 25, 24, false, 0},                              // menus stay at the top
+          Case{10, 25, 24, true, 15}, Case{10, 25, 40, true, 15},  // never past row 24
+          Case{0, 25, 24, true, 0},
+          // A 50-row screen: its lower half is reached too.
+          Case{50, 50, 49, true, 0}, Case{25, 50, 49, true, 25}, Case{25, 50, 30, false, 0}}) {
+        EXPECT_EQ(viewTop(c.terminalRows, c.screenRows, c.cursorRow, c.follow), c.top)
             << c.terminalRows << " rows, cursor on " << c.cursorRow;
     }
 }
