@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/terminal/cp437.h"
+#include "pc/terminal/key_decoder.h"
 #include "pc/terminal/restore.h"
 #include "pc/terminal/screen_model.h"
 #include "pc/terminal/terminal.h"
@@ -34,6 +36,9 @@
 namespace pc::terminal {
 
 namespace {
+
+// The key word the terminal's Ctrl-Z decodes to.
+const uint16_t kCtrlZ = keyWordForAscii(0x1A);
 
 // The text screen's bytes: its rows of 80 cells of character and attribute.
 uint32_t screenBytes(const Bios& bios) {
@@ -144,8 +149,9 @@ bool Presenter::takeOver() {
     }
     // Writing the last column must not wrap and scroll the terminal.
     putp(capability("rmam").c_str());
-    setLeaveSequence(capability("sgr0") + capability("cnorm") + capability("smam") +
-                     capability("rmcup"));
+    leaveSequence_ =
+        capability("sgr0") + capability("cnorm") + capability("smam") + capability("rmcup");
+    setLeaveSequence(leaveSequence_);
     fullScreen_ = true;
     shownTop_ = -1;
     cursorShown_ = true;
@@ -263,6 +269,32 @@ void Presenter::handleResize() {
     paint(true);
 }
 
+bool Presenter::suspend() {
+    // Raw mode delivers Ctrl-Z as a byte; the terminal would have stopped the job. Do
+    // what it would, as other full-screen programs do. Started without job control
+    // (the signal ignored), Ctrl-Z stays a key.
+    struct sigaction previous {};
+    ::sigaction(SIGTSTP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return false;
+    // The user's own screen and modes while the job is stopped.
+    setLeaveSequence({});
+    putp(capability("smam").c_str());
+    endwin();
+    restoreTerminalModes();
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &stop, &previous);
+    ::kill(0, SIGTSTP);  // the whole job, as the terminal's Ctrl-Z does
+    ::sigaction(SIGTSTP, &previous, nullptr);
+    // Continued: the next update takes the terminal back (curses restores its modes);
+    // the window may have changed its size meanwhile.
+    putp(capability("rmam").c_str());
+    setLeaveSequence(leaveSequence_);
+    handleResize();
+    return true;
+}
+
 void Presenter::consoleOutput(int handle, const uint8_t* bytes, size_t length) {
     if (handle == 2) {
         // Kept for the user's own terminal, where it stays readable after the end.
@@ -308,6 +340,7 @@ bool Presenter::feedKeys(bool wait) {
         TerminalInput::Event e = input_.next(wait && !any, fullScreen_);
         switch (e.result) {
             case TerminalInput::Result::Key:
+                if (e.key == kCtrlZ && fullScreen_ && inputIsTerminal_ && suspend()) continue;
                 keyboard.push(e.key);
                 any = true;
                 continue;  // take in whatever else has already arrived

@@ -36,6 +36,9 @@ class Presenter : public VideoListener {
     void drawCell(int row, int column, uint16_t cell);
     short pairFor(uint8_t attribute);
     void handleResize();
+    // Ctrl-Z in full-screen mode: stops the job with the terminal given back, takes it
+    // again when continued. False when there is no job control to stop.
+    bool suspend();
     void consoleOutput(int handle, const uint8_t* bytes, size_t length);
     void useLineInput();
     bool screenDiffersFromStart() const;
@@ -61,6 +64,7 @@ class Presenter : public VideoListener {
     std::array<short, 256> pairs_{};  // colour pair of each attribute; 0: none yet
     short nextPair_ = 1;
     std::string deferredErrors_;
+    std::string leaveSequence_;  // the bytes that leave full-screen mode
 };
 
 }  // namespace pc::terminal

@@ -189,6 +189,34 @@ TEST_F(TerminalEndToEnd, CtrlCInFullScreenModeIsCtrlBreakAndTheTerminalComesBack
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
 
+TEST_F(TerminalEndToEnd, CtrlZInFullScreenModeSuspendsAndResumeRepaints) {
+    // The user's shell has job control: Ctrl-Z stops the job, fg continues it.
+    const std::string script =
+        "set -m; ulimit -c 0; stty -g > modes.before; printf 'shell line before\\n'; "
+        "LANG=C.UTF-8 " +
+        e2e::quoted(kProgram) + " " + kDrawingCommand +
+        "; echo $? > stopped.tmp; stty -g > modes.stopped; mv stopped.tmp stopped;"
+        " printf 'job stopped\\n'; read line; fg; echo $? > rc.tmp; stty -g > modes.after;"
+        " mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
+    TmuxSession session(80, 25, script, dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    session.sendKeys("C-z");
+    EXPECT_EQ(e2e::waitForFile(dir_.path() / "stopped"), "148\n") << "stopped by SIGTSTP";
+    ASSERT_TRUE(session.waitForScreen("job stopped")) << session.screen();
+    std::string shown = session.screen();
+    EXPECT_EQ(shown.rfind("shell line before", 0), 0u) << shown;  // the user's screen
+    EXPECT_EQ(shown.find("Press any key"), std::string::npos) << shown;
+    EXPECT_EQ(file("modes.stopped"), file("modes.before"));
+    session.sendKeys("Enter");  // fg
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("╔══", 0), 0u) << session.screen();  // repainted
+    session.sendKeys("x");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
 TEST_F(TerminalEndToEnd, RedirectedOutputNeverTakesTheTerminalOver) {
     // Standard output is a file: the message box is not shown anywhere, the key still
     // comes from the terminal, and Ctrl-C is the terminal's interrupt.
