@@ -2,8 +2,8 @@
 # The README's examples, as a new user pastes them:
 #   tests/readme/readme_examples_test.sh SOURCE-DIR BUILD-DIR
 # The sh blocks of "Running it" run as written in a scratch directory that holds the
-# build as build/ and a copy of the README; every DOS path in a command line is quoted
-# for the shell.
+# build as build/ and a copy of the README; the listing shown there is the demo
+# volume's; every DOS path in a command line is quoted for the shell.
 set -euo pipefail
 source=${1:?usage: readme_examples_test.sh SOURCE-DIR BUILD-DIR}
 build=${2:?usage: readme_examples_test.sh SOURCE-DIR BUILD-DIR}
@@ -14,7 +14,7 @@ fail() {
     status=1
 }
 
-# The lines of the fenced blocks of kind $1 (sh) in the section "Running it".
+# The lines of the fenced blocks of kind $1 (sh, text) in the section "Running it".
 blocks() {
     awk -v kind="$1" '
         /^## / { inside = ($0 == "## Running it") }
@@ -45,6 +45,18 @@ else
     done
     [ -s "$scratch/err" ] && fail "the examples wrote to standard error: $(cat "$scratch/err")"
 fi
+
+# The listing shown is what the demo volume lists.
+mkdir "$scratch/demo"
+VOLTOOL="$build/voltool" bash "$source/scripts/make-demo-volume.sh" "$scratch/demo/optical.img" >/dev/null
+printf 'drive C = .\noptical E = optical.img\n' >"$scratch/demo/machine.cfg"
+(cd "$scratch/demo" && UTIL_MACHINE=machine.cfg "$build/util7d40" VLIST 'E:\REPORTS' </dev/null |
+    sed 's/ *$//' >listing)
+shown=$(blocks text)
+[ -n "$shown" ] || fail "no listing under Running it"
+while IFS= read -r line; do
+    grep -qxF -- "$line" "$scratch/demo/listing" || fail "not what the demo volume lists: $line"
+done <<<"$shown"
 
 # Bash takes an unquoted backslash away: E:\ /P would reach the utility as "E: /P".
 unquoted="(^|[^'[:alnum:]])[A-Za-z]:\\\\"
