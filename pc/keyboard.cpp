@@ -6,6 +6,7 @@
 #include "pc/cpu.h"
 #include "pc/handlers.h"
 #include "pc/machine.h"
+#include "pc/terminal/screen_model.h"
 
 namespace pc {
 
@@ -33,13 +34,28 @@ bool Keyboard::peek(uint16_t& key) {
     return true;
 }
 
+std::vector<std::string> Keyboard::screenText() const {
+    const Bios& bios = machine_.bios();
+    const uint32_t bytes = uint32_t{bios.rows()} * terminal::kScreenColumns * 2;
+    const uint8_t* cells = memory().at({0, bios.screenSegment()}, bytes);
+    if (cells == nullptr) return {};
+    return terminal::framedText({cells, bytes});
+}
+
 uint16_t Keyboard::read() {
     while (queue_.empty()) {
         if (!source_ || !source_(true)) {
             if (!queue_.empty()) break;
             // Input has ended: a clean end, never a hang. The terminal comes back first,
-            // so the note stays readable.
+            // so the note stays readable. What the dialog on the screen said goes before
+            // it: without a terminal (cron, a pipe) it was never shown at all.
+            std::vector<std::string> asked = screenText();
             machine_.runExitActions();
+            for (std::string& line : asked) {
+                line += '\n';
+                machine_.consoleWrite(2,
+                                      {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+            }
             constexpr std::string_view note = "Input ended while a key was awaited.\n";
             machine_.consoleWrite(2, {reinterpret_cast<const uint8_t*>(note.data()), note.size()});
             exitProgram(kInputEndedExit);

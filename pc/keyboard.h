@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace pc {
 
@@ -37,6 +39,9 @@ class Keyboard {
     void clear() { queue_.clear(); }
 
   private:
+    // The text of the dialogs on the screen (see terminal::framedText).
+    std::vector<std::string> screenText() const;
+
     Machine& machine_;
     Source source_;
     std::deque<uint16_t> queue_;

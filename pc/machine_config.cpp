@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "pc/dos/country.h"
+#include "volume/sizes.h"
 
 extern char** environ;
 
@@ -49,30 +50,6 @@ bool parseNumber(const std::string& text, uint64_t& value, int base = 10) {
     unsigned long long v = std::strtoull(text.c_str(), &end, base);
     if (errno || *end || text[0] == '-' || text[0] == '+') return false;
     value = v;
-    return true;
-}
-
-// 600000, 512K, 650M, 2G.
-bool parseSize(const std::string& text, uint64_t& value) {
-    if (text.empty()) return false;
-    uint64_t unit = 1;
-    std::string digits = text;
-    switch (std::toupper(static_cast<unsigned char>(text.back()))) {
-        case 'K':
-            unit = 1024;
-            break;
-        case 'M':
-            unit = 1024 * 1024;
-            break;
-        case 'G':
-            unit = uint64_t{1024} * 1024 * 1024;
-            break;
-        default:
-            break;
-    }
-    if (unit != 1) digits.pop_back();
-    if (!parseNumber(digits, value) || value > UINT64_MAX / unit) return false;
-    value *= unit;
     return true;
 }
 
@@ -172,7 +149,8 @@ const std::array kSettings{
             std::string image = trimmed(v.substr(0, comma));
             if (image.empty()) return expected(e, v, "an image file and optional capacity");
             d.image = hostPath(o, image);
-            if (comma != std::string::npos && !parseSize(trimmed(v.substr(comma + 1)), d.capacity))
+            if (comma != std::string::npos &&
+                !volume::parseSize(trimmed(v.substr(comma + 1)), d.capacity))
                 return expected(e, trimmed(v.substr(comma + 1)), "a capacity such as 650M");
             c.opticalDrives[letter] = d;
             return true;
@@ -228,7 +206,7 @@ const std::array kSettings{
     Setting{"heap", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 uint64_t bytes = 0;
-                if (!parseSize(v, bytes)) return expected(e, v, "a size such as 512K");
+                if (!volume::parseSize(v, bytes)) return expected(e, v, "a size such as 512K");
                 if (bytes > kConventionalBytes) {
                     e = "'" + v + "' is more than the " + std::to_string(kConventionalBytes) +
                         " bytes of conventional memory the heap can have";
@@ -264,8 +242,9 @@ const std::array kSettings{
     Setting{"text-rows", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 uint8_t rows = 0;
-                if (!parseByte(v, rows) || rows < 1 || rows > 50)
-                    return expected(e, v, "a row count from 1 to 50");
+                if (!parseByte(v, rows) || rows < 1 || rows > kMaxTextRows)
+                    return expected(
+                        e, v, ("a row count from 1 to " + std::to_string(kMaxTextRows)).c_str());
                 c.textRows = rows;
                 return true;
             }},
@@ -328,6 +307,12 @@ bool applySetting(MachineConfig& config, const std::string& name, const std::str
 }
 
 bool loadFile(MachineConfig& config, const std::string& file, std::string& error) {
+    // A directory opens for reading and reads as nothing: it would pass as an empty file.
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        error = file + ": " + std::strerror(EISDIR) + "; UTIL_MACHINE names a machine file";
+        return false;
+    }
     std::ifstream in(file);
     if (!in) {
         error = file + ": " + std::strerror(errno);

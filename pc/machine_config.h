@@ -28,6 +28,9 @@ struct DateTime {
     uint8_t hundredths = 0;
 };
 
+// The most text rows the emulated adapter has (an enhanced adapter's 50-row mode).
+constexpr uint8_t kMaxTextRows = 50;
+
 struct MachineConfig {
     // Drive letter ('A'..'Z') -> host directory. C: is the current directory by default.
     std::map<char, std::string> hostDrives{{'C', "."}};
@@ -57,7 +60,9 @@ struct MachineConfig {
     // The enhanced adapter is not the active display: its colour/monochrome answer
     // disagrees with the video mode (a second display is in use).
     bool enhancedInactive = false;
-    uint8_t textRows = 25;
+    // 1 to 50; 0: not set, the user's terminal's height where the output is a terminal
+    // (terminal::adaptConfig), else 25.
+    uint8_t textRows = 0;
     uint8_t machineId = 0xFE;
     bool multitaskerBuffer = false;
 

@@ -7,6 +7,14 @@ namespace voltool {
 bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out,
                      std::string& why) {
     out = VolumePath{};
+    // An image is one volume, whatever drive it is shown as: "E:\\X" would otherwise be
+    // a name "E:" in the root, refused later with a puzzling "path not found".
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        std::string rest = text.substr(2);
+        if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) rest.insert(0, "\\");
+        why = text + ": drive letters are not used in volume paths; write " + rest;
+        return false;
+    }
     std::string body = text;
     size_t open = body.find('[');
     if (open != std::string::npos) {

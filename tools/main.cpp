@@ -16,7 +16,8 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"create", 1, 6, voltool::createCommand,
-     "create IMAGE [--capacity BYTES] [--label LABEL | --init]   new blank image"},
+     "create IMAGE [--capacity SIZE] [--label LABEL | --init]   new blank image (SIZE: 650M, 1G, "
+     "bytes)"},
     {"init", 1, 2, voltool::initCommand, "init IMAGE [LABEL]          initialise a blank volume"},
     {"put", 3, 3, voltool::putCommand,
      "put IMAGE HOSTFILE \\DIR\\NAME.EXT   add the host file as a new version"},

@@ -12,6 +12,7 @@
 #include "tools/dos_path.h"
 #include "tools/exit_codes.h"
 #include "tools/session.h"
+#include "volume/sizes.h"
 
 namespace voltool {
 namespace {
@@ -108,7 +109,11 @@ int createCommand(const Args& args) {
     uint64_t capacity = 0;
     std::optional<std::string> label;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--capacity" && i + 1 < args.size() && parseCount(args[i + 1], capacity)) {
+        if (args[i] == "--capacity") {
+            if (i + 1 == args.size() || !volume::parseSize(args[i + 1], capacity)) {
+                complain("create: --capacity takes a size such as 650M, 1G or a count of bytes");
+                return kUsage;
+            }
             ++i;
         } else if (args[i] == "--label" && i + 1 < args.size()) {
             label = args[++i];
@@ -130,7 +135,11 @@ int createCommand(const Args& args) {
         return kIoError;
     }
     if (!label) return kOk;
-    return initCommand({image, *label});
+    int code = initCommand({image, *label});
+    // A create that fails leaves nothing behind, so the same command can simply be
+    // run again once corrected.
+    if (code != kOk) ::unlink(image.c_str());
+    return code;
 }
 
 int initCommand(const Args& args) {
@@ -177,6 +186,10 @@ int mkdirCommand(const Args& args) {
     if (!vol) return code;
     DosStamp stamp = now();
     volume::Error e = vol->makeDirectory(dir.path, stamp.time, stamp.date);
+    if (e == volume::Error::AccessDenied && vol->isDirectory(dir.path)) {
+        complain(args[0] + ": " + showPath(dir.path) + ": the directory exists already");
+        return kRefused;
+    }
     return e == volume::Error::None ? kOk : refuse(args[0], showPath(dir.path), e);
 }
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/terminal/cp437.h"
+#include "pc/terminal/key_decoder.h"
 #include "pc/terminal/restore.h"
 #include "pc/terminal/screen_model.h"
 #include "pc/terminal/screen_picture.h"
@@ -35,7 +38,13 @@ namespace pc::terminal {
 
 namespace {
 
-constexpr uint32_t kScreenBytes = kScreenColumns * kScreenRows * 2;
+// The key word the terminal's Ctrl-Z decodes to.
+const uint16_t kCtrlZ = keyWordForAscii(0x1A);
+
+// The text screen's bytes: its rows of 80 cells of character and attribute.
+uint32_t screenBytes(const Bios& bios) {
+    return uint32_t{std::min(bios.rows(), kMaxTextRows)} * kScreenColumns * 2;
+}
 
 void writeAll(int fd, const uint8_t* bytes, size_t length) {
     while (length > 0) {
@@ -47,7 +56,9 @@ void writeAll(int fd, const uint8_t* bytes, size_t length) {
 }
 
 void lineSink(int handle, std::span<const uint8_t> bytes) {
-    writeAll(handle == 2 ? STDERR_FILENO : STDOUT_FILENO, bytes.data(), bytes.size());
+    int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
+    writeAll(fd, bytes.data(), bytes.size());
+    noteLineOutput(fd, bytes);
 }
 
 // A terminfo string capability, or "" when the terminal has none.
@@ -57,10 +68,10 @@ std::string capability(const char* name) {
     return s;
 }
 
-int terminalColumns() {
+winsize terminalSize() {
     winsize size{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-    return size.ws_col;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+    return size;
 }
 
 std::unique_ptr<Presenter>& presenter() {
@@ -77,8 +88,8 @@ Presenter::Presenter(Machine& machine)
       outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
     input_.setInterruptHook([this] { handleResize(); });
     const Bios& bios = machine_.bios();
-    if (uint8_t* p = memory().at({0, bios.screenSegment()}, kScreenBytes)) {
-        std::memcpy(start_.data(), p, start_.size());
+    if (uint8_t* p = memory().at({0, bios.screenSegment()}, screenBytes(bios))) {
+        std::memcpy(start_.data(), p, screenBytes(bios));
     }
 }
 
@@ -87,8 +98,9 @@ Presenter::~Presenter() {
 }
 
 bool Presenter::screenDiffersFromStart() const {
-    const uint8_t* p = memory().at({0, machine_.bios().screenSegment()}, kScreenBytes);
-    return p != nullptr && std::memcmp(p, start_.data(), start_.size()) != 0;
+    const Bios& bios = machine_.bios();
+    const uint8_t* p = memory().at({0, bios.screenSegment()}, screenBytes(bios));
+    return p != nullptr && std::memcmp(p, start_.data(), screenBytes(bios)) != 0;
 }
 
 void Presenter::screenChanged(uint16_t cells) {
@@ -142,8 +154,9 @@ bool Presenter::takeOver() {
     }
     // Writing the last column must not wrap and scroll the terminal.
     putp(capability("rmam").c_str());
-    setLeaveSequence(capability("sgr0") + capability("cnorm") + capability("smam") +
-                     capability("rmcup"));
+    leaveSequence_ =
+        capability("sgr0") + capability("cnorm") + capability("smam") + capability("rmcup");
+    setLeaveSequence(leaveSequence_);
     fullScreen_ = true;
     shownTop_ = -1;
     cursorShown_ = true;
@@ -166,8 +179,8 @@ void Presenter::leave() {
         out_ = nullptr;
         machine_.setConsoleSink(lineSink);
         if (!deferredErrors_.empty()) {
-            writeAll(STDERR_FILENO, reinterpret_cast<const uint8_t*>(deferredErrors_.data()),
-                     deferredErrors_.size());
+            lineSink(2, {reinterpret_cast<const uint8_t*>(deferredErrors_.data()),
+                         deferredErrors_.size()});
             deferredErrors_.clear();
         }
     }
@@ -216,14 +229,15 @@ void Presenter::paint(bool everything) {
     if (!fullScreen_) return;
     if (takeResize()) handleResize();
     const Bios& bios = machine_.bios();
-    const uint8_t* video = memory().at({0, bios.screenSegment()}, kScreenBytes);
+    const uint8_t* video = memory().at({0, bios.screenSegment()}, screenBytes(bios));
     if (video == nullptr) return;
     uint16_t position = bios.cursorPosition();
     int cursorRow = position >> 8, cursorColumn = position & 0xFF;
     bool cursorVisible = !bios.cursorHidden();
-    int top = viewTop(LINES, cursorRow, followCursor_ || cursorVisible);
+    const int screenRows = static_cast<int>(screenBytes(bios) / (kScreenColumns * 2));
+    int top = viewTop(LINES, screenRows, cursorRow, followCursor_ || cursorVisible);
     if (top != shownTop_) everything = true;
-    int rows = std::min(LINES, kScreenRows - top);
+    int rows = std::min(LINES, screenRows - top);
     int shownColumns = std::min(COLS, kScreenColumns);
     for (int r = 0; r < rows; ++r) {
         const uint8_t* line = video + 2 * (top + r) * kScreenColumns;
@@ -258,6 +272,32 @@ void Presenter::handleResize() {
     ::werase(stdscr);
     ::clearok(curscr, TRUE);
     paint(true);
+}
+
+bool Presenter::suspend() {
+    // Raw mode delivers Ctrl-Z as a byte; the terminal would have stopped the job. Do
+    // what it would, as other full-screen programs do. Started without job control
+    // (the signal ignored), Ctrl-Z stays a key.
+    struct sigaction previous {};
+    ::sigaction(SIGTSTP, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return false;
+    // The user's own screen and modes while the job is stopped.
+    setLeaveSequence({});
+    putp(capability("smam").c_str());
+    endwin();
+    restoreTerminalModes();
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &stop, &previous);
+    ::kill(0, SIGTSTP);  // the whole job, as the terminal's Ctrl-Z does
+    ::sigaction(SIGTSTP, &previous, nullptr);
+    // Continued: the next update takes the terminal back (curses restores its modes);
+    // the window may have changed its size meanwhile.
+    putp(capability("rmam").c_str());
+    setLeaveSequence(leaveSequence_);
+    handleResize();
+    return true;
 }
 
 void Presenter::consoleOutput(int handle, const uint8_t* bytes, size_t length) {
@@ -310,6 +350,7 @@ bool Presenter::feedKeys(bool wait) {
         TerminalInput::Event e = input_.next(wait && !any, fullScreen_);
         switch (e.result) {
             case TerminalInput::Result::Key:
+                if (e.key == kCtrlZ && fullScreen_ && inputIsTerminal_ && suspend()) continue;
                 keyboard.push(e.key);
                 any = true;
                 continue;  // take in whatever else has already arrived
@@ -327,8 +368,11 @@ bool Presenter::feedKeys(bool wait) {
 
 void adaptConfig(MachineConfig& config) {
     if (!::isatty(STDOUT_FILENO)) return;
-    int width = terminalColumns();
-    if (width > 0 && width < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
+    winsize size = terminalSize();
+    if (size.ws_col > 0 && size.ws_col < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
+    // As many text rows as the window shows, so that a listing's pages fit it.
+    if (config.textRows == 0 && size.ws_row > 0)
+        config.textRows = static_cast<uint8_t>(std::min<int>(size.ws_row, kMaxTextRows));
 }
 
 void attachTerminal(Machine& machine) {
@@ -338,7 +382,11 @@ void attachTerminal(Machine& machine) {
     Presenter* p = presenter().get();
     machine.bios().setVideoListener(p);
     machine.keyboard().setSource([p](bool wait) { return p->feedKeys(wait); });
-    machine.atExit([p] { p->leave(); });
+    machine.setConsoleSink(lineSink);
+    machine.atExit([p] {
+        p->leave();
+        endOpenLine();
+    });
 }
 
 }  // namespace pc::terminal

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/bios/bios.h"
+#include "pc/machine_config.h"
 #include "pc/terminal/input.h"
 
 struct screen;
@@ -35,6 +36,9 @@ class Presenter : public VideoListener {
     void drawCell(int row, int column, uint16_t cell);
     short pairFor(uint8_t attribute);
     void handleResize();
+    // Ctrl-Z in full-screen mode: stops the job with the terminal given back, takes it
+    // again when continued. False when there is no job control to stop.
+    bool suspend();
     void consoleOutput(int handle, const uint8_t* bytes, size_t length);
     void useLineInput();
     bool screenDiffersFromStart() const;
@@ -54,11 +58,13 @@ class Presenter : public VideoListener {
     int shownTop_ = -1;
     ::screen* screen_ = nullptr;
     FILE* out_ = nullptr;
-    std::array<uint8_t, 4000> start_{};   // the screen as the program found it
-    std::array<uint16_t, 2000> shown_{};  // what the terminal shows, by terminal row
-    std::array<short, 256> pairs_{};      // colour pair of each attribute; 0: none yet
+    // The screen as the program found it; what the terminal shows, by terminal row.
+    std::array<uint8_t, kMaxTextRows * 80 * 2> start_{};
+    std::array<uint16_t, kMaxTextRows * 80> shown_{};
+    std::array<short, 256> pairs_{};  // colour pair of each attribute; 0: none yet
     short nextPair_ = 1;
     std::string deferredErrors_;
+    std::string leaveSequence_;  // the bytes that leave full-screen mode
 };
 
 }  // namespace pc::terminal

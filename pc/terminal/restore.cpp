@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace pc::terminal {
@@ -20,6 +21,9 @@ KeptModes keptInput, keptOutput;
 std::array<char, 512> leaveBytes;
 volatile sig_atomic_t leaveLength = 0;
 volatile sig_atomic_t resized = 0;
+// Which of standard output and error (1, 2) are terminals; the one whose line is open.
+bool isTerminal[3] = {};
+volatile sig_atomic_t openLineFd = -1;
 
 constexpr std::array<int, 9> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
                                                SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
@@ -39,6 +43,7 @@ void restoreFromSignal() {
     }
     if (keptInput.kept) ::tcsetattr(STDIN_FILENO, TCSANOW, &keptInput.modes);
     if (keptOutput.kept) ::tcsetattr(STDOUT_FILENO, TCSANOW, &keptOutput.modes);
+    endOpenLine();
 }
 
 void onEndingSignal(int signalNumber) {
@@ -53,6 +58,8 @@ void onResize(int) {
 }  // namespace
 
 void saveTerminalModes() {
+    isTerminal[STDOUT_FILENO] = ::isatty(STDOUT_FILENO) != 0;
+    isTerminal[STDERR_FILENO] = ::isatty(STDERR_FILENO) != 0;
     keptInput.kept = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &keptInput.modes) == 0;
     keptOutput.kept = ::isatty(STDOUT_FILENO) && ::tcgetattr(STDOUT_FILENO, &keptOutput.modes) == 0;
 }
@@ -89,6 +96,20 @@ bool takeResize() {
     if (!resized) return false;
     resized = 0;
     return true;
+}
+
+void noteLineOutput(int fd, std::span<const uint8_t> bytes) {
+    if (bytes.empty() || (fd != STDOUT_FILENO && fd != STDERR_FILENO) || !isTerminal[fd]) return;
+    openLineFd = bytes.back() == '\n' ? -1 : fd;
+}
+
+// Async-signal-safe: only write.
+void endOpenLine() {
+    sig_atomic_t fd = openLineFd;
+    openLineFd = -1;
+    if (fd < 0) return;
+    while (::write(fd, "\r\n", 2) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace pc::terminal

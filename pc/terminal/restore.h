@@ -2,6 +2,8 @@
 // terminal modes as they were at start and the bytes that leave full-screen mode.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace pc::terminal {
@@ -17,5 +19,12 @@ void setLeaveSequence(std::string_view bytes);
 void installSignalHandlers();
 // True once after each change of the terminal's size.
 bool takeResize();
+
+// Output in line mode, noted for the end: text that did not finish its line leaves the
+// terminal's cursor behind it, where the shell's prompt would start. The end of the
+// program (normal, or by a signal) then adds the line end a DOS shell would, on the
+// terminal only; files and pipes keep exactly what the program wrote.
+void noteLineOutput(int fd, std::span<const uint8_t> bytes);
+void endOpenLine();
 
 }  // namespace pc::terminal

@@ -19,9 +19,9 @@ CellStyle styleOf(uint8_t attribute) {
     return s;
 }
 
-int viewTop(int terminalRows, int cursorRow, bool followCursor) {
-    if (terminalRows <= 0 || terminalRows >= kScreenRows || !followCursor) return 0;
-    if (cursorRow >= kScreenRows) cursorRow = kScreenRows - 1;
+int viewTop(int terminalRows, int screenRows, int cursorRow, bool followCursor) {
+    if (terminalRows <= 0 || terminalRows >= screenRows || !followCursor) return 0;
+    if (cursorRow >= screenRows) cursorRow = screenRows - 1;
     return cursorRow < terminalRows ? 0 : cursorRow - terminalRows + 1;
 }
 
@@ -94,6 +94,40 @@ FallbackGlyph fallbackGlyph(uint8_t code) {
         default:
             return {'?', false};
     }
+}
+
+namespace {
+constexpr uint8_t kTopLeft = 0xC9, kTopRight = 0xBB, kBottomLeft = 0xC8, kBottomRight = 0xBC;
+constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
+}  // namespace
+
+std::vector<std::string> framedText(std::span<const uint8_t> cells) {
+    const int rows = static_cast<int>(cells.size() / (2 * kScreenColumns));
+    auto at = [&](int row, int column) { return cells[2 * (row * kScreenColumns + column)]; };
+    std::vector<std::string> lines;
+    for (int top = 0; top < rows; ++top) {
+        for (int left = 0; left < kScreenColumns; ++left) {
+            if (at(top, left) != kTopLeft) continue;
+            int right = left + 1;
+            while (right < kScreenColumns && at(top, right) == kHorizontal) ++right;
+            if (right == kScreenColumns || at(top, right) != kTopRight) continue;
+            int bottom = top + 1;
+            while (bottom < rows && at(bottom, left) == kVertical && at(bottom, right) == kVertical)
+                ++bottom;
+            if (bottom == rows || at(bottom, left) != kBottomLeft ||
+                at(bottom, right) != kBottomRight)
+                continue;
+            for (int row = top + 1; row < bottom; ++row) {
+                std::string text;
+                for (int column = left + 1; column < right; ++column)
+                    text += static_cast<char>(at(row, column));
+                size_t first = text.find_first_not_of(" \0");
+                if (first == std::string::npos) continue;
+                lines.push_back(text.substr(first, text.find_last_not_of(" \0") - first + 1));
+            }
+        }
+    }
+    return lines;
 }
 
 }  // namespace pc::terminal

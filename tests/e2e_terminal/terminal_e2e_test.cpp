@@ -40,8 +40,9 @@ TEST_F(TerminalEndToEnd, NarrowTerminalIsAFortyColumnModeAndEndsWith255) {
     TmuxSession session(79, 25, script(""), dir_.path());
     ASSERT_TRUE(session.started());
     EXPECT_EQ(exitCode(), "255");
-    // Message 41 without a line end: the shell's next line follows it directly.
-    EXPECT_TRUE(session.waitForScreen("The program only runs in 80 column mode.shell line after"))
+    // Message 41 has no line end; on a terminal the console adds one at the end, as a DOS
+    // shell would, so the shell's next line starts on a line of its own.
+    EXPECT_TRUE(session.waitForScreen("The program only runs in 80 column mode.\nshell line after"))
         << session.screen();
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
@@ -131,15 +132,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalEndToEnd,
                                          SignalCase{"abort", "ABRT", "134"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TerminalEndToEnd, EndOfPipedInputEndsCleanlyWithTheTerminalBack) {
-    TmuxSession session(80, 25, script(kDrawingCommand, "< /dev/null 2> errors"), dir_.path());
+struct EndedInputCase {
+    const char* name;
+    const char* redirections;
+};
+
+class EndedInputEndToEnd : public TerminalEndToEnd,
+                           public testing::WithParamInterface<EndedInputCase> {};
+
+TEST_P(EndedInputEndToEnd, EndsCleanlyAndSaysWhatTheMessageBoxAsked) {
+    TmuxSession session(80, 25, script(kDrawingCommand, GetParam().redirections), dir_.path());
     ASSERT_TRUE(session.started());
     EXPECT_EQ(exitCode(), "255");
     ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
     EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
-    EXPECT_EQ(file("errors"), "Input ended while a key was awaited.\n");
+    EXPECT_EQ(file("errors"),
+              "The drive specification must include an optical drive.\n"
+              "Press any key to continue...\n"
+              "Input ended while a key was awaited.\n");
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EndedInputEndToEnd,
+    testing::Values(
+        // The box was shown on the terminal and is gone with the alternate screen.
+        EndedInputCase{.name = "onATerminal", .redirections = "< /dev/null 2> errors"},
+        // As from cron: no terminal at all, the box was never shown.
+        EndedInputCase{.name = "withoutATerminal", .redirections = "< /dev/null > out 2> errors"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalEndToEnd, PipedKeysAnswerTheProgram) {
     std::ofstream(dir_.path() / "keys") << "x";
@@ -158,6 +179,34 @@ TEST_F(TerminalEndToEnd, CtrlCInFullScreenModeIsCtrlBreakAndTheTerminalComesBack
     EXPECT_NE(exitCode(), "(no end)");
     ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
     EXPECT_EQ(session.screen().rfind("shell line before", 0), 0u) << session.screen();
+    EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+TEST_F(TerminalEndToEnd, CtrlZInFullScreenModeSuspendsAndResumeRepaints) {
+    // The user's shell has job control: Ctrl-Z stops the job, fg continues it.
+    const std::string script =
+        "set -m; ulimit -c 0; stty -g > modes.before; printf 'shell line before\\n'; "
+        "LANG=C.UTF-8 " +
+        e2e::quoted(kProgram) + " " + kDrawingCommand +
+        "; echo $? > stopped.tmp; stty -g > modes.stopped; mv stopped.tmp stopped;"
+        " printf 'job stopped\\n'; read line; fg; echo $? > rc.tmp; stty -g > modes.after;"
+        " mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
+    TmuxSession session(80, 25, script, dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    session.sendKeys("C-z");
+    EXPECT_EQ(e2e::waitForFile(dir_.path() / "stopped"), "148\n") << "stopped by SIGTSTP";
+    ASSERT_TRUE(session.waitForScreen("job stopped")) << session.screen();
+    std::string shown = session.screen();
+    EXPECT_EQ(shown.rfind("shell line before", 0), 0u) << shown;  // the user's screen
+    EXPECT_EQ(shown.find("Press any key"), std::string::npos) << shown;
+    EXPECT_EQ(file("modes.stopped"), file("modes.before"));
+    session.sendKeys("Enter");  // fg
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    EXPECT_EQ(session.screen().rfind("╔══", 0), 0u) << session.screen();  // repainted
+    session.sendKeys("x");
+    EXPECT_EQ(exitCode(), "0");
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
 

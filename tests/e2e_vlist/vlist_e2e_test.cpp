@@ -81,7 +81,8 @@ class VlistEndToEnd : public testing::Test {
 
     // The program with `arguments` between two lines of the shell; the exit code goes to rc.
     std::string script(const std::string& arguments, const std::string& redirections = "") {
-        return "ulimit -c 0; printf 'shell line before\\n'; UTIL_MACHINE=machine.cfg "
+        // The shell outlives a Ctrl-C that ends the program.
+        return "ulimit -c 0; trap : INT; printf 'shell line before\\n'; UTIL_MACHINE=machine.cfg "
                "LANG=C.UTF-8 " +
                e2e::quoted(kProgram) + " " + arguments + " " + redirections +
                "; echo $? > rc.tmp; mv rc.tmp rc; printf 'shell line after\\n'; sleep 60";
@@ -121,11 +122,64 @@ TEST_F(VlistEndToEnd, PauseWaitsAfterEachScreenfulAndGoesOnWithAKey) {
     }
     EXPECT_EQ(exitCode(), "0");
     ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
-        return shows(s, "       File(s) 75      ") && shows(s, " bytes freeshell line after");
+        return shows(s, "       File(s) 75      ") && shows(s, " bytes free\nshell line after");
     })) << session.screen();
     EXPECT_TRUE(shows(session.screen(), "F074     TXT")) << session.screen();
     EXPECT_EQ(file("e.img"), imageBefore_);
 }
+
+// Without text-rows in the machine file the display has the window's height: /P pauses
+// at its bottom, and nothing of a page scrolls away before the pause.
+struct WindowCase {
+    const char* name;
+    int rows;              // of the window
+    const char* settings;  // more of the machine file
+    std::vector<int> lastOfEachPage;
+};
+
+class WindowEndToEnd : public VlistEndToEnd, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowEndToEnd, PagesFitTheWindow) {
+    const WindowCase& c = GetParam();
+    machine(c.settings);
+    TmuxSession session(80, c.rows, script("VLIST 'E:\\' /P"), dir_.path());
+    ASSERT_TRUE(session.started());
+    const int pageLines =
+        c.lastOfEachPage.size() > 1 ? c.lastOfEachPage[1] - c.lastOfEachPage[0] : 0;
+    for (size_t page = 0; page < c.lastOfEachPage.size(); ++page) {
+        const int last = c.lastOfEachPage[page];
+        ASSERT_TRUE(
+            waitUntil(session, [last](const std::string& s) { return pausedAfter(s, last); }))
+            << "no pause after " << fileName(last) << ":\n"
+            << session.screen();
+        std::string shown = session.screen();
+        if (page == 0) {
+            EXPECT_TRUE(shows(shown, "Directory of E:\\")) << shown;
+            EXPECT_TRUE(shows(shown, fileName(0) + "     TXT")) << shown;
+        } else {
+            EXPECT_TRUE(shows(shown, fileName(last - pageLines + 1) + "     TXT")) << shown;
+        }
+        session.sendKeys("x");
+    }
+    // The rest fits on the last page: no further pause.
+    EXPECT_EQ(exitCode(), "0") << session.screen();
+    EXPECT_EQ(file("e.img"), imageBefore_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowEndToEnd,
+    testing::Values(
+        WindowCase{.name = "fiftyRows", .rows = 50, .settings = "", .lastOfEachPage = {45}},
+        WindowCase{
+            .name = "twentyRows", .rows = 20, .settings = "", .lastOfEachPage = {15, 34, 53, 72}},
+        WindowCase{
+            .name = "twentyFourRows", .rows = 24, .settings = "", .lastOfEachPage = {19, 42, 65}},
+        // A machine file that sets the rows keeps them, whatever the window.
+        WindowCase{.name = "textRowsSet",
+                   .rows = 30,
+                   .settings = "text-rows = 25\n",
+                   .lastOfEachPage = {20, 44, 68}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VlistEndToEnd, EscTypedDuringTheListingStopsItBeforeTheTotals) {
     TmuxSession session(80, 25, script("VLIST 'E:\\' /P /NOCOUNT"), dir_.path());
@@ -137,12 +191,45 @@ TEST_F(VlistEndToEnd, EscTypedDuringTheListingStopsItBeforeTheTotals) {
     session.sendKeys("x Escape y");
     EXPECT_EQ(exitCode(), "0");
     ASSERT_TRUE(waitUntil(session, [](const std::string& s) {
-        return shows(s, " bytes freeshell line after");
+        return shows(s, " bytes free\nshell line after");
     })) << session.screen();
     std::string shown = session.screen();
     EXPECT_TRUE(shows(shown, kPressAnyKey + std::string("\n       File(s) 21      "))) << shown;
     EXPECT_FALSE(shows(shown, "F021")) << shown;
 }
+
+// A listing ended at a pause, where the cursor stands behind "Press any key to
+// continue...": the shell's next line still starts on a line of its own.
+struct EndAtPauseCase {
+    const char* name;
+    std::function<void(const TmuxSession&)> end;
+    const char* exitCode;
+};
+
+class EndAtPauseEndToEnd : public VlistEndToEnd,
+                           public testing::WithParamInterface<EndAtPauseCase> {};
+
+TEST_P(EndAtPauseEndToEnd, ShellLineStartsOnALineOfItsOwn) {
+    TmuxSession session(80, 25, script("VLIST 'E:\\' /P"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(waitUntil(session, [](const std::string& s) { return pausedAfter(s, 20); }))
+        << session.screen();
+    GetParam().end(session);
+    EXPECT_EQ(exitCode(), GetParam().exitCode);
+    ASSERT_TRUE(session.waitForScreen("shell line after")) << session.screen();
+    // Whatever the shell says next (a "Terminated") starts on the next line.
+    EXPECT_TRUE(shows(session.screen(), std::string(kPressAnyKey) + "\n")) << session.screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndAtPauseEndToEnd,
+    testing::Values(EndAtPauseCase{.name = "ctrlC",
+                                   .end = [](const TmuxSession& s) { s.sendKeys("C-c"); },
+                                   .exitCode = "130"},
+                    EndAtPauseCase{.name = "terminate",
+                                   .end = [](const TmuxSession& s) { s.signalChild("TERM"); },
+                                   .exitCode = "143"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VlistEndToEnd, WithoutTheDriverTheMessageBoxShowsAndTheShellScreenComesBack) {
     machine("driver = none\n");

@@ -215,11 +215,26 @@ TEST(MachineConfig, UnknownVariablesAndMissingFilesAreErrors) {
     Loaded l = load();
     EXPECT_FALSE(l.ok);
     EXPECT_NE(l.error.find("UTIL_COLOR: unknown setting 'color'"), std::string::npos) << l.error;
-    Environment clean;
-    clean.set("UTIL_MACHINE", "/no/such/machine.cfg");
-    l = load();
-    EXPECT_FALSE(l.ok);
-    EXPECT_NE(l.error.find("/no/such/machine.cfg"), std::string::npos) << l.error;
+}
+
+TEST(MachineConfig, UtilMachineMustNameAReadableFile) {
+    testing_support::TempDir dir;
+    fs::create_directory(dir.path() / "machine.cfg");
+    struct Case {
+        std::string file;
+        const char* says;
+    } cases[] = {
+        {.file = "/no/such/machine.cfg", .says = "/no/such/machine.cfg: No such file"},
+        // A directory reads as nothing: it must not pass for an empty configuration.
+        {.file = (dir.path() / "machine.cfg").string(), .says = "machine.cfg: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        Environment env;
+        env.set("UTIL_MACHINE", c.file);
+        Loaded l = load();
+        EXPECT_FALSE(l.ok) << c.file;
+        EXPECT_NE(l.error.find(c.says), std::string::npos) << l.error;
+    }
 }
 
 }  // namespace

@@ -209,4 +209,18 @@ TEST(ProgramTest, CommandThatDrewGivesTheUsersScreenAndCursorBack) {
     EXPECT_EQ(cursor.shape, kColourCursorShape);
 }
 
+TEST(ProgramTest, InputEndedAtAMessageBoxLeavesItsTextOnStandardError) {
+    // Run from cron or with </dev/null: no key will come, and the box may never have
+    // been shown. What it said still reaches the user, before the note of the end.
+    pc::Machine& m = testing_support::bootTestMachine();
+    m.keyboard().setSource([](bool) { return false; });
+    Arguments arguments{"UTIL7D40.EXE", "vlist", "e:"};
+    EXPECT_EQ(run(arguments), pc::kInputEndedExit);
+    EXPECT_EQ(m.capturedErr,
+              "The drive specification must include an optical drive.\n"
+              "Press any key to continue...\n"
+              "Input ended while a key was awaited.\n");
+    EXPECT_EQ(m.capturedOut, "");
+}
+
 }  // namespace

@@ -40,15 +40,17 @@ struct Session {
     int status = -1;
 };
 
-// Runs `scenario` in a child on a fresh 80x25 terminal; `user` is called with what the
-// terminal has shown so far and may type into it (returns what to type, once).
+// Runs `scenario` in a child on a fresh terminal of 80 columns and `rows` rows; `user`
+// is called with what the terminal has shown so far and may type into it (returns what
+// to type, once).
 Session runOnTerminal(const std::function<void()>& scenario,
-                      const std::function<std::string(const std::string&)>& user) {
+                      const std::function<std::string(const std::string&)>& user,
+                      unsigned short rows = 25) {
     Session s;
     int master = -1, slave = -1;
     winsize size{};
     size.ws_col = 80;
-    size.ws_row = 25;
+    size.ws_row = rows;
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return s;
     int report[2];
     if (::pipe(report) != 0) return s;
@@ -171,6 +173,25 @@ TEST(PresenterTest, RunThatNeverRefreshesNeverTakesTheTerminalOver) {
     ASSERT_TRUE(WIFEXITED(s.status)) << s.report;
     EXPECT_EQ(s.output.find(kEnterAlternateScreen), std::string::npos);
     EXPECT_NE(s.output.find("listing"), std::string::npos);
+}
+
+TEST(PresenterTest, TallWindowIsATallDisplayShownToItsLastRow) {
+    Session s = runOnTerminal(
+        [] {
+            check(displayInfo().rows == 50, "the display has the window's 50 rows");
+            writeCells("TOP", 3, kNormalAttribute, 0);
+            refreshScreen();
+            setCursor(0x2D00, kColourCursorShape);  // row 45, below the program's 25
+            platform::writeOut("row forty-five\r\n", 16);
+            check(videoRow(45) == "row forty-five", "printed on row 45");
+        },
+        noKeys, 50);
+    ASSERT_TRUE(WIFEXITED(s.status)) << s.report;
+    EXPECT_EQ(WEXITSTATUS(s.status), 0) << s.report;
+    size_t top = s.output.find("TOP"), bottom = s.output.find("row forty-five");
+    ASSERT_NE(top, std::string::npos);
+    EXPECT_NE(bottom, std::string::npos) << "the lower half of the display is shown";
+    EXPECT_LT(top, bottom);
 }
 
 int breaks = 0;

@@ -197,7 +197,8 @@ TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
         {{"put", img, host("b", "b"), "\\D"}, kRefused, "access denied"},
         {{"put", img, host("b", "b"), "\\NO\\A"}, kRefused, "path not found"},
         {{"put", img, (dir.path() / "missing").string(), "\\B"}, kIo, "missing"},
-        {{"mkdir", img, "\\D"}, kRefused, "access denied"},
+        {{"mkdir", img, "\\D"}, kRefused, "\\D: the directory exists already"},
+        {{"mkdir", img, "\\A"}, kRefused, "access denied"},
         {{"create", img}, kRefused, "never overwritten"},
         {{"init", img, "AGAIN"}, kRefused, "refused"},
         {{"get", img, "\\A", existing}, kRefused, "never overwritten"},
@@ -216,6 +217,108 @@ TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
     }
     EXPECT_EQ(slurp(existing), "do not touch");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x")) << "no half copy left";
+}
+
+// The capacity a volume was made with, as the store reads it back.
+uint64_t capacityOf(const std::string& image) {
+    volume::Error e;
+    auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
+    return vol ? vol->capacity() : 0;
+}
+
+TEST_F(Voltool, CapacityIsWrittenAsInTheMachineFile) {
+    struct Case {
+        const char* words;
+        uint64_t bytes;
+    } cases[] = {
+        {.words = "650M", .bytes = 650ull << 20},
+        {.words = "1G", .bytes = 1ull << 30},
+        {.words = "64k", .bytes = 64ull << 10},
+        {.words = "3000", .bytes = 3000},
+    };
+    for (const Case& c : cases) {
+        std::string img = image(std::string(c.words) + ".img");
+        Outcome r = tool({"create", img, "--capacity", c.words, "--init"});
+        ASSERT_EQ(r.code, kOk) << c.words << ": " << r.err;
+        EXPECT_EQ(capacityOf(img), c.bytes) << c.words;
+    }
+}
+
+TEST_F(Voltool, FailedCreateLeavesNoFileBehind) {
+    const std::string img = (dir.path() / "new.img").string();
+    struct Case {
+        std::vector<std::string> options;
+        const char* says;
+    } cases[] = {
+        {.options = {"--label", "MUCHTOOLONGLABEL"}, .says = "invalid label"},
+        {.options = {"--label", "MY.DISC"}, .says = "invalid label"},
+        {.options = {"--capacity", "lots"}, .says = "650M"},
+        {.options = {"--capacity", "1.5G"}, .says = "650M"},
+        {.options = {"--capacity", "2T"}, .says = "650M"},
+        {.options = {"--capacity"}, .says = "650M"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"create", img};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Outcome r = tool(args);
+        EXPECT_EQ(r.code, kUsage) << c.options.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(img)) << c.options.back() << " left a file";
+    }
+    // Corrected, the same command succeeds: nothing was left in its way.
+    written.push_back(img);
+    Outcome r = tool({"create", img, "--label", "MYDISC"});
+    EXPECT_EQ(r.code, kOk) << r.err;
+}
+
+TEST_F(Voltool, DriveLettersInVolumePathsAreExplained) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "a"), "\\A"}).code, kOk);
+    std::string file = host("f", "x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* suggests;
+    } cases[] = {
+        {.args = {"put", img, file, "E:\\X.TXT"}, .suggests = "write \\X.TXT"},
+        {.args = {"get", img, "e:\\A[1]", "-"}, .suggests = "write \\A[1]"},
+        {.args = {"mkdir", img, "E:DIR"}, .suggests = "write \\DIR"},
+        {.args = {"list", img, "E:"}, .suggests = "write \\"},
+        {.args = {"share", img, "\\A", "E:/B"}, .suggests = "write /B"},
+        {.args = {"erase", img, "E:\\A"}, .suggests = "write \\A"},
+    };
+    std::string before = slurp(img);
+    for (const Case& c : cases) {
+        Outcome r = tool(c.args);
+        EXPECT_EQ(r.code, kUsage) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("drive letters are not used"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.suggests), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(img), before);
+}
+
+// The EXAMPLES of voltool(1), run as written in a directory of their own.
+TEST_F(Voltool, ManualPageExamplesRun) {
+    std::ifstream page(UTIL_SOURCE_DIR "/docs/man/voltool.1");
+    std::string line,
+        script = "set -e; voltool() { " + quote(UTIL_BINARY_DIR "/voltool") + " \"$@\"; }\n";
+    bool inExample = false;
+    while (std::getline(page, line)) {
+        if (line == ".EE") break;
+        if (inExample) {
+            for (auto [from, to] : {std::pair{"\\-", "-"}, {"\\e", "\\"}})
+                for (size_t at; (at = line.find(from)) != std::string::npos;)
+                    line.replace(at, std::string(from).size(), to);
+            script += line + "\n";
+        }
+        inExample = inExample || line == ".EX";
+    }
+    ASSERT_NE(script.find("voltool create"), std::string::npos) << "no examples found";
+    host("budget.txt", "Budget 1987: 12,900.\n");
+    written.push_back((dir.path() / "archive.img").string());
+    Outcome r = shell("cd " + quote(dir.path().string()) + " && bash -c " + quote(script));
+    EXPECT_EQ(r.code, kOk) << script << r.err;
+    EXPECT_EQ(slurp(dir.path() / "old-budget.txt"), "Budget 1987: 12,900.\n");
+    EXPECT_NE(r.out.find("intact"), std::string::npos) << r.out;
 }
 
 TEST_F(Voltool, FullVolumeLeavesTheVersionIncomplete) {

@@ -1,0 +1,37 @@
+#include "volume/sizes.h"
+
+#include <cctype>
+
+namespace volume {
+
+bool parseSize(std::string_view text, uint64_t& bytes) {
+    if (text.empty()) return false;
+    uint64_t unit = 1;
+    switch (std::toupper(static_cast<unsigned char>(text.back()))) {
+        case 'K':
+            unit = uint64_t{1} << 10;
+            break;
+        case 'M':
+            unit = uint64_t{1} << 20;
+            break;
+        case 'G':
+            unit = uint64_t{1} << 30;
+            break;
+        default:
+            break;
+    }
+    if (unit != 1) text.remove_suffix(1);
+    if (text.empty()) return false;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (value > UINT64_MAX / unit) return false;
+    bytes = value * unit;
+    return true;
+}
+
+}  // namespace volume
