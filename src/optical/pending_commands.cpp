@@ -8,5 +8,4 @@ void notAvailable(const char* word) { platform::printErr("%s is not available ye
 }  // namespace
 
 void initializeVolume() { notAvailable("OPINIT"); }
-void promoteFile() { notAvailable("PROMOTE"); }
 void eradicateFile() { notAvailable("ERADICATE"); }
