@@ -39,6 +39,21 @@ void refuse(int message) {
     showMessage(messageText(message));
 }
 
+// The message of the first test the request fails, in the order they are made; -1
+// when it passes them all.
+int refusalOf(const RequestState& request) {
+    if (request.pathNotFound) return kMsgPathNotFound;
+    if (hasWildCard(request.primaryPath) || hasWildCard(request.secondaryPath))
+        return kMsgPromoteNoWildcards;
+    if (std::strchr(request.secondaryPath, '[') != nullptr) return kMsgPromoteNoTargetVersion;
+    if (request.versionMode == kAllVersions &&
+        sameIgnoringCase(request.primaryPath, request.secondaryPath))
+        return kMsgInvalidFilenameParameter;
+    if (request.versionMode == kNumberedVersion && request.versionNumber == 0)
+        return kMsgInvalidFilenameParameter;
+    return -1;
+}
+
 // The path with "[n]" or "[.]" appended, then copied. A suffix that would not fit the
 // field is refused rather than cut.
 void promoteOneVersion(RequestState& request) {
@@ -105,18 +120,10 @@ int appendToPath(char* field, const char* suffix) {
 void promoteFile() {
     RequestState& request = requestState();
     if (checkDriver() != 0) return;
-    if (request.pathNotFound) return refuse(kMsgPathNotFound);
-    if (hasWildCard(request.primaryPath) || hasWildCard(request.secondaryPath))
-        return refuse(kMsgPromoteNoWildcards);
-    if (std::strchr(request.secondaryPath, '[') != nullptr)
-        return refuse(kMsgPromoteNoTargetVersion);
-    if (request.versionMode == kAllVersions &&
-        sameIgnoringCase(request.primaryPath, request.secondaryPath))
-        return refuse(kMsgInvalidFilenameParameter);
-    if (request.versionMode == kNumberedVersion && request.versionNumber == 0)
-        return refuse(kMsgInvalidFilenameParameter);
-
-    if (request.versionMode == kAllVersions) {
+    int refusal = refusalOf(request);
+    if (refusal >= 0) {
+        refuse(refusal);
+    } else if (request.versionMode == kAllVersions) {
         promoteAllVersions(request);
     } else {
         promoteOneVersion(request);
