@@ -7,8 +7,6 @@
 // Run: bench_vlist_bench [UTIL7D40 [RUNS]]   (default: util7d40 beside the bench folder)
 // Images and directories go to a temporary folder under $TMPDIR, removed at the end.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "control/request_state.h"
 #include "optical/commands.h"
 #include "optical/country_format.h"
@@ -29,65 +28,37 @@
 #include "screen/display.h"
 #include "volume/volume.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 constexpr int kVersionsPerFile = 10;
 const int kSizes[] = {1000, 10000, 100000};  // versions (and host files)
 
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Building is set-up, not what is measured: no sync per version, one at the end.
-class UnsyncedStorage : public volume::Storage {
-  public:
-    explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
-        return inner_->overwrite(o, b);
-    }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    uint64_t size() override { return inner_->size(); }
-    bool syncInner() { return inner_->sync(); }
-
-  private:
-    std::unique_ptr<volume::Storage> inner_;
-};
+using bench::median;
+using bench::millis;
+using bench::timeCommand;
 
 constexpr uint64_t kCapacity = uint64_t{1} << 30;
 
 bool buildImage(const fs::path& image, int files) {
-    if (volume::Volume::createBlank(image.string(), kCapacity) != volume::Error::None) return false;
-    auto storage =
-        std::make_unique<UnsyncedStorage>(volume::openFileStorage(image.string(), false, false));
-    UnsyncedStorage* raw = storage.get();
-    volume::Error error = volume::Error::None;
-    auto vol = volume::Volume::mount(std::move(storage), 0, error);
-    if (!vol || vol->initialise("BENCH", 0, 0x0E65) != volume::Error::None) return false;
     const std::string body(100, 'x');
-    for (int v = 0; v < kVersionsPerFile; ++v) {
-        for (int f = 0; f < files; ++f) {
-            char name[16];
-            std::snprintf(name, sizeof name, "F%07d.DAT", f);
-            std::unique_ptr<volume::VersionWriter> w;
-            if (vol->createVersion({name}, 0x70A0, 0x0E65, w) != volume::Error::None) return false;
-            w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, error);
-            if (w->commit() != volume::Error::None) return false;
+    return bench::buildVolume(image, kCapacity, [&](volume::Volume& vol) {
+        volume::Error error = volume::Error::None;
+        for (int v = 0; v < kVersionsPerFile; ++v) {
+            for (int f = 0; f < files; ++f) {
+                char name[16];
+                std::snprintf(name, sizeof name, "F%07d.DAT", f);
+                std::unique_ptr<volume::VersionWriter> w;
+                if (vol.createVersion({name}, 0x70A0, 0x0E65, w) != volume::Error::None)
+                    return false;
+                w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, error);
+                if (w->commit() != volume::Error::None) return false;
+            }
         }
-    }
-    return raw->syncInner();
+        return true;
+    });
 }
 
 bool buildHostDirectory(const fs::path& dir, int files) {
@@ -103,31 +74,6 @@ bool buildHostDirectory(const fs::path& dir, int files) {
         if (!ok) return false;
     }
     return true;
-}
-
-// Wall time of one run of `argv` with standard input from and standard output to
-// /dev/null; -1 when it did not end with exit code 0.
-double timeCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    auto start = Clock::now();
-    pid_t child;
-    int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    double ms = millis(Clock::now() - start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 double medianOfRuns(int runs, const std::vector<std::string>& argv,

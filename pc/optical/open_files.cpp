@@ -76,11 +76,15 @@ class VersionWriterFile final : public OpenFile {
     }
     DosResult<uint32_t> write(std::span<const uint8_t> from) override {
         if (!writer_) return {0, DosError::InvalidHandle};
+        // Bytes once written stay: the only place to write is the end, and a withdrawn
+        // version takes nothing more.
+        if (withdrawn_ || position_ != size_) return {0, DosError::AccessDenied};
         if (from.empty()) return {0, DosError::None};
         volume::Error e = volume::Error::None;
         uint32_t count = writer_->write(from, e);
         volume_->changed();
         size_ += count;
+        position_ = size_;
         // A full volume is a short count, which is how DOS tells a program the disk is full.
         if (e != volume::Error::None && e != volume::Error::Full && count == 0)
             return {0, toDosError(e, DosError::WriteFault)};
@@ -88,11 +92,22 @@ class VersionWriterFile final : public OpenFile {
     }
     DosResult<uint32_t> seek(int32_t offset, uint8_t whence) override {
         if (!writer_) return {0, DosError::InvalidHandle};
-        auto target = seekTarget(size_, size_, offset, whence);
+        auto target = seekTarget(position_, size_, offset, whence);
         if (!target) return {0, whence > 2 ? DosError::InvalidFunction : DosError::SeekError};
-        // Bytes once written stay: the only place to write is the end.
-        if (*target != size_) return {0, DosError::AccessDenied};
-        return {size_, DosError::None};
+        // Only a place within what was written: the version has no other bytes.
+        if (*target > size_) return {0, DosError::AccessDenied};
+        position_ = *target;
+        return {position_, DosError::None};
+    }
+    // INT 21h AH=40h with CX=0 before the end, or at the start: the program wants the
+    // file shorter than what it wrote, or empty, which a write-once volume cannot make
+    // of bytes it has recorded. The version is withdrawn instead: it is never completed
+    // and stays on the volume incomplete ('I'), so what was written can never pass for
+    // a finished file. At the end of what was written it changes nothing.
+    DosError truncate() override {
+        if (!writer_) return DosError::InvalidHandle;
+        if (position_ < size_ || position_ == 0) withdrawn_ = true;
+        return DosError::None;
     }
     DosResult<uint32_t> timestamp() override {
         if (!writer_) return {0, DosError::InvalidHandle};
@@ -107,7 +122,7 @@ class VersionWriterFile final : public OpenFile {
     }
     DosError close() override {
         if (!writer_) return DosError::InvalidHandle;
-        volume::Error e = writer_->commit();
+        volume::Error e = withdrawn_ ? volume::Error::None : writer_->commit();
         writer_.reset();
         volume_->changed();
         return toDosError(e, DosError::WriteFault);
@@ -118,6 +133,8 @@ class VersionWriterFile final : public OpenFile {
     std::unique_ptr<volume::VersionWriter> writer_;
     uint16_t time_, date_;
     uint32_t size_ = 0;
+    uint32_t position_ = 0;
+    bool withdrawn_ = false;
 };
 
 }  // namespace

@@ -15,7 +15,9 @@ std::unique_ptr<OpenFile> openVersionForReading(std::shared_ptr<MountedVolume> v
                                                 const volume::VersionInfo& version);
 
 // A new version: bytes are appended as they are written; it becomes complete when the
-// handle is closed. Without a close it stays on the volume as incomplete.
+// handle is closed. Without a close it stays on the volume as incomplete, and so it does
+// when the program cut it short (a write of 0 bytes before its end, or at its start):
+// it is withdrawn.
 std::unique_ptr<OpenFile> openNewVersion(std::shared_ptr<MountedVolume> volume,
                                          std::unique_ptr<volume::VersionWriter> writer,
                                          uint16_t time, uint16_t date);

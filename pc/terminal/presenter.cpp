@@ -105,8 +105,12 @@ bool Presenter::screenDiffersFromStart() const {
 
 void Presenter::screenChanged(uint16_t cells) {
     if (const std::string& picture = machine_.config().picture; !picture.empty()) {
-        const uint8_t* video = memory().at({0, machine_.bios().screenSegment()}, kScreenBytes);
-        if (video != nullptr) writeScreenPicture(picture, video, kScreenRows);
+        const Bios& bios = machine_.bios();
+        const uint32_t bytes = screenBytes(bios);
+        const uint8_t* video = memory().at({0, bios.screenSegment()}, bytes);
+        if (video != nullptr) {
+            writeScreenPicture(picture, video, static_cast<int>(bytes / (kScreenColumns * 2)));
+        }
     }
     if (!fullScreen_) {
         // The first refresh of the whole screen that shows something new takes the

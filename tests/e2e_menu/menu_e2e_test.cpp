@@ -200,11 +200,37 @@ TEST_F(MenuEndToEnd, OpinitThenEradicateThroughTheirDialogs) {
     session_->sendKeys("y");
     expectMenu(3);
     quitWith("q");
-    shell(voltool("list e.img > after.txt"));
+    shell(voltool("list e.img > after.txt; true"));  // shell() drops only the last output
     const std::string after = file("after.txt");
     EXPECT_TRUE(shows(after, "MENU")) << after;
     EXPECT_TRUE(shows(after, "REPORT.TXT[1]")) << after;
     EXPECT_FALSE(shows(after, "REPORT.TXT[2]")) << after;
+
+    // The first version brought back as the newest through the PROMOTE dialog: existing
+    // date, shared data.
+    start();
+    expectMenu(0);
+    session_->sendKeys("p");
+    ASSERT_TRUE(session_->waitForScreen("Preserve the promoted version's time and date."))
+        << session_->screen();
+    session_->sendKeys("Enter");
+    ASSERT_TRUE(session_->waitForScreen("Share data between copy source and target"))
+        << session_->screen();
+    session_->sendKeys("Enter");
+    ASSERT_TRUE(session_->waitForScreen("Enter promote source file")) << session_->screen();
+    session_->sendKeys("'e:\\report.txt[1]' Enter");
+    ASSERT_TRUE(session_->waitForScreen("Enter target of promote")) << session_->screen();
+    session_->sendKeys("'e:\\report.txt' Enter");
+    expectMenu(1);
+    quitWith("q");
+    shell(voltool("list e.img > promoted.txt; true"));
+    const std::string promoted = file("promoted.txt");
+    size_t versions = 0;
+    for (size_t at = promoted.find("\\REPORT.TXT["); at != std::string::npos;
+         at = promoted.find("\\REPORT.TXT[", at + 1)) {
+        ++versions;
+    }
+    EXPECT_EQ(versions, 2u) << promoted;
 }
 
 TEST_F(MenuEndToEnd, ResizedTerminalIsRedrawnFromTheScreen) {
@@ -238,7 +264,11 @@ TEST_F(MenuEndToEnd, InputEndingWhileTheMenuWaitsEndsWith255AndGivesTheTerminalB
     start("< /dev/null 2> errors");
     EXPECT_EQ(exitCode(), "255");
     ASSERT_TRUE(session_->waitForScreen("shell line after")) << session_->screen();
-    EXPECT_EQ(file("errors"), "Input ended while a key was awaited.\n");
+    // The blank disc's note, the framed texts on the screen, and last the reason.
+    const std::string errors = file("errors");
+    const std::string note = "Input ended while a key was awaited.\n";
+    ASSERT_GE(errors.size(), note.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - note.size()), note) << errors;
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
 

@@ -87,7 +87,8 @@ TEST_P(TranslationEndToEnd, TheTranslatedCopyShowsTheNewTextsAndTranslatesBack) 
 
     ASSERT_TRUE(session.waitForScreen("\nend\n")) << session.screen();
     const std::string shown = session.screen();
-    EXPECT_NE(shown.find("translating... exit 0\n"), std::string::npos) << shown;
+    // On a terminal the console ends the unfinished "translating..." line at the end.
+    EXPECT_NE(shown.find("translating...\n exit 0\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("listed 0\n"), std::string::npos) << shown;
     for (const std::string& line :
          {message(language, 32) + " E " + message(language, 33) + " PAGES\n",

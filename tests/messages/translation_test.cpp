@@ -296,8 +296,8 @@ TEST_F(TranslationTest, TheSwitchIsTheWholeFirstArgumentInAnyLetterCase) {
              {"/nls"}, {"/nls", "lang.txt", "more"}, {"/nlsx", "lang.txt"}, {"x", "/nls"}}) {
         Outcome outcome = start(words, machine());
         // Alone or with more than one word the switch ends the run; otherwise the
-        // program starts as usual.
-        EXPECT_EQ(outcome.code, words[0] == "/nls" ? 0 : -1) << words[0] << words.size();
+        // program starts as usual: its menu waits for a key, and the test has none.
+        EXPECT_EQ(outcome.code, words[0] == "/nls" ? 0 : 255) << words[0] << words.size();
         EXPECT_EQ(outcome.out, "") << words[0];
         EXPECT_EQ(readHostFile(program()), image.bytes);
     }

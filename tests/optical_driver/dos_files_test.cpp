@@ -97,8 +97,12 @@ TEST_F(DosFilesTest, CreateWriteCloseAddsACompleteVersion) {
     auto w = created.value->write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     ASSERT_TRUE(w.ok());
     EXPECT_EQ(w.value, bytes.size());
-    // Only the end can be written: no seeking back over written bytes.
-    EXPECT_EQ(created.value->seek(0, 0).error, DosError::AccessDenied);
+    // Only the end can be written: a place before it can be sought, never written, and
+    // there is nothing past it.
+    EXPECT_EQ(created.value->seek(0, 0).value, 0u);
+    EXPECT_EQ(created.value->write({reinterpret_cast<const uint8_t*>("x"), 1}).error,
+              DosError::AccessDenied);
+    EXPECT_EQ(created.value->seek(1, 2).error, DosError::AccessDenied);
     EXPECT_EQ(created.value->seek(0, 2).value, bytes.size());
     // Recorded at once, incomplete until the close.
     auto versions = m.versions({"DIR", "A.DAT"});

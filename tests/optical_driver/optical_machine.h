@@ -11,6 +11,7 @@
 #include "pc/dos/dos.h"
 #include "pc/machine.h"
 #include "pc/optical/optical_drive.h"
+#include "support/optical_files.h"
 #include "support/test_machine.h"
 
 namespace optical_test {
@@ -72,18 +73,9 @@ class OpticalMachine {
     // whether it is closed (complete) or left open (incomplete).
     void write(std::vector<std::string> file, const std::string& bytes, uint16_t time,
                uint16_t date, bool close = true) {
-        auto created = drive().create(dosPath(std::move(file)), 0x20);
-        ASSERT_TRUE(created.ok()) << static_cast<int>(created.error);
-        std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        auto written = created.value->write(data);
-        ASSERT_TRUE(written.ok());
-        ASSERT_EQ(written.value, bytes.size());
-        ASSERT_EQ(created.value->setTimestamp(time, date), pc::DosError::None);
-        if (close) {
-            ASSERT_EQ(created.value->close(), pc::DosError::None);
-        } else {
-            open_.push_back(std::move(created.value));
-        }
+        auto open =
+            testing_support::writeVersion(drive(), std::move(file), bytes, time, date, close);
+        if (open) open_.push_back(std::move(open));
     }
     void makeDirectory(std::vector<std::string> path, uint16_t time = 0, uint16_t date = 0x21) {
         ASSERT_EQ(drive().volume().store().makeDirectory(path, time, date), volume::Error::None);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
 #include "screen/main_menu.h"
-#include "control/main_menu.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -349,21 +349,29 @@ TEST_F(MenuLoopTest, KeysThatMeanNothingChangeNothingVisible) {
 
 TEST_F(MenuLoopTest, MainMenuRunsTheDialogOfEachItem) {
     drawTitlePanel();
-    EXPECT_TRUE(run({kKeyV, kEscKey, kKeyO, kKeyP, kKeyE, kLowerQKey}, MainMenu));
-    ASSERT_EQ(waits_.size(), 6u);
-    // VLIST's first pop-up hangs from row 3, one column left of its item.
-    EXPECT_EQ(waits_[1][3 * 80 + 35] & 0xFF, 0xC9);
-    EXPECT_NE(renderCells(waits_[1].data()).find(messageText(kMsgPauseOption)), std::string::npos);
-    // Esc there, and the menu screen is back with the highlight on Vlist.
-    EXPECT_EQ(highlightedAt(2), kVlistItem);
-    EXPECT_EQ(std::vector<uint16_t>(waits_[2].begin() + 4 * 80, waits_[2].end()),
-              std::vector<uint16_t>(waits_[0].begin() + 4 * 80, waits_[0].end()));
-    // The other three each saved the menu screen with their own item highlighted.
-    const int items[] = {kOpinitItem, kPromoteItem, kEradicateItem};
-    for (size_t n = 3; n < 6; ++n) {
-        EXPECT_EQ(highlightedAt(n), items[n - 3]) << n;
-        EXPECT_EQ(backups_[n], waits_[n]) << n;
-        EXPECT_NE(backups_[n], backups_[n - 1]) << n;
+    EXPECT_TRUE(run({kKeyV, kEscKey, kKeyO, kEscKey, kKeyP, kEscKey, kKeyE, kEscKey, kLowerQKey},
+                    MainMenu));
+    ASSERT_EQ(waits_.size(), 9u);
+    // Each dialog's first pop-up hangs from row 3, one column left of its item, and Esc
+    // there gives the menu screen back with the highlight on that item.
+    const struct {
+        int item;
+        int description;
+    } dialogs[] = {{kVlistItem, kMsgPauseOption},
+                   {kOpinitItem, kMsgVolumeLabelOption},
+                   {kPromoteItem, kMsgExistingDateOption},
+                   {kEradicateItem, kMsgLatestOption}};
+    for (size_t d = 0; d < 4; ++d) {
+        const size_t popup = 1 + 2 * d, back = popup + 1;
+        const int column = MainMenu[dialogs[d].item].column;
+        EXPECT_EQ(waits_[popup][3 * 80 + column - 1] & 0xFF, 0xC9) << d;
+        EXPECT_NE(renderCells(waits_[popup].data()).find(messageText(dialogs[d].description)),
+                  std::string::npos)
+            << d;
+        EXPECT_EQ(highlightedAt(back), dialogs[d].item) << d;
+        EXPECT_EQ(std::vector<uint16_t>(waits_[back].begin() + 4 * 80, waits_[back].end()),
+                  std::vector<uint16_t>(waits_[0].begin() + 4 * 80, waits_[0].end()))
+            << d;
     }
 }
 

@@ -173,7 +173,11 @@ TEST(ProgramTest, InputEndingWhileTheMenuWaitsEndsWith255) {
     Arguments arguments{"UTIL7D40.EXE"};
     EXPECT_EQ(run(arguments), 255);
     EXPECT_EQ(waits, 1);
-    EXPECT_EQ(m.capturedErr, "Input ended while a key was awaited.\n");
+    // The framed texts on the screen (here the menu bar's) come first, then the note.
+    const std::string note = "Input ended while a key was awaited.\n";
+    ASSERT_GE(m.capturedErr.size(), note.size());
+    EXPECT_EQ(m.capturedErr.substr(m.capturedErr.size() - note.size()), note) << m.capturedErr;
+    EXPECT_NE(m.capturedErr.find("Opinit"), std::string::npos) << m.capturedErr;
 }
 
 TEST(ProgramTest, CommandThatDrewGivesTheUsersScreenAndCursorBack) {
