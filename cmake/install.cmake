@@ -18,6 +18,7 @@ endforeach()
 
 install(FILES README.md docs/machine.md docs/volume-format.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(PROGRAMS scripts/make-demo-volume.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME})
 if(EXISTS ${CMAKE_SOURCE_DIR}/lang)
   install(DIRECTORY lang/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/lang)

@@ -46,6 +46,18 @@ uint32_t screenBytes(const Bios& bios) {
     return uint32_t{std::min(bios.rows(), kMaxTextRows)} * kScreenColumns * 2;
 }
 
+// The documentation's picture of the screen, when the machine asks for one: after every
+// change, and whenever the program waits for a key (teletype output tells no one).
+void writePicture(Machine& machine) {
+    const std::string& picture = machine.config().picture;
+    if (picture.empty()) return;
+    const Bios& bios = machine.bios();
+    const uint32_t bytes = screenBytes(bios);
+    if (const uint8_t* video = memory().at({0, bios.screenSegment()}, bytes)) {
+        writeScreenPicture(picture, video, static_cast<int>(bytes / (kScreenColumns * 2)));
+    }
+}
+
 void writeAll(int fd, const uint8_t* bytes, size_t length) {
     while (length > 0) {
         ssize_t n = ::write(fd, bytes, length);
@@ -104,14 +116,7 @@ bool Presenter::screenDiffersFromStart() const {
 }
 
 void Presenter::screenChanged(uint16_t cells) {
-    if (const std::string& picture = machine_.config().picture; !picture.empty()) {
-        const Bios& bios = machine_.bios();
-        const uint32_t bytes = screenBytes(bios);
-        const uint8_t* video = memory().at({0, bios.screenSegment()}, bytes);
-        if (video != nullptr) {
-            writeScreenPicture(picture, video, static_cast<int>(bytes / (kScreenColumns * 2)));
-        }
-    }
+    writePicture(machine_);
     if (!fullScreen_) {
         // The first refresh of the whole screen that shows something new takes the
         // terminal over; reading the user's screen back changes nothing and does not.
@@ -347,6 +352,7 @@ void Presenter::useLineInput() {
 bool Presenter::feedKeys(bool wait) {
     if (takeResize()) handleResize();
     if (fullScreen_ && (wait || cursorDirty_)) paint(false);
+    if (wait) writePicture(machine_);
     useLineInput();
     Keyboard& keyboard = machine_.keyboard();
     bool any = false;

@@ -18,19 +18,6 @@ constexpr std::array<const char*, 16> kPalette = {
 
 constexpr int kCellWidth = 10, kCellHeight = 20, kBaseline = 15;
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void appendGlyph(std::string& out, uint8_t code) {
     char32_t c = code == 0 ? U' ' : cp437ToUnicode(code);
     switch (c) {

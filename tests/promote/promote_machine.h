@@ -30,6 +30,7 @@
 #include "pc/optical/optical_drive.h"
 #include "screen/display.h"
 #include "support/optical_files.h"
+#include "support/screen_text.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 #include "volume/check.h"
@@ -58,14 +59,7 @@ struct DosCall {
     uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
 };
 
-// The text of one screen row, trailing blanks dropped.
-inline std::string rowText(const std::vector<uint16_t>& cells, int row) {
-    std::string text;
-    for (int column = 0; column < kScreenColumns; ++column)
-        text += static_cast<char>(cells[row * kScreenColumns + column] & 0xFF);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testing_support::rowText;
 
 inline std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
