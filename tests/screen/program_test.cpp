@@ -221,7 +221,8 @@ TEST(ProgramTest, InputEndedAtAMessageBoxLeavesItsTextOnStandardError) {
     Arguments arguments{"UTIL7D40.EXE", "vlist", "e:"};
     EXPECT_EQ(run(arguments), pc::kInputEndedExit);
     EXPECT_EQ(m.capturedErr,
-              "The drive specification must include an optical drive.\n"
+              "The drive spec"  // one text, written in two pieces
+              "ification must include an optical drive.\n"
               "Press any key to continue...\n"
               "Input ended while a key was awaited.\n");
     EXPECT_EQ(m.capturedOut, "");
