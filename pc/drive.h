@@ -67,7 +67,7 @@ struct DosResult {
 };
 
 class OpenFile {
-public:
+  public:
     virtual ~OpenFile() = default;
     virtual DosResult<uint32_t> read(std::span<uint8_t> into) = 0;
     // A short count (fewer bytes than asked, no error) tells the caller the disk is full.
@@ -91,11 +91,12 @@ public:
 };
 
 class Drive {
-public:
+  public:
     virtual ~Drive() = default;
     // mode: the low bits of AL of INT 21h AH=3Dh (0 read, 1 write, 2 read/write).
     virtual DosResult<std::unique_ptr<OpenFile>> open(const DosPath& path, uint8_t mode) = 0;
-    virtual DosResult<std::unique_ptr<OpenFile>> create(const DosPath& path, uint16_t attributes) = 0;
+    virtual DosResult<std::unique_ptr<OpenFile>> create(const DosPath& path,
+                                                        uint16_t attributes) = 0;
     virtual DosResult<uint16_t> attributes(const DosPath& path) = 0;
     // Entries of a directory (no "." or ".."); DOS matches names itself.
     virtual DosResult<std::vector<DirEntry>> list(const DosPath& directory) = 0;

@@ -23,8 +23,12 @@ const Handler* Handlers::at(FarAddress a) const {
     return &table_[lin - base];
 }
 
-void setVector(uint8_t n, FarAddress a) { memory().writeFar(uint32_t{n} * 4, a); }
-FarAddress getVector(uint8_t n) { return memory().readFar(uint32_t{n} * 4); }
+void setVector(uint8_t n, FarAddress a) {
+    memory().writeFar(uint32_t{n} * 4, a);
+}
+FarAddress getVector(uint8_t n) {
+    return memory().readFar(uint32_t{n} * 4);
+}
 
 void interrupt(uint8_t n, Cpu& cpu) {
     const Handler* h = machine().handlers().at(getVector(n));

@@ -15,7 +15,7 @@ namespace pc {
 using Handler = std::function<void(Cpu&)>;
 
 class Handlers {
-public:
+  public:
     // Gives `h` a far address of its own (a 1-byte slot holding IRET/RETF in memory).
     FarAddress add(Handler h);
     // Native code at a fixed address outside the handler segment (resident code with
@@ -28,7 +28,7 @@ public:
         placed_.clear();
     }
 
-private:
+  private:
     std::vector<Handler> table_;
     std::map<uint32_t, Handler> placed_;
 };

@@ -15,27 +15,29 @@ struct FarAddress {
 
 constexpr uint32_t kAddressSpace = 0x10FFF0;  // FFFF:FFFF + 1
 
-constexpr uint32_t linearOf(FarAddress a) { return (uint32_t{a.segment} << 4) + a.offset; }
+constexpr uint32_t linearOf(FarAddress a) {
+    return (uint32_t{a.segment} << 4) + a.offset;
+}
 
 // Where things live. One place for every address the machine hands out.
 namespace map {
-constexpr uint16_t kVectorTable = 0x0000;     // 0000:0000, 256 far pointers
-constexpr uint16_t kBiosData = 0x0040;        // 0040:0000
+constexpr uint16_t kVectorTable = 0x0000;       // 0000:0000, 256 far pointers
+constexpr uint16_t kBiosData = 0x0040;          // 0040:0000
 constexpr uint16_t kDriverEntryPointer = 0xB0;  // offset in the BIOS data area
-constexpr uint16_t kDosData = 0x0070;         // DOS's own scratch (default DTA, PSP stand-in)
-constexpr uint16_t kProgramData = 0x0800;     // the program's DOS-visible records (64 KiB)
-constexpr uint16_t kArenaStart = 0x1800;      // conventional-memory heap arena
-constexpr uint16_t kArenaEnd = 0xA000;        // end of conventional memory
+constexpr uint16_t kDosData = 0x0070;           // DOS's own scratch (default DTA, PSP stand-in)
+constexpr uint16_t kProgramData = 0x0800;       // the program's DOS-visible records (64 KiB)
+constexpr uint16_t kArenaStart = 0x1800;        // conventional-memory heap arena
+constexpr uint16_t kArenaEnd = 0xA000;          // end of conventional memory
 constexpr uint16_t kMonoVideo = 0xB000;
 constexpr uint16_t kColourVideo = 0xB800;
 constexpr uint16_t kMultitaskerBuffer = 0xC000;  // a multitasking host's alternate video buffer
-constexpr uint16_t kHandlers = 0xC800;        // native handlers reached by far address
-constexpr uint16_t kDriverStub = 0xD000;      // the resident optical driver's stub and signature
-constexpr uint16_t kRom = 0xF000;             // machine id byte at F000:FFFE
+constexpr uint16_t kHandlers = 0xC800;           // native handlers reached by far address
+constexpr uint16_t kDriverStub = 0xD000;         // the resident optical driver's stub and signature
+constexpr uint16_t kRom = 0xF000;                // machine id byte at F000:FFFE
 }  // namespace map
 
 class Memory {
-public:
+  public:
     // Zero-filled on construction and on clear(); the array never moves, so host
     // pointers into it stay valid for the life of the process.
     static Memory& instance();
@@ -83,15 +85,19 @@ public:
         write16(lin + 2, a.segment);
     }
 
-private:
+  private:
     Memory() { clear(); }
     alignas(16) uint8_t bytes_[kAddressSpace];
 };
 
-inline Memory& memory() { return Memory::instance(); }
+inline Memory& memory() {
+    return Memory::instance();
+}
 
 // Little-endian helpers for byte layouts held in host buffers.
-inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t le32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }

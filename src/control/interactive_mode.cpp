@@ -1,8 +1,8 @@
 // The interactive mode: the title panel and the menu bar until the user quits, then a
 // blank screen.
+#include "control/main_menu.h"
 #include "control/program.h"
 #include "screen/display.h"
-#include "control/main_menu.h"
 #include "screen/main_menu.h"
 
 void runInteractiveMode(CursorState keptCursor) {

@@ -2,7 +2,9 @@
 
 #include "platform/data_segment.h"
 
-RequestState& requestState() { return platform::dosRecord<RequestState>(); }
+RequestState& requestState() {
+    return platform::dosRecord<RequestState>();
+}
 
 void resetRequestState() {
     RequestState& r = requestState();

@@ -1,11 +1,11 @@
 // The menu action of OPINIT: a label or none, then the drive.
+#include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
 #include "optical/commands.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
-#include "control/main_menu.h"
 
 namespace {
 constexpr const char* kLabelMask = "YYY";

@@ -5,8 +5,12 @@
 #include "optical/driver_interface.h"
 #include "platform/data_segment.h"
 
-VersionQuery& versionQuery() { return platform::dosRecord<VersionQuery>(); }
-VersionEntry& versionEntry() { return platform::dosRecord<VersionEntry>(); }
+VersionQuery& versionQuery() {
+    return platform::dosRecord<VersionQuery>();
+}
+VersionEntry& versionEntry() {
+    return platform::dosRecord<VersionEntry>();
+}
 
 void startVersionSearch(const char* searchText) {
     VersionQuery& q = versionQuery();
@@ -18,7 +22,8 @@ void startVersionSearch(const char* searchText) {
     q.setWord(VersionQuery::kVersionIndex, 0);
     platform::storeFarPointer(q.bytes + VersionQuery::kPathPointer, platform::farOf(searchText));
     q.setWord(VersionQuery::kPathLength, static_cast<uint16_t>(std::strlen(searchText)));
-    platform::storeFarPointer(q.bytes + VersionQuery::kEntryPointer, platform::farOf(&versionEntry()));
+    platform::storeFarPointer(q.bytes + VersionQuery::kEntryPointer,
+                              platform::farOf(&versionEntry()));
 }
 
 int sendVersionQuery(uint8_t drive) {

@@ -1,4 +1,5 @@
 // The menu action of VLIST: how to list, then what to list.
+#include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
@@ -6,7 +7,6 @@
 #include "optical/paths.h"
 #include "screen/dialogs.h"
 #include "screen/display.h"
-#include "control/main_menu.h"
 
 namespace {
 constexpr const char* kPauseMask = "NNNNNNNNNNNNYYY";

@@ -7,7 +7,9 @@
 namespace platform {
 
 namespace {
-uint32_t linear(FarAddress a) { return pc::linearOf({a.offset, a.segment}); }
+uint32_t linear(FarAddress a) {
+    return pc::linearOf({a.offset, a.segment});
+}
 }  // namespace
 
 FarAddress farOf(const void* object) {
@@ -17,14 +19,23 @@ FarAddress farOf(const void* object) {
     // Normalised so that the offset is as small as possible within the data segment
     // when the object lies there, else paragraph-normalised.
     uint32_t ds = uint32_t{pc::map::kProgramData} << 4;
-    if (lin >= ds && lin - ds < 0x10000) return {static_cast<uint16_t>(lin - ds), pc::map::kProgramData};
+    if (lin >= ds && lin - ds < 0x10000)
+        return {static_cast<uint16_t>(lin - ds), pc::map::kProgramData};
     return {static_cast<uint16_t>(lin & 0xF), static_cast<uint16_t>(lin >> 4)};
 }
 
-uint8_t readFar8(FarAddress a) { return pc::memory().read8(linear(a)); }
-uint16_t readFar16(FarAddress a) { return pc::memory().read16(linear(a)); }
-void writeFar8(FarAddress a, uint8_t value) { pc::memory().write8(linear(a), value); }
-void writeFar16(FarAddress a, uint16_t value) { pc::memory().write16(linear(a), value); }
+uint8_t readFar8(FarAddress a) {
+    return pc::memory().read8(linear(a));
+}
+uint16_t readFar16(FarAddress a) {
+    return pc::memory().read16(linear(a));
+}
+void writeFar8(FarAddress a, uint8_t value) {
+    pc::memory().write8(linear(a), value);
+}
+void writeFar16(FarAddress a, uint16_t value) {
+    pc::memory().write16(linear(a), value);
+}
 
 void copyFar(FarAddress destination, FarAddress source, uint16_t bytes) {
     pc::Memory& m = pc::memory();

@@ -4,8 +4,14 @@
 
 namespace platform {
 
-uint8_t inPort(uint16_t port) { return pc::portIn(port); }
-void disableInterrupts() { pc::setInterruptsEnabled(false); }
-void enableInterrupts() { pc::setInterruptsEnabled(true); }
+uint8_t inPort(uint16_t port) {
+    return pc::portIn(port);
+}
+void disableInterrupts() {
+    pc::setInterruptsEnabled(false);
+}
+void enableInterrupts() {
+    pc::setInterruptsEnabled(true);
+}
 
 }  // namespace platform

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "control/main_menu.h"
 #include "messages/catalogue.h"
 #include "screen/display.h"
-#include "control/main_menu.h"
 #include "support/screen_text.h"
 
 namespace testing_support {

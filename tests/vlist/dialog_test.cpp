@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "control/main_menu.h"
 #include "control/program.h"
 #include "messages/catalogue.h"
 #include "pc/terminal/key_decoder.h"
-#include "control/main_menu.h"
 #include "support/program_arguments.h"
 #include "support/screen_text.h"
 #include "vlist/vlist_machine.h"
