@@ -14,8 +14,8 @@ namespace {
 
 using e2e::TmuxSession;
 
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
+using e2e::kProgram;
+using e2e::kVoltool;
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 // What the volume's versions hold: texts found nowhere else in the image.
 constexpr const char* kFirst = "first draft, 0c4f17e2";

@@ -16,8 +16,8 @@ namespace {
 
 using e2e::TmuxSession;
 
-const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
+using e2e::kProgram;
+using e2e::kVoltool;
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr size_t kBigSize = 8u << 20;  // the version shared without moving its bytes
 

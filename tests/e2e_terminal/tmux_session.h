@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/host_files.h"
+
 namespace e2e {
 
 // The built program and volume tool.
-inline const std::string kProgram = UTIL_BINARY_DIR "/util7d40";
-inline const std::string kVoltool = UTIL_BINARY_DIR "/voltool";
+inline const std::string& kProgram = testing_support::kBuiltProgram;
+inline const std::string& kVoltool = testing_support::kBuiltVoltool;
 
 inline bool tmuxAvailable() {
     return std::system("command -v tmux >/dev/null 2>&1") == 0;
