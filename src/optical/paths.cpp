@@ -109,7 +109,9 @@ void normalizeDriveRelative(char* path) {
 }
 
 // \X (root of the current drive) and relative texts are completed from the current
-// drive's current directory; a text with '\' third is taken as absolute.
+// drive's current directory. Only a drive, a colon and a backslash make a text absolute:
+// "C.\.." is a relative name, and taken for absolute it would reach resolveDirectory
+// with no drive to change and come back to.
 void normalizeOther(char* path) {
     PathScratch& s = scratch();
     if (path[0] == '\\') {
@@ -124,7 +126,7 @@ void normalizeOther(char* path) {
         path[0] = current[0];
         path[1] = ':';
     }
-    if (textLength(path) < 3 || path[2] != '\\') {
+    if (textLength(path) < 3 || path[1] != ':' || path[2] != '\\') {
         const char* current = currentDriveDirectory();
         if (!current) {
             requestState().pathNotFound = 1;

@@ -1,8 +1,11 @@
 // Paths as typed, brought into DOS's full form against two host drives.
 #include <string>
 
+#include "control/program.h"
 #include "optical/paths.h"
 #include "path_fixture.h"
+#include "pc/machine.h"
+#include "support/program_arguments.h"
 
 namespace {
 
@@ -52,8 +55,13 @@ const PathCase kPathCases[] = {
     {"E:\\NODIR\\FILE", "DIR", "", "E:\\NODIR", 1, 1},
     {"E:\\DIR\\X.DAT\\Y", "DIR", "", "E:\\DIR\\X.DAT", 1, 1},
     {"NODIR\\FILE", "", "CUR", "C:\\CUR\\NODIR", 1, 1},
-    {"AB\\C", "", "", "AB\\", 1, 1},
     {"Q:\\X", "", "", "Q:\\", 1, 1},
+    // Only a drive and a colon before the backslash make a text absolute; anything else
+    // there is a relative name, completed from the current drive.
+    {"C.\\..\\..", "", "CUR", "C:\\", 0, 1},
+    {"C.\\..", "", "CUR", "C:\\CUR\\C.", 1, 1},
+    {"AB\\C", "", "", "C:\\AB", 1, 1},
+    {"E.\\X.DAT", "DIR", "CUR", "C:\\CUR\\E.", 1, 1},
     // A drive DOS does not know: a drive-relative text stays as typed, no flag set.
     {"Q:X", "", "", "Q:X", 0, 1},
     {"Q", "", "", "Q:", 0, 1},
@@ -76,6 +84,21 @@ TEST_F(TwoDrives, NormalizePathForms) {
         EXPECT_EQ(dosCurrentDirectory('E'), std::string("E:\\") + c.onE) << "typed: " << c.typed;
         EXPECT_EQ(dosCurrentDirectory('C'), std::string("C:\\") + c.onC) << "typed: " << c.typed;
     }
+}
+
+// The whole command as typed: a relative name whose third character is a backslash
+// neither passes for a drive nor moves a drive's current directory.
+TEST_F(TwoDrives, CommandLineWithDotBackslashLeavesEveryDriveWhereItStood) {
+    standAt("DIR", "CUR");
+    testing_support::ProgramArguments arguments({"P:\\UTIL7D40", "VLIST", "C.\\..\\.."});
+    try {
+        runProgram(arguments.count(), arguments.words());
+    } catch (const pc::ProgramExit&) {
+        // C: is no optical drive: the refusal waits for a key that never comes.
+    }
+    EXPECT_EQ(std::string(requestState().primaryPath).substr(0, 3), "C:\\");
+    EXPECT_EQ(dosCurrentDirectory('C'), "C:\\CUR");
+    EXPECT_EQ(dosCurrentDirectory('E'), "E:\\DIR");
 }
 
 TEST_F(TwoDrives, FlagsAreOnlyEverSetOrOnlyEverCleared) {
