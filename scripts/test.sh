@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test in both configurations: normal, then AddressSanitizer + UBSan.
+# Runs every test in both configurations: normal, then AddressSanitizer + UBSan; then a
+# short run of each fuzz harness, built with clang++ (skipped, with a line that says so,
+# where clang++ is missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -11,4 +13,11 @@ for kind in normal sanitize; do
     UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || status=1
 done
+if command -v clang++ >/dev/null; then
+    bash "$root/scripts/build.sh" fuzz
+    echo "== fuzz harnesses (short runs)"
+    ctest --test-dir "$root/build-fuzz" --output-on-failure -j "$(nproc)" -L fuzz || status=1
+else
+    echo "== fuzz harnesses: skipped, clang++ is not installed (scripts/setup.sh installs it)"
+fi
 exit $status

@@ -1,0 +1,129 @@
+// Whole command lines run on a booted machine: C: a host directory, E: an optical drive
+// holding a small volume, P: the program's directory; the keys typed follow a zero byte.
+// Whatever runs: no drive's current directory moves, the volume still checks clean, and
+// nothing appears on the host outside the machine's drives.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/program.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/sample_volume.h"
+#include "fuzz/two_drives.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/terminal/key_decoder.h"
+#include "platform/startup.h"
+#include "volume/check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Host {
+    testing_support::TempDir base;
+    std::vector<uint8_t> sample = fuzzing::scenarioImage(fuzzing::kStepsBeforeErasure);
+    fs::path c() const { return base.path() / "c"; }
+    fs::path image() const { return base.path() / "e.img"; }
+    fs::path program() const { return base.path() / "bin" / "UTIL7D40.EXE"; }
+};
+
+const Host& host() {
+    static const Host h;
+    return h;
+}
+
+// The keys of terminal input bytes, as the terminal would queue them.
+struct TypedKeys {
+    std::vector<uint16_t> keys;  // 0: Ctrl-Break
+    size_t next = 0;
+};
+
+TypedKeys decodeTyped(const std::string& bytes) {
+    TypedKeys typed;
+    std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    while (!rest.empty()) {
+        pc::terminal::KeyEvent e = pc::terminal::decodeKey(rest, true, true);
+        if (e.kind == pc::terminal::KeyEventKind::Key) typed.keys.push_back(e.key);
+        if (e.kind == pc::terminal::KeyEventKind::Break) typed.keys.push_back(0);
+        rest = rest.subspan(e.consumed ? e.consumed : rest.size());
+    }
+    return typed;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (out.size() < 8) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) break;
+        size_t end = line.find_first_of(" \t", at);
+        out.push_back(line.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    size_t zero = input.find('\0');
+    std::string line = input.substr(0, zero);
+    if (line.size() > 126) return 0;  // DOS's command tail holds no more
+    TypedKeys typed = decodeTyped(zero == std::string::npos ? "" : input.substr(zero + 1));
+    if (typed.keys.size() > 64) return 0;
+
+    const Host& h = host();
+    fs::remove_all(h.c());
+    fs::remove_all(h.program().parent_path());
+    fs::create_directories(h.c() / "CUR");
+    fs::create_directories(h.program().parent_path());
+    std::ofstream(h.c() / "FILE.TXT") << "text";
+    std::ofstream(h.program(), std::ios::binary) << "not the program";
+    std::ofstream(h.image(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(h.sample.data()),
+               static_cast<std::streamsize>(h.sample.size()));
+
+    pc::MachineConfig config;
+    config.hostDrives = {{'C', h.c().string()}};
+    config.opticalDrives = {{'E', {h.image().string(), 0}}};
+    config.programFile = h.program().string();
+    pc::Machine& m = testing_support::bootTestMachine(config);
+    m.keyboard().setSource([&m, &typed](bool wait) {
+        if (!wait || typed.next == typed.keys.size()) return false;
+        uint16_t key = typed.keys[typed.next++];
+        if (key == 0)
+            m.keyboard().ctrlBreak();
+        else
+            m.keyboard().push(key);
+        return true;
+    });
+
+    std::vector<std::string> arguments = words(line);
+    arguments.insert(arguments.begin(), h.program().string());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    try {
+        platform::startProgram(static_cast<int>(arguments.size()), argv.data(), runProgram);
+    } catch (const pc::ProgramExit&) {
+        // Every way out of the program ends here; what it left behind is checked below.
+    }
+    fuzzing::checkStillStanding({"C:\\", "E:\\"}, line);
+
+    testing_support::bootTestMachine();  // the drive lets go of the image
+    std::string why;
+    auto storage = volume::openFileStorage(h.image().string(), false, true, &why);
+    FUZZ_CHECK(storage != nullptr, why);
+    volume::CheckReport report = volume::checkImage(*storage);
+    FUZZ_CHECK(report.state == volume::ImageState::Clean && !report.erasureUnfinished,
+               line + ": the volume checks " + volume::describe(report.state) + " at " +
+                   std::to_string(report.faultOffset) + ": " + report.faultReason);
+    for (const auto& entry : fs::directory_iterator(h.base.path())) {
+        std::string name = entry.path().filename().string();
+        FUZZ_CHECK(name == "c" || name == "bin" || name == "e.img", line + " made " + name);
+    }
+    return 0;
+}

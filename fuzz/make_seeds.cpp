@@ -1,0 +1,90 @@
+// Writes the harnesses' seed corpora: fuzz_seeds CORPUS-DIR SOURCE-DIR
+// Images are made by the volume store itself (the scenario at every step); language
+// files are the shipped ones and the built-in texts; the rest are inputs in each
+// harness's own form that reach its main paths.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/sample_volume.h"
+#include "messages/translation_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeSeeds(const fs::path& dir, const std::vector<std::string>& seeds) {
+    fs::create_directories(dir);
+    for (size_t i = 0; i < seeds.size(); ++i)
+        std::ofstream(dir / ("seed-" + std::to_string(i)), std::ios::binary) << seeds[i];
+}
+
+std::string bytesOf(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds CORPUS-DIR SOURCE-DIR\n");
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    const fs::path source = argv[2];
+    using namespace std::string_literals;
+
+    std::vector<std::string> images;
+    for (size_t steps = 0; steps <= fuzzing::scenarioLength(); ++steps)
+        images.push_back(bytesOf(fuzzing::scenarioImage(steps)));
+    writeSeeds(corpus / "image", images);
+    // Operations are read from the bytes; an image's bytes make a varied program.
+    writeSeeds(
+        corpus / "volume_ops",
+        {images[3], images.back(), "\x00\x01\x02\x03\x04\x05\x06\x07"s, std::string(64, '\x41')});
+
+    // Flag byte (bit 0: Ctrl-C is Ctrl-Break), then terminal input.
+    writeSeeds(corpus / "keys", {"\x00yn\r\x1b"s, "\x01\x1b[A\x1b[B\x1b[C\x1b[D\x03"s,
+                                 "\x00\x1bOP\x1b[15~\x1b[1;5C\x1b[H\x1b[F\x1b[3~"s,
+                                 "\x00\xc3\xa9\xe2\x94\x80\x7f\x08\t\x1b[Z"s, "\x01\x1b\x1bx"s});
+
+    // Use byte (0 file, 1 directory, 2 search; bit 7: E: current), then the text.
+    writeSeeds(corpus / "dos_path",
+               {"\x00"s + "C:\\DIR\\FILE.TXT[3]", "\x01..\\X\\.\\Y", "\x02"s + "E:\\*.*",
+                "\x80" + std::string("longfilename.text"), "\x00"s + "A:B\\\\C"});
+
+    // Where the drives stand (bits 0-1 E:, 2-3 C:, 4 current drive E:), then the text.
+    writeSeeds(corpus / "paths",
+               {"\x04"s + "C.\\..\\..", "\x01"s + "E:\\DIR\\..\\X.DAT", "\x01"s + "E:X.DAT",
+                "\x00\\"s, "\x05"s, "\x10"s + "SUB\\..\\..\\X.DAT[2]",
+                "\x00"s + std::string(130, 'A'), "\x00"s + "E:\\DIR\\\x82T\x82"});
+
+    // Words of the command line, then after a zero byte the keys typed.
+    writeSeeds(corpus / "command_line",
+               {"VLIST E:\\ /NOCOUNT", "vlist e:\\d\\a.txt /p\0 "s,
+                "PROMOTE E:\\D\\A.TXT[1] C:\\OUT.TXT", "PROMOTE E:\\D\\A.TXT[*] E:\\NEW.TXT /NOSHR",
+                "ERADICATE E:\\D\\A.TXT /ALL\0y"s, "OPINIT E: /V LABEL\0 "s, "\0v\r\r\x1b"s,
+                "\0p\r\x1b[B\r\r"s, "VLIST C.\\..\\..\0 "s, "/nls LANG.TXT"});
+
+    std::vector<std::string> machines = {
+        "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
+        "hour-form = 24\ndos-version = 3.30\nheap = 512K\nclock = 1985-03-07 14:05:30\n",
+        "drive C = c\nvideo-mode = 7\nenhanced-bios = no\ntext-rows = 43\nmachine-id = FCh\n"
+        "multitasker-buffer = yes\ndriver = other\nprogram-drive = Q\n",
+        "drive C = c\ndrive D = none\noptical F = f.img\ncountry = 46\nclock = 2000-02-29 "
+        "23:59:59\n"
+        "enhanced-inactive = on\npicture = none\n# a comment\n\n",
+    };
+    writeSeeds(corpus / "machine_config", machines);
+
+    std::vector<std::string> languages{translation_testing::LanguageLines().file()};
+    for (const char* name : {"german.lng", "french.lng", "swedish.lng"}) {
+        std::ifstream in(source / "lang" / name, std::ios::binary);
+        languages.emplace_back(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+    }
+    writeSeeds(corpus / "language_file", languages);
+    return 0;
+}
