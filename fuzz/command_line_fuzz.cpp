@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
     size_t zero = input.find('\0');
     std::string line = input.substr(0, zero);
-    if (line.size() > 126) return 0;  // DOS's command tail holds no more
+    if (line.size() > 400) return 0;  // the host's shell passes longer words than DOS would
     TypedKeys typed = decodeTyped(zero == std::string::npos ? "" : input.substr(zero + 1));
     if (typed.keys.size() > 64) return 0;
 

@@ -1,11 +1,19 @@
 // Language files through the /nls switch, on a small program file that holds the
-// catalogue's blocks. Whatever the file: every marker is still first found where its
-// block is, a run that ends in a refusal before writing leaves the program file as it
-// was, and a translation leaves every slot's text ended within the slot.
+// catalogue's blocks, and through the translators' tool's check. Whatever the file:
+// every marker is still first found where its block is, a run that ends in a refusal
+// before writing leaves the program file as it was, a translation leaves every slot's
+// text ended within the slot, and a file the check passes is translated, each slot
+// getting its line's text.
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "messages/language_file.h"
 #include "messages/translation_fixture.h"
+#include "tools/langtool/commands.h"
+#include "tools/langtool/exit_codes.h"
+#include "tools/langtool/language_lines.h"
 
 namespace {
 
@@ -35,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (run.SetUp(), true);
     (void)ready;
     const ProgramImage image(kProgramSize, kMessagesAt, kResponseAt);
+    const std::string language(reinterpret_cast<const char*>(data), size);
     translation_testing::writeHostFile(run.program(), image.bytes);
-    auto outcome = run.translate(std::string(reinterpret_cast<const char*>(data), size));
+    translation_testing::writeHostFile(run.dir.path() / "lang.txt", language);
+    std::ostringstream report;
+    std::streambuf* shown = std::cout.rdbuf(report.rdbuf());
+    const int checked = langtool::checkCommand((run.dir.path() / "lang.txt").string());
+    std::cout.rdbuf(shown);
+    auto outcome = run.translate(language);
     const std::string file = translation_testing::readHostFile(run.program());
 
     FUZZ_CHECK(file.size() == image.bytes.size(), "the program file changed size");
@@ -48,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome.code != 0) {
         if (outcome.out.find("partly translated") == std::string::npos)
             FUZZ_CHECK(file == image.bytes, "refused, yet written: " + outcome.out);
+        FUZZ_CHECK(checked != langtool::kOk,
+                   "the check passed a file the switch refuses: " + outcome.out);
         return 0;
     }
     for (int k = 0; k < kMessageCount; ++k)
@@ -56,5 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < kOptionCount; ++k)
         FUZZ_CHECK(image.optionSlot(file, k).find('\0') != std::string::npos,
                    "option slot " + std::to_string(k) + " has no end");
+    if (checked != langtool::kOk) return 0;
+    // Passed by the check: nothing is cut, so each slot holds its line up to the line end.
+    const std::vector<langtool::ReadLine> lines = langtool::readLines(language);
+    auto expected = [&lines](int line) {
+        std::string text = lines[static_cast<size_t>(line - 1)].text;
+        text.resize(text.size() - 2);  // CR LF
+        return text.substr(0, text.find('\0'));
+    };
+    for (int k = 0; k < kMessageCount; ++k)
+        FUZZ_CHECK(translation_testing::textOf(image.messageSlot(file, k)) ==
+                       expected(kFirstMessageLine + k),
+                   "message " + std::to_string(k) + " is not its line");
+    for (int k = 0; k < kOptionCount; ++k)
+        FUZZ_CHECK(translation_testing::textOf(image.optionSlot(file, k)) ==
+                       expected(kFirstOptionLine + k),
+                   "option name " + std::to_string(k) + " is not its line");
     return 0;
 }

@@ -1,8 +1,9 @@
 // Sequences of volume operations against a model of what the volume must show, with a
-// crash at a chosen byte: the append that reaches it writes only part and the process
-// dies. After every step the volume shows exactly the model; after a crash the next
-// mount shows the volume as it was before the step, as it would be after it, or (for a
-// version being written) with that version incomplete and holding a prefix of its bytes.
+// crash at a chosen byte (the append that reaches it writes only part and the process
+// dies) or a power cut (what was not synced is lost). After every step the volume shows exactly the
+// model; after a crash the next mount shows the volume as it was before the step, as it would be
+// after it, or (for a version being written) with that version incomplete and holding a prefix of
+// its bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -153,6 +154,22 @@ void checkCrash(const Step& step, const State& before, const State& now) {
                           "\nnow: " + fuzzing::listed(now));
 }
 
+// After a power cut every step that was answered is still there: what was done is
+// synced. A version written but never completed may hold fewer bytes, or be gone.
+void checkPowerCut(const State& model, const State& now) {
+    for (const auto& [key, item] : model) {
+        auto it = now.find(key);
+        if (item.status == 0 || item.directory) {
+            FUZZ_CHECK(it != now.end() && it->second == item, "a power cut lost " + key);
+        } else if (it != now.end()) {
+            FUZZ_CHECK(it->second.status != 0 && item.content.compare(0, it->second.content.size(),
+                                                                      it->second.content) == 0,
+                       "a power cut changed the incomplete " + key);
+        }
+    }
+    for (const auto& [key, item] : now) FUZZ_CHECK(model.count(key), "a power cut made " + key);
+}
+
 std::unique_ptr<volume::Volume> remount(const std::shared_ptr<volume_test::Disk>& disk,
                                         const std::string& why) {
     Error error;
@@ -190,6 +207,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1:
                 if (!disk->appendBudget) disk->appendBudget = in.ConsumeIntegralInRange(0, 600);
                 break;
+            case 2: {
+                // The power goes: what was not synced may be lost (or, with a disk that
+                // writes appends in order, only the overwrites).
+                std::vector<uint8_t> kept = disk->afterPowerCut(in.ConsumeBool());
+                disk->dead = true;  // the process is gone: nothing more reaches the disk
+                vol.reset();
+                disk->bytes = std::move(kept);
+                disk->clearFaults();
+                disk->syncedSize = disk->bytes.size();  // what survived is on the disk
+                vol = remount(disk, "after a power cut");
+                State now = volume_test::snapshot(*vol);
+                checkPowerCut(model.state, now);
+                checkImageOf(disk, "after a power cut");
+                model.adopt(now);
+                break;
+            }
             default: {
                 const State before = model.state;
                 Step step = run(in, *vol, model);
@@ -201,7 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     break;
                 }
                 vol.reset();
+                const uint64_t synced = disk->syncedSize;
                 disk->clearFaults();
+                disk->syncedSize = synced;  // a crash takes nothing the disk already had
                 vol = remount(disk, "after a crash in " + step.what);
                 State now = volume_test::snapshot(*vol);
                 checkCrash(step, before, now);

@@ -128,6 +128,10 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "a line ending in LF alone",
          .change = [](Lines& l) { l[9] += "\n" + l[10], l.erase(l.begin() + 10); },
          .reports = {"f.lng:10: message 8 ends in LF without CR: its last character is lost"}},
+        {.name = "a zero byte inside a message",
+         .change = [](Lines& l) { l[31] = std::string("Display all t\0names", 19); },
+         .reports = {"f.lng:32: message 30 holds a zero byte after 13 characters: the text "
+                     "ends there and its last two characters are lost"}},
         {.name = "a physical line over 99 characters",
          .change = [](Lines& l) { l[3] = std::string(98, 'w'), l.pop_back(); },
          .reports = {"f.lng:4: 100 characters with the line end, more than 99: it is read as 2 "

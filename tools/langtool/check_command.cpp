@@ -45,6 +45,13 @@ void checkTextLine(Report& report, const ReadLine& line, const std::string& what
                                      : what + " has no line end: its last two characters are lost");
     }
     const size_t seen = seenLength(text);
+    if (seen < text.size()) {
+        // The switch measures the line up to the zero byte and takes the two characters
+        // before it for the line end.
+        report.at(line.fileLine, what + " holds a zero byte after " + std::to_string(seen) +
+                                     " characters: the text ends there and its last two "
+                                     "characters are lost");
+    }
     const size_t length = seen < 2 ? 0 : seen - 2;
     const size_t room = static_cast<size_t>(slotLength - 1);
     if (length > room) {
