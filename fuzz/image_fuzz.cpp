@@ -27,12 +27,15 @@ std::shared_ptr<Disk> diskOf(const std::vector<uint8_t>& bytes, bool readOnly) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
+    volume::CheckReport report;
     {
         auto disk = diskOf(bytes, true);
         volume_test::FaultStorage storage(disk);
-        volume::checkImage(storage);
+        report = volume::checkImage(storage);
         FUZZ_CHECK(disk->bytes == bytes, "check changed the image");
     }
+    const bool checkedClean =
+        report.state == volume::ImageState::Clean && !report.erasureUnfinished;
     volume::Error error;
     State seenReadOnly;
     bool mountedReadOnly = false;
@@ -47,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto disk = diskOf(bytes, false);
     auto vol = volume_test::mountDisk(disk, error);
+    // What the check calls clean the drive serves whole; what the drive finds damaged the
+    // check does not call clean.
+    const bool mountedClean = vol && error == volume::Error::None && !vol->readOnly();
+    FUZZ_CHECK(!checkedClean || mountedClean,
+               std::string("checked clean, mounted ") + volume::describe(error));
+    FUZZ_CHECK(error != volume::Error::Corrupt || report.state != volume::ImageState::Clean,
+               "the mount finds damage the check does not");
     if (!vol) return 0;
     const State before = volume_test::snapshot(*vol);
     if (mountedReadOnly)
