@@ -1,10 +1,13 @@
 // Volume store timings, driven by bench/volume_bench.sh:
 //   bench_volume_bench build IMAGE FILES VERSIONS   image of FILES files x VERSIONS versions
-//   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times
+//   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times,
+//                                                   and the memory a mounted volume holds
 //   bench_volume_bench hostdir DIR COUNT            COUNT small files for `ls -l` to list
 //   bench_volume_bench append IMAGE FILE RUNS      median time to put FILE on a volume,
 //                                                   with and without the syncs
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,15 +93,22 @@ size_t listAll(volume::Volume& vol, FILE* out) {
     return lines;
 }
 
+double mebibytes(double bytes) {
+    return bytes / (1 << 20);
+}
+
 int mount(const std::string& image, int runs) {
     std::vector<double> mounts, lists;
     size_t lines = 0;
+    double held = 0;
     FILE* null = std::fopen("/dev/null", "w");
     for (int i = 0; i < runs; ++i) {
+        size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         auto t0 = Clock::now();
         volume::Error e;
         auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
         auto t1 = Clock::now();
+        held = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before);
         if (!vol || e != volume::Error::None) {
             std::fprintf(stderr, "mount failed\n");
             return 1;
@@ -112,8 +122,11 @@ int mount(const std::string& image, int runs) {
     std::fclose(null);
     std::sort(mounts.begin(), mounts.end());
     std::sort(lists.begin(), lists.end());
-    std::printf("mount_ms %.1f\nlist_ms %.1f\nlines %zu\n", mounts[mounts.size() / 2],
-                lists[lists.size() / 2], lines);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("mount_ms %.1f\nlist_ms %.1f\nlines %zu\nheld_mib %.1f\npeak_rss_mib %.1f\n",
+                mounts[mounts.size() / 2], lists[lists.size() / 2], lines, mebibytes(held),
+                mebibytes(static_cast<double>(usage.ru_maxrss) * 1024));
     return 0;
 }
 

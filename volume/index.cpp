@@ -42,7 +42,11 @@ std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
 }
 
 std::string VolumeIndex::apply(const DirectoryRecord& r) {
-    if (r.id != dirs.size()) return "directory number out of order";
+    if (!nextId(r.id, dirs.size(), [&] {
+            dirs.emplace_back();
+            dirs.back().parent = UINT32_MAX;  // under no directory
+        }))
+        return "directory number out of order";
     if (auto why = checkNewName(r.parent, r.name, true); !why.empty()) return why;
     DirNode d;
     d.parent = r.parent;
@@ -59,7 +63,8 @@ std::string VolumeIndex::apply(const DirectoryRecord& r) {
 }
 
 std::string VolumeIndex::apply(const FileRecord& r) {
-    if (r.id != files.size()) return "file number out of order";
+    if (!nextId(r.id, files.size(), [&] { files.emplace_back(); }))
+        return "file number out of order";
     if (auto why = checkNewName(r.parent, r.name, false); !why.empty()) return why;
     FileNode f;
     f.parent = r.parent;
@@ -72,7 +77,12 @@ std::string VolumeIndex::apply(const FileRecord& r) {
 }
 
 std::string VolumeIndex::apply(const VersionRecord& r) {
-    if (r.id != versions.size()) return "version id out of order";
+    if (!nextId(r.id, versions.size(), [&] {
+            versions.emplace_back();
+            versions.back().live = false;
+            versions.back().owner = static_cast<uint32_t>(versions.size() - 1);
+        }))
+        return "version id out of order";
     if (r.file >= files.size()) return "version of an unknown file";
     FileNode& f = files[r.file];
     if (f.displaced) return "version of a file whose name is a directory";
@@ -86,6 +96,7 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         if (r.source == 0 || r.source >= versions.size() || !versions[r.source].live)
             return "shared version of a missing version";
         const VersionNode& source = versions[r.source];
+        if (versions[source.owner].cut) return "shared version of a version cut off by damage";
         v.owner = source.owner;
         v.size = source.size;
         v.committed = true;
@@ -94,6 +105,7 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         if (r.source != 0) return "new version names a source";
         v.owner = r.id;
         v.refs = 1;
+        open_.push_back(r.id);
     }
     versions.push_back(std::move(v));
     f.versions.push_back(r.id);
@@ -102,16 +114,35 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
     return {};
 }
 
-std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length,
-                                   bool verified) {
+std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
+                                   bool zero) {
     if (owner == 0 || owner >= versions.size()) return "data of an unknown version";
     VersionNode& v = versions[owner];
     if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
+    if (v.cut) return "data of a version cut off by damage";
     if (v.dataSize + length > UINT32_MAX) return "version larger than 4 GiB";
-    v.extents.push_back({v.dataSize, record + kHeaderSize, record, length, verified});
+    v.extents.push_back({v.dataSize, record + kHeaderSize, record, length, verified, zero});
     v.dataSize += length;
     v.size = static_cast<uint32_t>(v.dataSize);
     return {};
+}
+
+void VolumeIndex::recordsLost(uint64_t count) {
+    for (uint32_t id : open_)
+        if (!versions[id].committed) versions[id].cut = true;
+    open_.clear();
+    skippable_ += count;
+}
+
+template <typename Skip>
+bool VolumeIndex::nextId(uint64_t id, size_t size, Skip skip) {
+    if (id == size) return true;
+    // Each record takes one id at most: no gap is larger than the records lost, so the
+    // entries made for gaps never outgrow the image.
+    if (id < size || id - size > skippable_) return false;
+    skippable_ -= id - size;
+    for (uint64_t i = size; i < id; ++i) skip();
+    return true;
 }
 
 void VolumeIndex::dropLastExtent(uint32_t owner) {
@@ -126,8 +157,10 @@ std::string VolumeIndex::apply(const CommitRecord& r) {
     if (r.version == 0 || r.version >= versions.size()) return "commit of an unknown version";
     VersionNode& v = versions[r.version];
     if (v.owner != r.version || v.committed || !v.live) return "commit of a version not open";
+    if (v.cut) return "commit of a version cut off by damage";
     if (v.dataSize != r.size) return "commit size differs from the data recorded";
     v.committed = true;
+    if (!open_.empty() && open_.back() == r.version) open_.pop_back();
     v.time = r.time;
     v.date = r.date;
     return {};

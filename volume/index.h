@@ -20,6 +20,7 @@ struct Extent {
     uint64_t record = 0;   // offset of the data record's header
     uint32_t length = 0;
     bool verified = true;  // false: the checksum failed (erased data, or damage)
+    bool zero = false;     // the payload is all zeros
 };
 
 struct VersionNode {
@@ -29,6 +30,7 @@ struct VersionNode {
     bool committed = false;   // complete ('A'); shared versions are complete when made
     bool live = true;         // false once eradicated
     bool writerOpen = false;  // a writer of this session is still appending
+    bool cut = false;         // records may be lost after its last data: it takes no more
     uint32_t owner = 0;       // the version whose data records hold the bytes
     uint32_t size = 0;
     // Meaningful on an owner only:
@@ -69,7 +71,8 @@ class VolumeIndex {
     std::string apply(const DirectoryRecord& r);
     std::string apply(const FileRecord& r);
     std::string apply(const VersionRecord& r);
-    std::string applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified);
+    std::string applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
+                          bool zero = false);
     std::string apply(const CommitRecord& r);
     // `freed` receives the owners whose data no live version uses any more.
     std::string apply(const EraseRecord& r, uint64_t sequence, std::vector<uint32_t>& freed);
@@ -77,6 +80,11 @@ class VolumeIndex {
 
     // Drops the last extent of `owner` (a torn data record at the tail).
     void dropLastExtent(uint32_t owner);
+    // After damage that may have swallowed records: every version still being written
+    // takes no more data and is never committed, so it never passes for whole; and ids
+    // may skip as many as `count` records could have taken (what they named stays
+    // unknown, unreachable).
+    void recordsLost(uint64_t count);
 
     bool initialised = false;
     std::string label;
@@ -92,6 +100,12 @@ class VolumeIndex {
     const FileNode* liveFile(const Child& c) const;
 
   private:
+    std::vector<uint32_t> open_;  // new-data versions recorded and not yet committed (or cut)
+    uint64_t skippable_ = 0;      // ids lost records may have taken
+    // Whether `id` is the next id of a table of `size`; after a loss, the ids between
+    // are filled by `skip` with entries nothing reaches.
+    template <typename Skip>
+    bool nextId(uint64_t id, size_t size, Skip skip);
     std::string checkNewName(uint32_t parent, const std::string& name, bool directory) const;
 };
 
