@@ -45,7 +45,7 @@ CheckReport checkImage(Storage& storage) {
         ++refs[v.owner];
         if (v.owner != id) ++report.shared;
         if (!v.committed) ++report.incomplete;
-        if (v.size > index.versions[v.owner].dataSize)
+        if (v.size > index.versions[v.owner].size)
             corrupt(report, replay.validEnd, "version larger than the data it refers to");
     }
     for (size_t f = 0; f < index.files.size(); ++f) {

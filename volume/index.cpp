@@ -107,8 +107,9 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         v.refs = 1;
         open_.push_back(r.id);
     }
+    v.previous = f.newest;
     versions.push_back(std::move(v));
-    f.versions.push_back(r.id);
+    f.newest = r.id;
     f.highest = r.number;
     if (f.liveCount++ == 0) ++liveFiles;
     return {};
@@ -120,10 +121,22 @@ std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t len
     VersionNode& v = versions[owner];
     if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
     if (v.cut) return "data of a version cut off by damage";
-    if (v.dataSize + length > UINT32_MAX) return "version larger than 4 GiB";
-    v.extents.push_back({v.dataSize, record + kHeaderSize, record, length, verified, zero});
-    v.dataSize += length;
-    v.size = static_cast<uint32_t>(v.dataSize);
+    if (uint64_t{v.size} + length > UINT32_MAX) return "version larger than 4 GiB";
+    Extent x{v.size, record + kHeaderSize, length, verified, zero};
+    if (v.extents == 0) {
+        v.setWhere(x.payload);
+        v.verified = verified;
+        v.zero = zero;
+        v.extents = 1;
+    } else {
+        if (v.extents == 1) {
+            several_.push_back({extent(owner, 0)});
+            v.setWhere(several_.size() - 1);
+            v.extents = kSeveralExtents;
+        }
+        several_[v.where()].push_back(x);
+    }
+    v.size += length;
     return {};
 }
 
@@ -145,12 +158,44 @@ bool VolumeIndex::nextId(uint64_t id, size_t size, Skip skip) {
     return true;
 }
 
+size_t VolumeIndex::extentCount(uint32_t owner) const {
+    const VersionNode& v = versions[owner];
+    return v.extents == kSeveralExtents ? several_[v.where()].size() : v.extents;
+}
+
+Extent VolumeIndex::extent(uint32_t owner, size_t i) const {
+    const VersionNode& v = versions[owner];
+    if (v.extents == kSeveralExtents) return several_[v.where()][i];
+    return Extent{0, v.where(), v.size, v.verified, v.zero};
+}
+
+size_t VolumeIndex::extentHolding(uint32_t owner, uint64_t offset) const {
+    const VersionNode& v = versions[owner];
+    if (v.extents != kSeveralExtents) return 0;
+    const std::vector<Extent>& all = several_[v.where()];
+    auto it = std::upper_bound(all.begin(), all.end(), offset,
+                               [](uint64_t o, const Extent& x) { return o < x.start; });
+    return static_cast<size_t>(it - all.begin()) - 1;
+}
+
+void VolumeIndex::extentsWiped(uint32_t owner) {
+    VersionNode& v = versions[owner];
+    v.verified = false;
+    v.zero = true;
+    if (v.extents == kSeveralExtents)
+        for (Extent& x : several_[v.where()]) x.verified = false, x.zero = true;
+}
+
 void VolumeIndex::dropLastExtent(uint32_t owner) {
     VersionNode& v = versions[owner];
-    if (v.extents.empty()) return;
-    v.dataSize -= v.extents.back().length;
-    v.size = static_cast<uint32_t>(v.dataSize);
-    v.extents.pop_back();
+    if (v.extents == 0) return;
+    if (v.extents == 1) {
+        v.extents = 0;
+        v.size = 0;
+        return;
+    }
+    v.size -= several_[v.where()].back().length;
+    several_[v.where()].pop_back();
 }
 
 std::string VolumeIndex::apply(const CommitRecord& r) {
@@ -158,7 +203,7 @@ std::string VolumeIndex::apply(const CommitRecord& r) {
     VersionNode& v = versions[r.version];
     if (v.owner != r.version || v.committed || !v.live) return "commit of a version not open";
     if (v.cut) return "commit of a version cut off by damage";
-    if (v.dataSize != r.size) return "commit size differs from the data recorded";
+    if (v.size != r.size) return "commit size differs from the data recorded";
     v.committed = true;
     if (!open_.empty() && open_.back() == r.version) open_.pop_back();
     v.time = r.time;

@@ -231,8 +231,9 @@ Replay replayImage(Storage& storage) {
     for (size_t id = 1; id < out.index.versions.size(); ++id) {
         const VersionNode& v = out.index.versions[id];
         if (v.owner != id || v.refs != 0 || pending.count(static_cast<uint32_t>(id))) continue;
-        for (const Extent& x : v.extents)
-            if (!x.zero) damage.add(x.payload - kHeaderSize, "erased data was not destroyed");
+        for (size_t i = 0; i < out.index.extentCount(static_cast<uint32_t>(id)); ++i)
+            if (Extent x = out.index.extent(static_cast<uint32_t>(id), i); !x.zero)
+                damage.add(x.payload - kHeaderSize, "erased data was not destroyed");
     }
     damage.report(out);
     return out;

@@ -8,7 +8,7 @@
 
 namespace volume {
 namespace {
-constexpr size_t kReadChunk = 4u << 20;
+constexpr size_t kReadChunk = 1u << 20;
 }
 
 // Every candidate of a search costs a read and a checksum of up to 1 MiB: bytes made of

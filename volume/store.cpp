@@ -209,22 +209,16 @@ Error ImageVolume::findFile(const Path& path, uint32_t& file) const {
 Error ImageVolume::findVersion(const Path& path, uint16_t number, uint32_t& version) const {
     uint32_t file;
     if (Error e = findFile(path, file); e != Error::None) return e;
-    const std::vector<uint32_t>& ids = index_.files[file].versions;
-    if (number == 0) {
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-            if (index_.versions[*it].live) {
-                version = *it;
-                return Error::None;
-            }
-        return Error::NotFound;
+    // Newest first, numbers falling: the newest live one, or the one numbered `number`.
+    for (uint32_t id = index_.files[file].newest; id != 0; id = index_.versions[id].previous) {
+        const VersionNode& v = index_.versions[id];
+        if (number != 0 && v.number < number) break;
+        if (v.live && (number == 0 || v.number == number)) {
+            version = id;
+            return Error::None;
+        }
     }
-    auto it = std::lower_bound(ids.begin(), ids.end(), number, [&](uint32_t id, uint16_t n) {
-        return index_.versions[id].number < n;
-    });
-    if (it == ids.end() || index_.versions[*it].number != number || !index_.versions[*it].live)
-        return Error::NotFound;
-    version = *it;
-    return Error::None;
+    return Error::NotFound;
 }
 
 Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
@@ -320,8 +314,8 @@ Error ImageVolume::list(const Path& directory, std::vector<EntryInfo>& entries) 
             const FileNode* f = index_.liveFile(c);
             if (!f) continue;
             entry.name = f->name;
-            for (auto it = f->versions.rbegin(); it != f->versions.rend(); ++it) {
-                const VersionNode& v = index_.versions[*it];
+            for (uint32_t id = f->newest; id != 0; id = index_.versions[id].previous) {
+                const VersionNode& v = index_.versions[id];
                 if (!v.live) continue;
                 entry.time = v.time;
                 entry.date = v.date;
@@ -342,8 +336,8 @@ Error ImageVolume::versions(const Path& file, std::vector<VersionInfo>& out) con
     if (Error e = findFile(file, id); e != Error::None) return e;
     const FileNode& f = index_.files[id];
     out.reserve(f.liveCount);
-    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it)
-        if (index_.versions[*it].live) out.push_back(info(*it));
+    for (uint32_t v = f.newest; v != 0; v = index_.versions[v].previous)
+        if (index_.versions[v].live) out.push_back(info(v));
     return Error::None;
 }
 
@@ -358,21 +352,18 @@ Error ImageVolume::read(const Path& file, uint16_t number, uint64_t offset, std:
     if (auto open = writers_.find(index_.versions[id].owner); open != writers_.end())
         if (Error e = open->second->flush(); e != Error::None) return e;
     const VersionNode& v = index_.versions[id];
-    const std::vector<Extent>& extents = index_.versions[v.owner].extents;
     uint64_t end = std::min<uint64_t>(v.size, offset + into.size());
     if (offset >= end) return Error::None;
-    auto it = std::upper_bound(extents.begin(), extents.end(), offset,
-                               [](uint64_t o, const Extent& x) { return o < x.start; });
-    --it;  // the extent holding `offset`: extents cover [0, size) without gaps
     uint64_t pos = offset;
-    while (pos < end && it != extents.end()) {
-        if (!it->verified) return Error::Corrupt;
-        uint64_t within = pos - it->start;
-        uint64_t n = std::min<uint64_t>(it->length - within, end - pos);
-        if (!storage_->read(it->payload + within, into.subspan(pos - offset, n)))
+    for (size_t i = index_.extentHolding(v.owner, offset), n = index_.extentCount(v.owner);
+         pos < end && i < n; ++i) {
+        Extent x = index_.extent(v.owner, i);
+        if (!x.verified) return Error::Corrupt;
+        uint64_t within = pos - x.start;
+        uint64_t length = std::min<uint64_t>(x.length - within, end - pos);
+        if (!storage_->read(x.payload + within, into.subspan(pos - offset, length)))
             return fail("read from the image failed");
-        pos += n;
-        ++it;
+        pos += length;
     }
     count = static_cast<uint32_t>(pos - offset);
     return Error::None;
@@ -519,11 +510,11 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     if (Error e = findFile(file, fileId); e != Error::None) return e;
     EraseRecord r;
     const FileNode& f = index_.files[fileId];
-    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it) {
-        const VersionNode& v = index_.versions[*it];
+    for (uint32_t id = f.newest; id != 0; id = index_.versions[id].previous) {
+        const VersionNode& v = index_.versions[id];
         if (!v.live) continue;
         if (v.writerOpen || index_.versions[v.owner].writerOpen) return Error::AccessDenied;
-        r.versions.push_back(*it);
+        r.versions.push_back(id);
         if (!allVersions) break;
     }
     uint64_t sequence = nextSequence_;
@@ -541,15 +532,12 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
 Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
     for (uint32_t owner : owners)
-        for (const Extent& x : index_.versions[owner].extents)
-            if (!storage_->overwrite(x.payload, {zeros.data(), x.length}))
+        for (size_t i = 0; i < index_.extentCount(owner); ++i)
+            if (Extent x = index_.extent(owner, i);
+                !storage_->overwrite(x.payload, {zeros.data(), x.length}))
                 return fail("zero-filling erased data failed");
     if (Error e = sync(); e != Error::None) return e;
-    for (uint32_t owner : owners)
-        for (Extent& x : index_.versions[owner].extents) {
-            x.verified = false;
-            x.zero = true;
-        }
+    for (uint32_t owner : owners) index_.extentsWiped(owner);
     return appendMeta({WipedRecord{eraseSequence}});
 }
 

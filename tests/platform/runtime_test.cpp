@@ -105,7 +105,8 @@ TEST_F(Runtime, StandardOutputGathersWhenItIsNoDevice) {
             const size_t before = writes.size();
             step.run();
             EXPECT_EQ(before, redirected ? 0u : 2u);
-            EXPECT_EQ(writes.size() > before && writes[before].first == 1,
+            // What was gathered went out before the step's own effect.
+            EXPECT_EQ(writes.size() > before && writes[before].second == "one\ntwo\n",
                       redirected && step.flushes);
             platform::printOut("three\n");
             try {
