@@ -41,7 +41,7 @@ echo "== mount: 1 000 000 versions (100 000 files x 10)"
 "$bench" build "$work/million.img" 100000 10
 big=$("$bench" mount "$work/million.img" "$runs")
 echo "image bytes:                $(stat -c %s "$work/million.img")"
-echo "mount (index built):        $(value mount_ms <<<"$big") ms"
+echo "mount (index built):        $(value mount_ms <<<"$big") ms ($(value mount_cpu_ms <<<"$big") ms of processor time)"
 echo "memory the volume holds:    $(value held_mib <<<"$big") MiB"
 echo "peak resident (process):    $(value peak_rss_mib <<<"$big") MiB"
 rm -f "$work/million.img"
