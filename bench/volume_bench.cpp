@@ -1,10 +1,13 @@
 // Volume store timings, driven by bench/volume_bench.sh:
 //   bench_volume_bench build IMAGE FILES VERSIONS   image of FILES files x VERSIONS versions
-//   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times
+//   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times,
+//                                                   and the memory a mounted volume holds
 //   bench_volume_bench hostdir DIR COUNT            COUNT small files for `ls -l` to list
 //   bench_volume_bench append IMAGE FILE RUNS      median time to put FILE on a volume,
 //                                                   with and without the syncs
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -90,15 +94,32 @@ size_t listAll(volume::Volume& vol, FILE* out) {
     return lines;
 }
 
+double mebibytes(double bytes) {
+    return bytes / (1 << 20);
+}
+
+// Processor time of this process: on a machine shared with other work the wall clock
+// also counts the waits for a processor.
+double cpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 int mount(const std::string& image, int runs) {
-    std::vector<double> mounts, lists;
+    std::vector<double> mounts, lists, mountCpu;
     size_t lines = 0;
+    double held = 0;
     FILE* null = std::fopen("/dev/null", "w");
     for (int i = 0; i < runs; ++i) {
+        size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        double cpu0 = cpuMillis();
         auto t0 = Clock::now();
         volume::Error e;
         auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
         auto t1 = Clock::now();
+        mountCpu.push_back(cpuMillis() - cpu0);
+        held = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before);
         if (!vol || e != volume::Error::None) {
             std::fprintf(stderr, "mount failed\n");
             return 1;
@@ -111,9 +132,15 @@ int mount(const std::string& image, int runs) {
     }
     std::fclose(null);
     std::sort(mounts.begin(), mounts.end());
+    std::sort(mountCpu.begin(), mountCpu.end());
     std::sort(lists.begin(), lists.end());
-    std::printf("mount_ms %.1f\nlist_ms %.1f\nlines %zu\n", mounts[mounts.size() / 2],
-                lists[lists.size() / 2], lines);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "mount_ms %.1f\nmount_cpu_ms %.1f\nlist_ms %.1f\nlines %zu\nheld_mib %.1f\n"
+        "peak_rss_mib %.1f\n",
+        mounts[mounts.size() / 2], mountCpu[mountCpu.size() / 2], lists[lists.size() / 2], lines,
+        mebibytes(held), mebibytes(static_cast<double>(usage.ru_maxrss) * 1024));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Volume store against the host, on this machine, in one run:
+#  - mount of 1 000 000 versions (100 000 files x 10 versions): time, the memory the
+#    mounted volume holds and the process's peak;
 #  - mount and full listing of an image of 100 000 versions (10 000 files x 10 versions)
 #    against `ls -l` of a host directory of 100 000 files;
 #  - putting a 100 MB file onto a volume (voltool put, one fdatasync at the commit)
@@ -34,6 +36,15 @@ median() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 value() { sed -n "s/^$1 //p"; }
+
+echo "== mount: 1 000 000 versions (100 000 files x 10)"
+"$bench" build "$work/million.img" 100000 10
+big=$("$bench" mount "$work/million.img" "$runs")
+echo "image bytes:                $(stat -c %s "$work/million.img")"
+echo "mount (index built):        $(value mount_ms <<<"$big") ms ($(value mount_cpu_ms <<<"$big") ms of processor time)"
+echo "memory the volume holds:    $(value held_mib <<<"$big") MiB"
+echo "peak resident (process):    $(value peak_rss_mib <<<"$big") MiB"
+rm -f "$work/million.img"
 
 echo "== listing: 100 000 versions (10 000 files x 10) against ls -l of 100 000 files"
 "$bench" build "$work/list.img" 10000 10

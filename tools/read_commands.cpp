@@ -153,9 +153,18 @@ int checkCommand(const Args& args) {
         case volume::ImageState::NotImage:
             complain(image + ": not a volume image" + at + r.faultReason);
             return kCorrupt;
-        case volume::ImageState::Corrupt:
+        case volume::ImageState::Corrupt: {
             complain(image + ": corrupt" + at + r.faultReason);
+            // Every damaged record at its own offset, so what the damage touches is plain.
+            for (const volume::Fault& f : r.faults)
+                if (f.offset != r.faultOffset || f.reason != r.faultReason)
+                    complain(image + ": also damaged: offset " + std::to_string(f.offset) + ": " +
+                             f.reason);
+            if (r.faultCount > r.faults.size())
+                complain(image + ": and " + std::to_string(r.faultCount - r.faults.size()) +
+                         " more damaged records");
             return kCorrupt;
+        }
         case volume::ImageState::TornTail:
             complain(image + ": torn tail" + at + r.faultReason + " (" +
                      std::to_string(r.imageSize - r.faultOffset) +

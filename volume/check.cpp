@@ -1,7 +1,5 @@
 #include "volume/check.h"
 
-#include <algorithm>
-
 namespace volume {
 namespace {
 
@@ -21,6 +19,8 @@ CheckReport checkImage(Storage& storage) {
     report.state = replay.state;
     report.faultOffset = replay.faultOffset;
     report.faultReason = replay.faultReason;
+    report.faults = replay.faults;
+    report.faultCount = replay.faultCount;
     report.imageSize = replay.imageSize;
     report.records = replay.records;
     if (replay.state == ImageState::NotImage || replay.state == ImageState::IoError) return report;
@@ -45,7 +45,7 @@ CheckReport checkImage(Storage& storage) {
         ++refs[v.owner];
         if (v.owner != id) ++report.shared;
         if (!v.committed) ++report.incomplete;
-        if (v.size > index.versions[v.owner].dataSize)
+        if (v.size > index.versions[v.owner].size)
             corrupt(report, replay.validEnd, "version larger than the data it refers to");
     }
     for (size_t f = 0; f < index.files.size(); ++f) {
@@ -53,27 +53,10 @@ CheckReport checkImage(Storage& storage) {
             corrupt(report, replay.validEnd, "count of versions of a file disagrees");
         if (live[f]) ++report.files;
     }
-    std::vector<bool> pending(index.versions.size(), false);
-    for (const auto& [sequence, owners] : index.pendingWipes)
-        for (uint32_t owner : owners) pending[owner] = true;
-    std::vector<uint8_t> buffer;
     for (size_t id = 1; id < index.versions.size(); ++id) {
         const VersionNode& v = index.versions[id];
-        if (v.owner != id) continue;
-        if (refs[id] != v.refs) corrupt(report, replay.validEnd, "reference count disagrees");
-        if (v.refs != 0 || pending[id]) continue;
-        // Data no live version uses, its erasure recorded as done: it must be zeros.
-        for (const Extent& x : v.extents) {
-            buffer.resize(x.length);
-            if (!storage.read(x.payload, buffer)) {
-                report.state = ImageState::IoError;
-                report.faultOffset = x.payload;
-                report.faultReason = "read error";
-                return report;
-            }
-            if (std::any_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b != 0; }))
-                corrupt(report, x.record, "erased data was not destroyed");
-        }
+        if (v.owner == id && refs[id] != v.refs)
+            corrupt(report, replay.validEnd, "reference count disagrees");
     }
     return report;
 }

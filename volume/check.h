@@ -1,5 +1,7 @@
 // A full integrity check of an image, for the host tool: framing, checksums, the torn
-// tail, references between records, counts, and that erased data was destroyed.
+// tail, references between records, counts, and that erased data was destroyed. The
+// verdict is the mount's own (one replay decides both); the check adds the cross-checks
+// of counts and references.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,8 @@ struct CheckReport {
     ImageState state = ImageState::Clean;
     uint64_t faultOffset = 0;
     std::string faultReason;
+    std::vector<Fault> faults;  // Corrupt: the damaged records, in image order
+    uint64_t faultCount = 0;
     bool erasureUnfinished = false;  // an erasure whose data is not yet zero-filled
     uint64_t imageSize = 0, capacity = 0, records = 0;
     bool initialised = false;

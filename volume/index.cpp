@@ -42,7 +42,11 @@ std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
 }
 
 std::string VolumeIndex::apply(const DirectoryRecord& r) {
-    if (r.id != dirs.size()) return "directory number out of order";
+    if (!nextId(r.id, dirs.size(), [&] {
+            dirs.emplace_back();
+            dirs.back().parent = UINT32_MAX;  // under no directory
+        }))
+        return "directory number out of order";
     if (auto why = checkNewName(r.parent, r.name, true); !why.empty()) return why;
     DirNode d;
     d.parent = r.parent;
@@ -59,7 +63,8 @@ std::string VolumeIndex::apply(const DirectoryRecord& r) {
 }
 
 std::string VolumeIndex::apply(const FileRecord& r) {
-    if (r.id != files.size()) return "file number out of order";
+    if (!nextId(r.id, files.size(), [&] { files.emplace_back(); }))
+        return "file number out of order";
     if (auto why = checkNewName(r.parent, r.name, false); !why.empty()) return why;
     FileNode f;
     f.parent = r.parent;
@@ -72,7 +77,12 @@ std::string VolumeIndex::apply(const FileRecord& r) {
 }
 
 std::string VolumeIndex::apply(const VersionRecord& r) {
-    if (r.id != versions.size()) return "version id out of order";
+    if (!nextId(r.id, versions.size(), [&] {
+            versions.emplace_back();
+            versions.back().live = false;
+            versions.back().owner = static_cast<uint32_t>(versions.size() - 1);
+        }))
+        return "version id out of order";
     if (r.file >= files.size()) return "version of an unknown file";
     FileNode& f = files[r.file];
     if (f.displaced) return "version of a file whose name is a directory";
@@ -86,6 +96,7 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         if (r.source == 0 || r.source >= versions.size() || !versions[r.source].live)
             return "shared version of a missing version";
         const VersionNode& source = versions[r.source];
+        if (versions[source.owner].cut) return "shared version of a version cut off by damage";
         v.owner = source.owner;
         v.size = source.size;
         v.committed = true;
@@ -94,40 +105,107 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         if (r.source != 0) return "new version names a source";
         v.owner = r.id;
         v.refs = 1;
+        open_.push_back(r.id);
     }
+    v.previous = f.newest;
     versions.push_back(std::move(v));
-    f.versions.push_back(r.id);
+    f.newest = r.id;
     f.highest = r.number;
     if (f.liveCount++ == 0) ++liveFiles;
     return {};
 }
 
-std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length,
-                                   bool verified) {
+std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
+                                   bool zero) {
     if (owner == 0 || owner >= versions.size()) return "data of an unknown version";
     VersionNode& v = versions[owner];
     if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
-    if (v.dataSize + length > UINT32_MAX) return "version larger than 4 GiB";
-    v.extents.push_back({v.dataSize, record + kHeaderSize, record, length, verified});
-    v.dataSize += length;
-    v.size = static_cast<uint32_t>(v.dataSize);
+    if (v.cut) return "data of a version cut off by damage";
+    if (uint64_t{v.size} + length > UINT32_MAX) return "version larger than 4 GiB";
+    Extent x{v.size, record + kHeaderSize, length, verified, zero};
+    if (v.extents == 0) {
+        v.setWhere(x.payload);
+        v.verified = verified;
+        v.zero = zero;
+        v.extents = 1;
+    } else {
+        if (v.extents == 1) {
+            several_.push_back({extent(owner, 0)});
+            v.setWhere(several_.size() - 1);
+            v.extents = kSeveralExtents;
+        }
+        several_[v.where()].push_back(x);
+    }
+    v.size += length;
     return {};
+}
+
+void VolumeIndex::recordsLost(uint64_t count) {
+    for (uint32_t id : open_)
+        if (!versions[id].committed) versions[id].cut = true;
+    open_.clear();
+    skippable_ += count;
+}
+
+template <typename Skip>
+bool VolumeIndex::nextId(uint64_t id, size_t size, Skip skip) {
+    if (id == size) return true;
+    // Each record takes one id at most: no gap is larger than the records lost, so the
+    // entries made for gaps never outgrow the image.
+    if (id < size || id - size > skippable_) return false;
+    skippable_ -= id - size;
+    for (uint64_t i = size; i < id; ++i) skip();
+    return true;
+}
+
+size_t VolumeIndex::extentCount(uint32_t owner) const {
+    const VersionNode& v = versions[owner];
+    return v.extents == kSeveralExtents ? several_[v.where()].size() : v.extents;
+}
+
+Extent VolumeIndex::extent(uint32_t owner, size_t i) const {
+    const VersionNode& v = versions[owner];
+    if (v.extents == kSeveralExtents) return several_[v.where()][i];
+    return Extent{0, v.where(), v.size, v.verified, v.zero};
+}
+
+size_t VolumeIndex::extentHolding(uint32_t owner, uint64_t offset) const {
+    const VersionNode& v = versions[owner];
+    if (v.extents != kSeveralExtents) return 0;
+    const std::vector<Extent>& all = several_[v.where()];
+    auto it = std::upper_bound(all.begin(), all.end(), offset,
+                               [](uint64_t o, const Extent& x) { return o < x.start; });
+    return static_cast<size_t>(it - all.begin()) - 1;
+}
+
+void VolumeIndex::extentsWiped(uint32_t owner) {
+    VersionNode& v = versions[owner];
+    v.verified = false;
+    v.zero = true;
+    if (v.extents == kSeveralExtents)
+        for (Extent& x : several_[v.where()]) x.verified = false, x.zero = true;
 }
 
 void VolumeIndex::dropLastExtent(uint32_t owner) {
     VersionNode& v = versions[owner];
-    if (v.extents.empty()) return;
-    v.dataSize -= v.extents.back().length;
-    v.size = static_cast<uint32_t>(v.dataSize);
-    v.extents.pop_back();
+    if (v.extents == 0) return;
+    if (v.extents == 1) {
+        v.extents = 0;
+        v.size = 0;
+        return;
+    }
+    v.size -= several_[v.where()].back().length;
+    several_[v.where()].pop_back();
 }
 
 std::string VolumeIndex::apply(const CommitRecord& r) {
     if (r.version == 0 || r.version >= versions.size()) return "commit of an unknown version";
     VersionNode& v = versions[r.version];
     if (v.owner != r.version || v.committed || !v.live) return "commit of a version not open";
-    if (v.dataSize != r.size) return "commit size differs from the data recorded";
+    if (v.cut) return "commit of a version cut off by damage";
+    if (v.size != r.size) return "commit size differs from the data recorded";
     v.committed = true;
+    if (!open_.empty() && open_.back() == r.version) open_.pop_back();
     v.time = r.time;
     v.date = r.date;
     return {};

@@ -1,6 +1,8 @@
 #include "volume/replay.h"
 
-#include <limits>
+#include <algorithm>
+#include <optional>
+#include <unordered_set>
 
 #include "volume/scan.h"
 
@@ -24,9 +26,11 @@ const char* describe(ImageState state) {
 
 namespace {
 
+// A data record whose payload checksum failed: fine when an erasure freed its data.
 struct Unverified {
     uint64_t offset;
     uint32_t owner;
+    bool zero;  // zero-filled: erased data whose erasure was itself lost
 };
 
 template <typename R>
@@ -37,9 +41,45 @@ std::string decodeAndApply(const ScannedRecord& rec, VolumeIndex& index) {
     return index.apply(r);
 }
 
-// One walk over the records that start before `limit`. A later walk with the limit at a
-// fault gives the index as it stood before that fault.
-Replay walk(Storage& storage, uint64_t limit) {
+// The damaged records found, each at its own offset. Zero-filled data that live versions
+// still use is the trace of an erasure whose record was lost: it is reported, but the
+// lost record is what explains it, so it is named first only when nothing else is found.
+class Damage {
+  public:
+    void add(uint64_t offset, std::string reason, bool consequence = false) {
+        ++count_;
+        if (!consequence && (!primary_ || offset < primary_->offset))
+            primary_ = Fault{offset, reason};
+        if (consequence && (!firstConsequence_ || offset < firstConsequence_->offset))
+            firstConsequence_ = Fault{offset, reason};
+        // Kept in image order; past the limit only the count grows.
+        auto at = std::upper_bound(faults_.begin(), faults_.end(), offset,
+                                   [](uint64_t o, const Fault& f) { return o < f.offset; });
+        if (faults_.size() < kMaxFaults || at != faults_.end()) {
+            faults_.insert(at, Fault{offset, std::move(reason)});
+            if (faults_.size() > kMaxFaults) faults_.pop_back();
+        }
+    }
+    bool any() const { return count_ != 0; }
+    void report(Replay& out) {
+        if (!any()) return;
+        const Fault& first = primary_ ? *primary_ : *firstConsequence_;
+        out.state = ImageState::Corrupt;
+        out.faultOffset = first.offset;
+        out.faultReason = first.reason;
+        out.faults = std::move(faults_);
+        out.faultCount = count_;
+    }
+
+  private:
+    std::optional<Fault> primary_, firstConsequence_;
+    std::vector<Fault> faults_;
+    uint64_t count_ = 0;
+};
+
+}  // namespace
+
+Replay replayImage(Storage& storage) {
     Replay out;
     out.imageSize = storage.size();
     if (out.imageSize == 0) {
@@ -49,8 +89,9 @@ Replay walk(Storage& storage, uint64_t limit) {
     }
     RecordScanner scanner(storage);
     std::vector<Unverified> unverified;
+    Damage damage;
     uint64_t lastRecordOffset = 0;
-    auto fault = [&](ImageState state, uint64_t offset, std::string reason) {
+    auto fatal = [&](ImageState state, uint64_t offset, std::string reason) {
         out.state = state;
         out.faultOffset = offset;
         out.faultReason = std::move(reason);
@@ -59,14 +100,14 @@ Replay walk(Storage& storage, uint64_t limit) {
         ScannedRecord rec;
         RecordScanner::Step step = scanner.next(rec);
         if (step == RecordScanner::Step::IoError) {
-            fault(ImageState::IoError, scanner.cursor(), "read error");
+            fatal(ImageState::IoError, scanner.cursor(), "read error");
             return out;
         }
         if (step == RecordScanner::Step::End) break;
         if (step == RecordScanner::Step::Break) {
             uint64_t at = scanner.cursor();
             if (at == 0) {
-                fault(ImageState::NotImage, 0, scanner.breakReason());
+                fatal(ImageState::NotImage, 0, scanner.breakReason());
                 return out;
             }
             // The search starts at the break itself: a whole record there whose number
@@ -74,26 +115,34 @@ Replay walk(Storage& storage, uint64_t limit) {
             uint64_t later = 0;
             auto search = scanner.findLaterRecord(at, scanner.nextSequence(), later);
             if (search == RecordScanner::Search::IoError) {
-                fault(ImageState::IoError, at, "read error");
+                fatal(ImageState::IoError, at, "read error");
                 return out;
             }
-            if (search == RecordScanner::Search::Found && later == at)
-                fault(ImageState::Corrupt, at,
-                      scanner.breakReason() + "; the record there is whole");
-            else if (search == RecordScanner::Search::Found)
-                fault(ImageState::Corrupt, at,
-                      scanner.breakReason() + "; a valid record follows at offset " +
-                          std::to_string(later));
-            else if (search == RecordScanner::Search::Undecided)
-                fault(ImageState::Corrupt, at,
-                      scanner.breakReason() +
-                          "; more record headers follow than can be verified, so the bytes "
-                          "are kept as damage");
-            else
-                fault(ImageState::TornTail, at, scanner.breakReason());
-            break;
+            if (search == RecordScanner::Search::NotFound) {
+                if (damage.any())
+                    damage.add(at, scanner.breakReason() + "; nothing valid follows");
+                else
+                    fatal(ImageState::TornTail, at, scanner.breakReason());
+                break;
+            }
+            if (search == RecordScanner::Search::Undecided) {
+                damage.add(at, scanner.breakReason() +
+                                   "; more record headers follow than can be verified, so the "
+                                   "bytes are kept as damage");
+                break;
+            }
+            damage.add(
+                at, scanner.breakReason() + (later == at ? "; the record there is whole"
+                                                         : "; a valid record follows at offset " +
+                                                               std::to_string(later)));
+            // Records may be lost in between: a version being written then may have lost
+            // bytes, so it takes no more and stays incomplete with what came before.
+            uint64_t due = scanner.nextSequence();
+            scanner.resume(later);
+            out.index.recordsLost(
+                std::min<uint64_t>(scanner.nextSequence() - due, (later - at) / kHeaderSize + 1));
+            continue;
         }
-        if (rec.offset >= limit) break;
         std::string why;
         switch (static_cast<RecordType>(rec.header.type)) {
             case RecordType::Volume:
@@ -128,9 +177,9 @@ Replay walk(Storage& storage, uint64_t limit) {
                 break;
             case RecordType::Data:
                 why = out.index.applyData(rec.header.owner, rec.offset, rec.header.payloadLength,
-                                          rec.payloadOk);
+                                          rec.payloadOk, rec.payloadZero);
                 if (why.empty() && !rec.payloadOk)
-                    unverified.push_back({rec.offset, rec.header.owner});
+                    unverified.push_back({rec.offset, rec.header.owner, rec.payloadZero});
                 break;
             case RecordType::Erase: {
                 EraseRecord r;
@@ -142,48 +191,52 @@ Replay walk(Storage& storage, uint64_t limit) {
         }
         if (!why.empty()) {
             if (rec.offset == 0) {
-                fault(ImageState::NotImage, 0, why);
+                fatal(ImageState::NotImage, 0, why);
                 return out;
             }
-            fault(ImageState::Corrupt, rec.offset, why);
-            break;
+            // A whole record that does not fit the volume: no torn write makes one. It is
+            // left out, and so is whatever later depends on it.
+            damage.add(rec.offset,
+                       std::string(recordTypeName(rec.header.type)) + " record: " + why);
+            out.index.recordsLost(1);
+        } else {
+            ++out.records;
         }
         lastRecordOffset = rec.offset;
         out.validEnd = scanner.cursor();
         out.nextSequence = scanner.nextSequence();
-        ++out.records;
     }
     // A data record whose checksum failed is fine when an erasure freed its data (the
     // zero fill, perhaps half done); at the very end of the chain it is a torn append;
-    // anywhere else it is damage.
+    // anywhere else it is damage, and only the versions using it lose those bytes.
+    const bool chainDamaged = damage.any();
     for (const Unverified& u : unverified) {
         if (out.index.versions[u.owner].refs == 0) continue;
-        if (u.offset == lastRecordOffset && out.state != ImageState::Corrupt) {
+        if (u.offset == lastRecordOffset && !chainDamaged) {
             out.index.dropLastExtent(u.owner);
             out.validEnd = u.offset;
             --out.nextSequence;
             --out.records;
-            fault(ImageState::TornTail, u.offset, "data record payload checksum mismatch");
-        } else if (out.state != ImageState::Corrupt || u.offset < out.faultOffset) {
-            fault(ImageState::Corrupt, u.offset,
-                  "data record payload checksum mismatch; valid records follow");
+            fatal(ImageState::TornTail, u.offset, "data record payload checksum mismatch");
+        } else if (u.zero) {
+            damage.add(u.offset, "data record zero-filled while live versions use it", true);
+        } else {
+            damage.add(u.offset, "data record payload checksum mismatch");
         }
     }
+    // Data no live version uses, its erasure recorded as done, must be zeros.
+    std::unordered_set<uint32_t> pending;
+    for (const auto& [sequence, owners] : out.index.pendingWipes)
+        pending.insert(owners.begin(), owners.end());
+    for (size_t id = 1; id < out.index.versions.size(); ++id) {
+        const VersionNode& v = out.index.versions[id];
+        if (v.owner != id || v.refs != 0 || pending.count(static_cast<uint32_t>(id))) continue;
+        for (size_t i = 0; i < out.index.extentCount(static_cast<uint32_t>(id)); ++i)
+            if (Extent x = out.index.extent(static_cast<uint32_t>(id), i); !x.zero)
+                damage.add(x.payload - kHeaderSize, "erased data was not destroyed");
+    }
+    damage.report(out);
     return out;
-}
-
-}  // namespace
-
-Replay replayImage(Storage& storage) {
-    Replay first = walk(storage, std::numeric_limits<uint64_t>::max());
-    if (first.state != ImageState::Corrupt || first.faultOffset >= first.validEnd) return first;
-    // The fault lies inside what the walk applied: walk again up to it, so the volume
-    // is served as it stood before the damage.
-    Replay prefix = walk(storage, first.faultOffset);
-    prefix.state = ImageState::Corrupt;
-    prefix.faultOffset = first.faultOffset;
-    prefix.faultReason = first.faultReason;
-    return prefix;
 }
 
 }  // namespace volume

@@ -1,10 +1,13 @@
 // Mount-time replay: reads the whole chain of records of an image into an index and
 // decides what any damage is: a torn tail (cut before the next append) or corruption of
-// committed data (the volume is served read-only, as it stood before the damage).
+// committed data. Damage costs only what it touches: the chain goes on after a damaged
+// record, and every record that verifies and fits what came before it is used, so the
+// volume is served read-only with every version whose own records are whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "volume/index.h"
 #include "volume/volume.h"
@@ -14,17 +17,28 @@ namespace volume {
 enum class ImageState {
     Clean,
     TornTail,  // damage with nothing valid after it: the remains of an unfinished append
-    Corrupt,   // damage followed by valid records, or records that contradict each other
+    Corrupt,   // damage followed by valid records, records that contradict each other, or
+               // erased data that is not zeros
     NotImage,  // the first record is missing or damaged
     IoError,
 };
 
 const char* describe(ImageState state);
 
+// One damaged record, at its own offset.
+struct Fault {
+    uint64_t offset = 0;
+    std::string reason;
+};
+
 struct Replay {
     ImageState state = ImageState::Clean;
-    uint64_t faultOffset = 0;  // where the damage starts
+    uint64_t faultOffset = 0;  // the damaged record that explains the rest
     std::string faultReason;
+    // Corrupt: every damaged record in image order (the first kMaxFaults of them), and how
+    // many there are in all.
+    std::vector<Fault> faults;
+    uint64_t faultCount = 0;
     VolumeIndex index;
     uint32_t tag = 0;
     uint64_t recordedCapacity = 0;
@@ -33,6 +47,8 @@ struct Replay {
     uint64_t imageSize = 0;
     uint64_t records = 0;
 };
+
+constexpr size_t kMaxFaults = 100;
 
 Replay replayImage(Storage& storage);
 

@@ -8,10 +8,23 @@
 
 namespace volume {
 namespace {
-constexpr size_t kReadChunk = 4u << 20;
+constexpr size_t kReadChunk = 1u << 20;
 }
 
-RecordScanner::RecordScanner(Storage& storage) : storage_(storage), size_(storage.size()) {}
+// Every candidate of a search costs a read and a checksum of up to 1 MiB: bytes made of
+// record-like headers would make that quadratic. Past a budget in proportion to the
+// image the answer is Undecided, which is never taken for a torn tail.
+RecordScanner::RecordScanner(Storage& storage)
+    : storage_(storage),
+      size_(storage.size()),
+      searchBudget_(2 * size_ + 2 * uint64_t{kMaxPayload}) {}
+
+namespace {
+bool allZero(std::span<const uint8_t> bytes) {
+    return bytes.empty() ||
+           (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+}
+}  // namespace
 
 bool RecordScanner::fill(uint64_t offset, size_t n) {
     if (offset >= bufferStart_ && offset + n <= bufferStart_ + bufferLength_) return true;
@@ -72,6 +85,7 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     record.header = header;
     record.payload = payload;
     record.payloadOk = ok;
+    record.payloadZero = header.type == static_cast<uint16_t>(RecordType::Data) && allZero(payload);
     cursor_ = payloadAt + header.payloadLength;
     ++sequence_;
     return Step::Record;
@@ -81,45 +95,47 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
                                                      uint64_t& found) {
     uint8_t magic[4];
     storeU32(magic, kRecordMagic);
-    std::vector<uint8_t> chunk;
-    std::vector<uint8_t> payload;
-    // Every candidate costs a read and a checksum of up to 1 MiB: bytes made of
-    // record-like headers would make that quadratic. Past a budget in proportion to the
-    // bytes searched the answer is Undecided, which is never taken for a torn tail.
-    uint64_t budget = 2 * (size_ - std::min(from, size_)) + 2 * uint64_t{kMaxPayload};
     uint64_t pos = from;
     while (pos + kHeaderSize <= size_) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kReadChunk, size_ - pos));
-        chunk.resize(n);
-        if (!storage_.read(pos, chunk)) return Search::IoError;
-        // Candidates may start anywhere in the chunk but need their header whole; a
-        // header cut by the chunk end is looked at again from the next chunk.
-        size_t limit = n >= kHeaderSize ? n - kHeaderSize + 1 : 0;
-        const uint8_t* base = chunk.data();
-        for (size_t i = 0; i < limit;) {
+        // The headers are looked for in the scan's own buffer, so the walk that goes on
+        // from a record found reads nothing twice.
+        if (!fill(pos, kHeaderSize)) return Search::IoError;
+        const uint8_t* base = at(pos);
+        size_t n = static_cast<size_t>(bufferStart_ + bufferLength_ - pos);
+        size_t limit = n - kHeaderSize + 1;  // candidates whose header is in the buffer
+        size_t i = 0;
+        for (; i < limit; ++i) {
             const void* hit = std::memchr(base + i, magic[0], limit - i);
-            if (!hit) break;
+            if (!hit) {
+                i = limit;
+                break;
+            }
             i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
             RecordHeader h;
             uint64_t candidate = pos + i;
-            if (std::memcmp(base + i, magic, 4) == 0 &&
-                decodeHeader(base + i, tag_, h) == HeaderFault::None && h.sequence >= minSequence &&
-                h.payloadLength <= size_ - candidate - kHeaderSize) {
-                if (h.payloadLength > budget) return Search::Undecided;
-                budget -= h.payloadLength;
-                payload.resize(h.payloadLength);
-                if (!storage_.read(candidate + kHeaderSize, payload)) return Search::IoError;
-                if (maskCrc(crc32c(0, payload)) == h.payloadCrc) {
-                    found = candidate;
-                    return Search::Found;
-                }
+            if (std::memcmp(base + i, magic, 4) != 0 ||
+                decodeHeader(base + i, tag_, h) != HeaderFault::None || h.sequence < minSequence ||
+                h.payloadLength > size_ - candidate - kHeaderSize)
+                continue;
+            if (h.payloadLength > searchBudget_) return Search::Undecided;
+            searchBudget_ -= h.payloadLength;
+            candidate_.resize(h.payloadLength);
+            if (!storage_.read(candidate + kHeaderSize, candidate_)) return Search::IoError;
+            if (maskCrc(crc32c(0, candidate_)) == h.payloadCrc) {
+                found = candidate;
+                return Search::Found;
             }
-            ++i;
         }
-        if (pos + n >= size_) break;
-        pos += limit;
+        pos += i;
     }
     return Search::NotFound;
+}
+
+void RecordScanner::resume(uint64_t offset) {
+    RecordHeader h;
+    cursor_ = offset;
+    if (fill(offset, kHeaderSize) && decodeHeader(at(offset), tag_, h) == HeaderFault::None)
+        sequence_ = h.sequence;
 }
 
 }  // namespace volume

@@ -19,7 +19,8 @@ struct ScannedRecord {
     // The payload, valid until the next call; for a Data record whose checksum failed it
     // must not be used (see payloadOk).
     std::span<const uint8_t> payload;
-    bool payloadOk = true;  // only a Data record is handed out with a bad payload
+    bool payloadOk = true;     // only a Data record is handed out with a bad payload
+    bool payloadZero = false;  // a Data record's payload is all zeros (erased data is)
 };
 
 class RecordScanner {
@@ -38,11 +39,15 @@ class RecordScanner {
     std::optional<uint32_t> volumeTag() const { return tag_; }
     const std::string& breakReason() const { return reason_; }
 
-    // A whole, valid record of this volume that starts after `from` with a sequence number
-    // of at least `minSequence`: proof that damage at `from` is not a torn tail.
-    // Undecided: too many record-like bytes follow to verify them all in bounded time.
+    // A whole, valid record of this volume that starts at or after `from` with a sequence
+    // number of at least `minSequence`: proof that damage at `from` is not a torn tail,
+    // and the place the chain goes on from. Undecided: too many record-like bytes follow
+    // to verify them all in bounded time (one budget for all the searches of a scan, in
+    // proportion to the image, so a scan stays linear whatever the bytes).
     enum class Search { Found, NotFound, Undecided, IoError };
     Search findLaterRecord(uint64_t from, uint64_t minSequence, uint64_t& found);
+    // Goes on with the chain at `offset`, a record findLaterRecord found.
+    void resume(uint64_t offset);
 
   private:
     // Makes [offset, offset + n) available in the buffer; false on a read error.
@@ -58,6 +63,8 @@ class RecordScanner {
     std::vector<uint8_t> buffer_;
     uint64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
+    std::vector<uint8_t> candidate_;  // a payload findLaterRecord verifies
+    uint64_t searchBudget_;           // payload bytes findLaterRecord may still verify
 };
 
 }  // namespace volume

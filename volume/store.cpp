@@ -7,19 +7,25 @@
 
 namespace volume {
 
+// A version being written. Its bytes gather here until a whole data record's worth is
+// there, or the commit: many small writes cost the image no more than one large one.
+// Bytes still gathered when the process dies were never promised (a version's bytes are
+// durable at its commit): the version stays incomplete with what reached the image.
 class ImageWriter : public VersionWriter {
   public:
     ImageWriter(ImageVolume* volume, uint32_t version, uint16_t time, uint16_t date)
         : volume_(volume), version_(version), time_(time), date_(date) {}
     ~ImageWriter() override {
-        if (volume_) volume_->writerGone(this, version_);
+        if (!volume_) return;
+        flush();  // a withdrawn version keeps what it was given
+        volume_->writerGone(version_);
     }
     uint32_t write(std::span<const uint8_t> bytes, Error& error) override {
         if (!volume_ || committed_) {
             error = volume_ ? Error::AccessDenied : Error::Failed;
             return 0;
         }
-        return volume_->writeData(version_, bytes, error);
+        return volume_->writeData(version_, pending_, bytes, error);
     }
     void setTimestamp(uint16_t time, uint16_t date) override {
         time_ = time;
@@ -28,17 +34,21 @@ class ImageWriter : public VersionWriter {
     Error commit() override {
         if (!volume_) return Error::Failed;
         if (committed_) return Error::AccessDenied;
-        Error e = volume_->commitVersion(version_, time_, date_);
+        Error e = flush();
+        if (e == Error::None) e = volume_->commitVersion(version_, time_, date_);
         if (e == Error::None) committed_ = true;
         return e;
     }
     void detach() { volume_ = nullptr; }
+    Error flush() { return volume_->flushData(version_, pending_); }
+    uint32_t gathered() const { return static_cast<uint32_t>(pending_.size()); }
 
   private:
     ImageVolume* volume_;
     uint32_t version_;
     uint16_t time_, date_;
     bool committed_ = false;
+    std::vector<uint8_t> pending_;  // at most one data record's payload
 };
 
 ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity)
@@ -50,7 +60,7 @@ ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64
       end_(replay.validEnd) {}
 
 ImageVolume::~ImageVolume() {
-    for (ImageWriter* w : writers_) w->detach();
+    for (auto& [version, writer] : writers_) writer->detach();
 }
 
 bool ImageVolume::settle(const Finding& replay) {
@@ -58,8 +68,11 @@ bool ImageVolume::settle(const Finding& replay) {
     switch (replay.state) {
         case ImageState::Corrupt:
             corrupt_ = true;
-            report_ = "committed data damaged" + where + replay.faultReason +
-                      "; the volume is read-only as it stood before the damage";
+            report_ =
+                "committed data damaged" + where + replay.faultReason +
+                (replay.faultCount > 1 ? " (and " + std::to_string(replay.faultCount - 1) + " more)"
+                                       : "") +
+                "; the volume is read-only, and what the damage touches is not served";
             return true;
         case ImageState::TornTail:
             tailCut_ = replay.validEnd;
@@ -196,22 +209,16 @@ Error ImageVolume::findFile(const Path& path, uint32_t& file) const {
 Error ImageVolume::findVersion(const Path& path, uint16_t number, uint32_t& version) const {
     uint32_t file;
     if (Error e = findFile(path, file); e != Error::None) return e;
-    const std::vector<uint32_t>& ids = index_.files[file].versions;
-    if (number == 0) {
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-            if (index_.versions[*it].live) {
-                version = *it;
-                return Error::None;
-            }
-        return Error::NotFound;
+    // Newest first, numbers falling: the newest live one, or the one numbered `number`.
+    for (uint32_t id = index_.files[file].newest; id != 0; id = index_.versions[id].previous) {
+        const VersionNode& v = index_.versions[id];
+        if (number != 0 && v.number < number) break;
+        if (v.live && (number == 0 || v.number == number)) {
+            version = id;
+            return Error::None;
+        }
     }
-    auto it = std::lower_bound(ids.begin(), ids.end(), number, [&](uint32_t id, uint16_t n) {
-        return index_.versions[id].number < n;
-    });
-    if (it == ids.end() || index_.versions[*it].number != number || !index_.versions[*it].live)
-        return Error::NotFound;
-    version = *it;
-    return Error::None;
+    return Error::NotFound;
 }
 
 Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
@@ -241,6 +248,7 @@ VersionInfo ImageVolume::info(uint32_t id) const {
     VersionInfo out;
     out.number = v.number;
     out.size = v.size;
+    if (auto open = writers_.find(id); open != writers_.end()) out.size += open->second->gathered();
     out.time = v.time;
     out.date = v.date;
     out.status = v.committed ? 0 : 1;
@@ -306,8 +314,8 @@ Error ImageVolume::list(const Path& directory, std::vector<EntryInfo>& entries) 
             const FileNode* f = index_.liveFile(c);
             if (!f) continue;
             entry.name = f->name;
-            for (auto it = f->versions.rbegin(); it != f->versions.rend(); ++it) {
-                const VersionNode& v = index_.versions[*it];
+            for (uint32_t id = f->newest; id != 0; id = index_.versions[id].previous) {
+                const VersionNode& v = index_.versions[id];
                 if (!v.live) continue;
                 entry.time = v.time;
                 entry.date = v.date;
@@ -328,8 +336,8 @@ Error ImageVolume::versions(const Path& file, std::vector<VersionInfo>& out) con
     if (Error e = findFile(file, id); e != Error::None) return e;
     const FileNode& f = index_.files[id];
     out.reserve(f.liveCount);
-    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it)
-        if (index_.versions[*it].live) out.push_back(info(*it));
+    for (uint32_t v = f.newest; v != 0; v = index_.versions[v].previous)
+        if (index_.versions[v].live) out.push_back(info(v));
     return Error::None;
 }
 
@@ -340,22 +348,22 @@ Error ImageVolume::read(const Path& file, uint16_t number, uint64_t offset, std:
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t id;
     if (Error e = findVersion(file, number, id); e != Error::None) return e;
+    // A version still being written is read with every byte given to it so far.
+    if (auto open = writers_.find(index_.versions[id].owner); open != writers_.end())
+        if (Error e = open->second->flush(); e != Error::None) return e;
     const VersionNode& v = index_.versions[id];
-    const std::vector<Extent>& extents = index_.versions[v.owner].extents;
     uint64_t end = std::min<uint64_t>(v.size, offset + into.size());
     if (offset >= end) return Error::None;
-    auto it = std::upper_bound(extents.begin(), extents.end(), offset,
-                               [](uint64_t o, const Extent& x) { return o < x.start; });
-    --it;  // the extent holding `offset`: extents cover [0, size) without gaps
     uint64_t pos = offset;
-    while (pos < end && it != extents.end()) {
-        if (!it->verified) return Error::Corrupt;
-        uint64_t within = pos - it->start;
-        uint64_t n = std::min<uint64_t>(it->length - within, end - pos);
-        if (!storage_->read(it->payload + within, into.subspan(pos - offset, n)))
+    for (size_t i = index_.extentHolding(v.owner, offset), n = index_.extentCount(v.owner);
+         pos < end && i < n; ++i) {
+        Extent x = index_.extent(v.owner, i);
+        if (!x.verified) return Error::Corrupt;
+        uint64_t within = pos - x.start;
+        uint64_t length = std::min<uint64_t>(x.length - within, end - pos);
+        if (!storage_->read(x.payload + within, into.subspan(pos - offset, length)))
             return fail("read from the image failed");
-        pos += n;
-        ++it;
+        pos += length;
     }
     count = static_cast<uint32_t>(pos - offset);
     return Error::None;
@@ -375,47 +383,80 @@ Error ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date,
     if (Error e = appendMeta(std::move(records)); e != Error::None) return e;
     if (Error e = sync(); e != Error::None) return e;
     auto w = std::make_unique<ImageWriter>(this, id, time, date);
-    writers_.insert(w.get());
+    writers_[id] = w.get();
     index_.versions[id].writerOpen = true;
     writer = std::move(w);
     return Error::None;
 }
 
-uint32_t ImageVolume::writeData(uint32_t id, std::span<const uint8_t> bytes, Error& error) {
+uint32_t ImageVolume::writeData(uint32_t id, std::vector<uint8_t>& pending,
+                                std::span<const uint8_t> bytes, Error& error) {
     error = usable(true);
     if (error != Error::None) return 0;
-    VersionNode& v = index_.versions[id];
+    const VersionNode& v = index_.versions[id];
     if (!v.live || v.committed) {
         error = Error::AccessDenied;
         return 0;
     }
     uint32_t done = 0;
     while (done < bytes.size()) {
-        uint64_t n = std::min<uint64_t>(bytes.size() - done, kMaxDataPayload);
-        uint64_t room = capacity_ > end_ + kHeaderSize ? capacity_ - end_ - kHeaderSize : 0;
-        n = std::min({n, room, UINT32_MAX - index_.versions[id].dataSize});
+        if (pending.size() == kMaxDataPayload) {
+            if (Error e = flushData(id, pending); e != Error::None) {
+                error = e;
+                break;
+            }
+        }
+        // Gathered bytes already hold their room (gathered_); a new record needs a header.
+        uint64_t need = used() + (pending.empty() ? kHeaderSize : 0);
+        uint64_t room = capacity_ > need ? capacity_ - need : 0;
+        uint64_t n =
+            std::min<uint64_t>({bytes.size() - done, kMaxDataPayload - pending.size(), room,
+                                UINT32_MAX - index_.versions[id].size - pending.size()});
         if (n == 0) {
-            error = Error::Full;
+            // Full: what was gathered goes out now, so the image shows all the volume holds.
+            Error e = flushData(id, pending);
+            error = e == Error::None ? Error::Full : e;
             break;
         }
         std::span<const uint8_t> chunk = bytes.subspan(done, n);
-        RecordHeader h;
-        h.sequence = nextSequence_;
-        h.volumeTag = tag_;
-        h.type = static_cast<uint16_t>(RecordType::Data);
-        h.owner = id;
-        uint8_t header[kHeaderSize];
-        encodeHeader(h, chunk, header);
-        uint64_t at = tailCut_ ? *tailCut_ : end_;
-        if (Error e = appendBytes(header, chunk); e != Error::None) {
-            error = e;
-            break;
+        if (pending.empty() && n == kMaxDataPayload) {
+            // A whole record's worth at once goes out as it is, without a copy.
+            if (Error e = appendData(id, chunk); e != Error::None) {
+                error = e;
+                break;
+            }
+        } else {
+            if (pending.empty()) gathered_ += kHeaderSize;
+            gathered_ += n;
+            pending.insert(pending.end(), chunk.begin(), chunk.end());
         }
-        ++nextSequence_;
-        index_.applyData(id, at, static_cast<uint32_t>(n), true);
         done += static_cast<uint32_t>(n);
     }
     return done;
+}
+
+Error ImageVolume::flushData(uint32_t id, std::vector<uint8_t>& pending) {
+    if (pending.empty()) return Error::None;
+    gathered_ -= kHeaderSize + pending.size();
+    Error e = usable(true);
+    if (e == Error::None) e = appendData(id, pending);
+    pending.clear();
+    return e;
+}
+
+Error ImageVolume::appendData(uint32_t id, std::span<const uint8_t> bytes) {
+    RecordHeader h;
+    h.sequence = nextSequence_;
+    h.volumeTag = tag_;
+    h.type = static_cast<uint16_t>(RecordType::Data);
+    h.owner = id;
+    uint8_t header[kHeaderSize];
+    encodeHeader(h, bytes, header);
+    uint64_t at = tailCut_ ? *tailCut_ : end_;
+    if (Error e = appendBytes(header, bytes); e != Error::None) return e;
+    ++nextSequence_;
+    index_.applyData(id, at, static_cast<uint32_t>(bytes.size()), true);
+    return Error::None;
 }
 
 Error ImageVolume::commitVersion(uint32_t id, uint16_t time, uint16_t date) {
@@ -429,8 +470,8 @@ Error ImageVolume::commitVersion(uint32_t id, uint16_t time, uint16_t date) {
     return Error::None;
 }
 
-void ImageVolume::writerGone(ImageWriter* writer, uint32_t id) {
-    writers_.erase(writer);
+void ImageVolume::writerGone(uint32_t id) {
+    writers_.erase(id);
     index_.versions[id].writerOpen = false;  // without a commit it stays incomplete
 }
 
@@ -469,11 +510,11 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     if (Error e = findFile(file, fileId); e != Error::None) return e;
     EraseRecord r;
     const FileNode& f = index_.files[fileId];
-    for (auto it = f.versions.rbegin(); it != f.versions.rend(); ++it) {
-        const VersionNode& v = index_.versions[*it];
+    for (uint32_t id = f.newest; id != 0; id = index_.versions[id].previous) {
+        const VersionNode& v = index_.versions[id];
         if (!v.live) continue;
         if (v.writerOpen || index_.versions[v.owner].writerOpen) return Error::AccessDenied;
-        r.versions.push_back(*it);
+        r.versions.push_back(id);
         if (!allVersions) break;
     }
     uint64_t sequence = nextSequence_;
@@ -491,12 +532,12 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
 Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
     for (uint32_t owner : owners)
-        for (const Extent& x : index_.versions[owner].extents)
-            if (!storage_->overwrite(x.payload, {zeros.data(), x.length}))
+        for (size_t i = 0; i < index_.extentCount(owner); ++i)
+            if (Extent x = index_.extent(owner, i);
+                !storage_->overwrite(x.payload, {zeros.data(), x.length}))
                 return fail("zero-filling erased data failed");
     if (Error e = sync(); e != Error::None) return e;
-    for (uint32_t owner : owners)
-        for (Extent& x : index_.versions[owner].extents) x.verified = false;
+    for (uint32_t owner : owners) index_.extentsWiped(owner);
     return appendMeta({WipedRecord{eraseSequence}});
 }
 
@@ -529,8 +570,8 @@ std::unique_ptr<Volume> Volume::mount(std::unique_ptr<Storage> storage, uint64_t
     }
     if (capacity == 0)
         capacity = replay.recordedCapacity ? replay.recordedCapacity : kDefaultCapacity;
-    Finding finding{replay.state, replay.faultOffset, replay.faultReason, replay.imageSize,
-                    replay.validEnd};
+    Finding finding{replay.state,      replay.faultOffset, replay.faultReason,
+                    replay.faultCount, replay.imageSize,   replay.validEnd};
     auto volume = std::make_unique<ImageVolume>(std::move(storage), std::move(replay), capacity);
     if (!volume->settle(finding)) {
         error = Error::Failed;

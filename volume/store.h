@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -21,6 +21,7 @@ struct Finding {
     ImageState state;
     uint64_t faultOffset;
     std::string faultReason;
+    uint64_t faultCount;
     uint64_t imageSize;
     uint64_t validEnd;
 };
@@ -38,7 +39,7 @@ class ImageVolume : public Volume {
     Error initialise(const std::string& label, uint16_t time, uint16_t date) override;
     std::optional<std::string> label() const override;
     uint64_t capacity() const override { return capacity_; }
-    uint64_t freeBytes() const override { return capacity_ > end_ ? capacity_ - end_ : 0; }
+    uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
     std::string report() const override { return report_; }
 
@@ -54,10 +55,12 @@ class ImageVolume : public Volume {
                        std::optional<std::pair<uint16_t, uint16_t>> timeDate) override;
     Error eradicate(const Path& file, bool allVersions) override;
 
-    // Used by the writers.
-    uint32_t writeData(uint32_t version, std::span<const uint8_t> bytes, Error& error);
+    // Used by the writers: `pending` holds a writer's bytes not yet in a record.
+    uint32_t writeData(uint32_t version, std::vector<uint8_t>& pending,
+                       std::span<const uint8_t> bytes, Error& error);
+    Error flushData(uint32_t version, std::vector<uint8_t>& pending);
     Error commitVersion(uint32_t version, uint16_t time, uint16_t date);
-    void writerGone(ImageWriter* writer, uint32_t version);
+    void writerGone(uint32_t version);
 
   private:
     using Meta = std::variant<InitRecord, DirectoryRecord, FileRecord, VersionRecord, CommitRecord,
@@ -65,11 +68,15 @@ class ImageVolume : public Volume {
 
     Error usable(bool changing) const;
     Error fail(const std::string& what);
-    bool fits(uint64_t bytes) const { return end_ <= capacity_ && bytes <= capacity_ - end_; }
+    // The image's end once every writer's gathered bytes are written.
+    uint64_t used() const { return end_ + gathered_; }
+    bool fits(uint64_t bytes) const { return used() <= capacity_ && bytes <= capacity_ - used(); }
     // Appends records as one write, then applies them to the index.
     Error appendMeta(std::vector<Meta> records);
     Error appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more = {});
     Error sync();
+    // One data record of `version` holding `bytes`.
+    Error appendData(uint32_t version, std::span<const uint8_t> bytes);
     Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
 
     Error findDirectory(const Path& path, uint32_t& dir) const;
@@ -92,7 +99,8 @@ class ImageVolume : public Volume {
     bool corrupt_ = false;
     bool failed_ = false;
     std::string report_;
-    std::unordered_set<ImageWriter*> writers_;
+    std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
+    uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
     std::vector<uint8_t> frame_;  // metadata records being appended
 };
 

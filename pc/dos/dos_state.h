@@ -28,6 +28,7 @@ struct DosState {
     std::optional<uint8_t> pendingScanCode;  // the second half of an extended key
     std::string consoleLine;                 // typed on CON, not yet read by the program
     std::string programPath;
+    bool outputRedirected = false;  // handle 1 is a file to the program, not CON
     FarAddress caseMapRoutine{};
 };
 

@@ -83,9 +83,24 @@ ServiceResult getTime(Dos& dos, Cpu& cpu) {
     return ServiceResult{cpu.ax};
 }
 
+// AX=4400h: DX the device information of handle BX. A character device has bit 7 set
+// (CON: standard input and output, special, not at its end; NUL: bit 2); a file has it
+// clear and its drive in bits 0 to 5. Standard output redirected on the host is a file.
+ServiceResult deviceInformation(Dos& dos, Cpu& cpu) {
+    OpenHandle* h = dos.state().handles.get(cpu.bx);
+    if (!h) return failed(DosError::InvalidHandle);
+    constexpr uint16_t kConsole = 0x80D3, kNull = 0x8084;
+    bool console = h->device == Device::Console && !(cpu.bx == 1 && dos.state().outputRedirected);
+    cpu.dx = console                     ? kConsole
+             : h->device == Device::Null ? kNull
+                                         : static_cast<uint16_t>(dos.state().currentDrive - 'A');
+    return ServiceResult{cpu.dx};
+}
+
 // AX=4404h (receive) / 4405h (send): CX bytes at DS:DX to the driver of drive BL
 // (0 = current). A drive without a driver that takes such requests refuses them.
 ServiceResult deviceControl(Dos& dos, Cpu& cpu) {
+    if (cpu.al() == 0) return deviceInformation(dos, cpu);
     if (cpu.al() != 4 && cpu.al() != 5) return failed(DosError::InvalidFunction);
     char letter = driveLetterOf(dos, cpu.bl());
     if (!letter) return failed(DosError::InvalidDrive);

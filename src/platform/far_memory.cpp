@@ -3,12 +3,21 @@
 #include <cstring>
 
 #include "pc/memory.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
 namespace {
 uint32_t linear(FarAddress a) {
     return pc::linearOf({a.offset, a.segment});
+}
+
+// Video memory and above: a write there draws the screen, so gathered standard output
+// goes out first.
+constexpr uint32_t kVideoMemory = 0xA0000;
+uint32_t drawing(uint32_t at) {
+    if (at >= kVideoMemory) flushOut();
+    return at;
 }
 }  // namespace
 
@@ -31,15 +40,15 @@ uint16_t readFar16(FarAddress a) {
     return pc::memory().read16(linear(a));
 }
 void writeFar8(FarAddress a, uint8_t value) {
-    pc::memory().write8(linear(a), value);
+    pc::memory().write8(drawing(linear(a)), value);
 }
 void writeFar16(FarAddress a, uint16_t value) {
-    pc::memory().write16(linear(a), value);
+    pc::memory().write16(drawing(linear(a)), value);
 }
 
 void copyFar(FarAddress destination, FarAddress source, uint16_t bytes) {
     pc::Memory& m = pc::memory();
-    uint32_t d = linear(destination), s = linear(source);
+    uint32_t d = drawing(linear(destination)), s = linear(source);
     for (uint32_t i = 0; i < bytes; ++i) m.write8(d + i, m.read8(s + i));
 }
 

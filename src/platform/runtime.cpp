@@ -66,19 +66,75 @@ FarAddress directAddress(const void* p, unsigned bytes) {
     return a;
 }
 
+// Standard output's buffer. Lives in the data segment, so a new machine starts it
+// afresh (empty, handle 1 not yet asked about).
+constexpr unsigned kOutBufferBytes = 4096;
+struct OutBuffer {
+    enum : uint8_t { Unknown, Device, Buffered };
+    uint8_t kind;
+    uint8_t flushing;
+    uint16_t used;
+    uint8_t bytes[kOutBufferBytes];
+};
+
+// IOCTL 4400h: is handle 1 a character device (bit 7 of DX)? A file or a pipe is
+// buffered; a device, or a DOS too old to say, gets every byte at once.
+uint8_t outputKind() {
+    OutBuffer& b = dosRecord<OutBuffer>();
+    if (b.kind == OutBuffer::Unknown) {
+        Registers r = dos(0x4400, 1);
+        b.kind = !r.carry && !(r.dx & 0x80) ? OutBuffer::Buffered : OutBuffer::Device;
+    }
+    return b.kind;
+}
+
+void putOut(const char* text, unsigned length) {
+    if (outputKind() == OutBuffer::Device) {
+        writeHandle(1, text, length);
+        return;
+    }
+    OutBuffer& b = dosRecord<OutBuffer>();
+    if (b.used + length > kOutBufferBytes) flushOut();
+    if (length >= kOutBufferBytes) {
+        writeHandle(1, text, length);
+        return;
+    }
+    std::memcpy(b.bytes + b.used, text, length);
+    b.used = static_cast<uint16_t>(b.used + length);
+}
+
 int vprint(int handle, const char* format, va_list arguments) {
     va_list copy;
     va_copy(copy, arguments);
-    int length = std::vsnprintf(nullptr, 0, format, copy);
+    char small[256];
+    int length = std::vsnprintf(small, sizeof small, format, copy);
     va_end(copy);
     if (length < 0) return length;
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    writeHandle(handle, text.data(), static_cast<unsigned>(length));
+    std::string large;
+    const char* text = small;
+    if (static_cast<size_t>(length) >= sizeof small) {
+        large.assign(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(large.data(), large.size(), format, arguments);
+        text = large.data();
+    }
+    if (handle == 1)
+        putOut(text, static_cast<unsigned>(length));
+    else
+        writeHandle(handle, text, static_cast<unsigned>(length));
     return length;
 }
 
 }  // namespace
+
+void flushOut() {
+    OutBuffer& b = dosRecord<OutBuffer>();
+    if (b.used == 0 || b.flushing) return;
+    b.flushing = 1;
+    unsigned used = b.used;
+    b.used = 0;
+    writeHandle(1, b.bytes, used);
+    b.flushing = 0;
+}
 
 int printOut(const char* format, ...) {
     va_list arguments;
@@ -97,7 +153,7 @@ int printErr(const char* format, ...) {
 }
 
 void writeOut(const char* text, unsigned length) {
-    writeHandle(1, text, length);
+    putOut(text, length);
 }
 void writeErr(const char* text, unsigned length) {
     writeHandle(2, text, length);
@@ -148,6 +204,7 @@ int readHandle(int handle, void* buffer, unsigned bytes) {
 }
 
 int writeHandle(int handle, const void* buffer, unsigned bytes) {
+    if (handle == 1 || handle == 2) flushOut();  // what was gathered comes first
     const auto* in = static_cast<const uint8_t*>(buffer);
     unsigned done = 0;
     while (done < bytes) {
@@ -349,6 +406,7 @@ const char* programPath() {
 }
 
 void exitProgram(int code) {
+    flushOut();
     dos(makeWord(0x4C, static_cast<uint8_t>(code)));
     pc::exitProgram(code);  // not reached: DOS ends the program
 }

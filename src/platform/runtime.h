@@ -8,11 +8,17 @@
 
 namespace platform {
 
-// Standard output (DOS handle 1) and standard error (handle 2).
+// Standard output (DOS handle 1) and standard error (handle 2). Standard output is
+// buffered as a DOS C library buffers it when handle 1 is no device (a file or a pipe):
+// what is gathered goes out before a key is read, the screen is drawn, standard error is
+// written or the program ends, so the bytes and their order are as if unbuffered.
 int printOut(const char* format, ...) UTIL_PRINTF_FORMAT(1, 2);
 int printErr(const char* format, ...) UTIL_PRINTF_FORMAT(1, 2);
 void writeOut(const char* text, unsigned length);
 void writeErr(const char* text, unsigned length);
+// Writes out what standard output has gathered (the platform's primitives call it
+// wherever output must not wait).
+void flushOut();
 // Formatted printing into a buffer of `size` bytes; always terminated.
 int formatText(char* buffer, unsigned size, const char* format, ...) UTIL_PRINTF_FORMAT(3, 4);
 

@@ -10,6 +10,7 @@
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
@@ -66,6 +67,7 @@ int startProgram(int argumentCount, char** arguments, void (*entry)(int, char**)
     }
     pointers.push_back(nullptr);
     entry(static_cast<int>(words.size()), pointers.data());
+    flushOut();
     return 0;
 }
 

@@ -2,6 +2,8 @@
 // create/write/close, the write-once refusals, attributes, listing, label, free space.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "optical_machine.h"
 
 namespace {
@@ -131,6 +133,45 @@ TEST_F(DosFilesTest, AFullVolumeGivesAShortWrite) {
     EXPECT_EQ(again.value, 0u);
     EXPECT_EQ(created.value->close(), DosError::None);
     EXPECT_EQ(small.drive().freeSpace().value.availableClusters, 0);
+}
+
+// A program writing a byte at a time (PROMOTE's smallest copy buffer, any DOS program
+// writing small pieces) costs the image what one large write would: the bytes gather
+// into whole data records. A crash part way leaves an incomplete version holding a
+// prefix of what was written, never other bytes.
+TEST_F(DosFilesTest, SmallWritesGatherIntoWholeRecords) {
+    constexpr size_t kWrites = 100'000;
+    std::string bytes(kWrites, '\0');
+    for (size_t i = 0; i < kWrites; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    auto imageSize = [&] { return std::filesystem::file_size(m.image()); };
+    const uint64_t before = imageSize();
+    auto created = m.drive().create(dosPath({"ONEBYTE.DAT"}), 0x20);
+    ASSERT_TRUE(created.ok());
+    for (size_t i = 0; i < kWrites; ++i) {
+        auto w = created.value->write({reinterpret_cast<const uint8_t*>(&bytes[i]), 1});
+        ASSERT_TRUE(w.ok() && w.value == 1u) << "write " << i;
+    }
+    // Cut here, the image holds an incomplete version whose bytes are a prefix.
+    std::filesystem::path crashed = m.directory() / "crashed.img";
+    std::filesystem::copy_file(m.image(), crashed);
+    ASSERT_EQ(created.value->close(), DosError::None);
+    EXPECT_EQ(m.read({"ONEBYTE.DAT"}, ""), bytes);
+    // One record's framing per megabyte of data, plus the file's own records.
+    EXPECT_LT(imageSize() - before, kWrites + 400) << "bytes on the image for " << kWrites;
+
+    volume::Error error;
+    auto copy =
+        volume::Volume::mount(volume::openFileStorage(crashed.string(), false, true), 0, error);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(error, volume::Error::None) << copy->report();
+    std::vector<volume::VersionInfo> versions;
+    ASSERT_EQ(copy->versions({"ONEBYTE.DAT"}, versions), volume::Error::None);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_NE(versions[0].status, 0);
+    std::vector<uint8_t> got(versions[0].size);
+    uint32_t count = 0;
+    ASSERT_EQ(copy->read({"ONEBYTE.DAT"}, 0, 0, got, count), volume::Error::None);
+    EXPECT_EQ(std::string(got.begin(), got.begin() + count), bytes.substr(0, count));
 }
 
 TEST_F(DosFilesTest, AttributesListingAndIsDirectory) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_state.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc_dos/fake_drive.h"
@@ -185,6 +186,35 @@ TEST(DeviceControlService, RoutesToTheDriveOrRefuses) {
         EXPECT_TRUE(r.carry);
         EXPECT_EQ(r.ax, c.error);
         EXPECT_EQ(e->controlCalls.size(), before);
+    }
+}
+
+// IOCTL 4400h tells a character device from a file: how a program learns that its
+// standard output went to a file or a pipe (and buffers it).
+TEST(DeviceControl, DeviceInformationTellsTheConsoleFromAFile) {
+    for (bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "output redirected" : "output on the terminal");
+        testing_support::TempDir dir;
+        pc::MachineConfig config;
+        config.hostDrives = {{'C', dir.path().string()}};
+        pc::Machine& m = boot(config);
+        m.dos().state().outputRedirected = redirected;
+        const uint16_t nul =
+            call(0x3D00, 0, 0, dos_test::putText(0, "NUL").offset, dos_test::kScratch).ax;
+        const uint16_t file =
+            call(0x3C00, 0, 0x20, dos_test::putText(0, "C:\\INFO.TMP").offset, dos_test::kScratch)
+                .ax;
+        struct Case {
+            uint16_t handle;
+            bool device;
+        } cases[] = {{0, true}, {1, !redirected}, {2, true}, {nul, true}, {file, false}};
+        for (Case c : cases) {
+            pc::Cpu r = call(0x4400, c.handle);
+            EXPECT_FALSE(r.carry) << c.handle;
+            EXPECT_EQ((r.dx & 0x80) != 0, c.device) << c.handle;
+        }
+        EXPECT_TRUE(call(0x4400, 19).carry) << "a handle not open";
+        call(0x3E00, file);
     }
 }
 

@@ -5,13 +5,16 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "pc/arena.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_state.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
+#include "platform/registers.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -47,6 +50,82 @@ TEST_F(Runtime, PrintingGoesThroughHandlesOneAndTwoWhateverItsLength) {
     char small[6];
     EXPECT_EQ(platform::formatText(small, sizeof small, "%s", "truncated"), 9);
     EXPECT_STREQ(small, "trunc");
+}
+
+// Standard output gathers when DOS says handle 1 is no device (a file or a pipe on the
+// host), as a C library buffers it, and goes out before anything that could show it out
+// of order; on the console every print is written at once.
+TEST_F(Runtime, StandardOutputGathersWhenItIsNoDevice) {
+    auto bios = [](uint8_t number, uint16_t ax) {
+        platform::Registers in, out;
+        in.ax = ax;
+        platform::callInterrupt(number, in, out);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        bool flushes;          // gathered output goes out before the step's own effect
+        const char* out = "";  // what the step prints, on handle 1
+        const char* err = "";  // and on handle 2
+    };
+    const Step steps[] = {
+        {"a print", [] { platform::printOut("line\n"); }, false, "line\n"},
+        {"a key waiting is asked", [&] { bios(0x16, 0x0100); }, false},
+        {"standard error", [] { platform::printErr("err\n"); }, true, "", "err\n"},
+        {"a key read through the BIOS",
+         [&] {
+             pc::machine().keyboard().push(0x1C0D);
+             bios(0x16, 0x0000);
+         },
+         true},
+        {"a key read through DOS",
+         [&] {
+             pc::machine().keyboard().push(0x1C0D);
+             bios(0x21, 0x0800);
+         },
+         true},
+        {"the screen drawn",
+         [] {
+             platform::writeFar8({0, 0xB800}, 'S');
+         },
+         true},
+        {"the cursor moved by the BIOS", [&] { bios(0x10, 0x0200); }, true},
+    };
+    for (bool redirected : {false, true}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (redirected ? ", redirected" : ", console"));
+            boot({});
+            machine->dos().state().outputRedirected = redirected;
+            std::vector<std::pair<int, std::string>> writes;
+            machine->setConsoleSink([&](int handle, std::span<const uint8_t> bytes) {
+                writes.emplace_back(handle, std::string(bytes.begin(), bytes.end()));
+            });
+            platform::printOut("one\n");
+            platform::writeOut("two\n", 4);
+            const size_t before = writes.size();
+            step.run();
+            EXPECT_EQ(before, redirected ? 0u : 2u);
+            // What was gathered went out before the step's own effect.
+            EXPECT_EQ(writes.size() > before && writes[before].second == "one\ntwo\n",
+                      redirected && step.flushes);
+            platform::printOut("three\n");
+            try {
+                platform::exitProgram(0);
+            } catch (const pc::ProgramExit&) {
+            }
+            std::string out, all;
+            for (const auto& [handle, text] : writes) {
+                if (handle == 1) out += text;
+                all += text;
+            }
+            // The same bytes in the same order as unbuffered, standard error included.
+            EXPECT_EQ(out, std::string("one\ntwo\n") + step.out + "three\n");
+            EXPECT_EQ(all, std::string("one\ntwo\n") + step.out + step.err + "three\n");
+            if (redirected) {
+                EXPECT_EQ(writes.size(), (step.flushes ? 2u : 1u) + (*step.err ? 1u : 0u));
+            }
+        }
+    }
 }
 
 TEST_F(Runtime, HandlesCreateWriteSeekRead) {

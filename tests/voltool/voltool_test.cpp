@@ -404,6 +404,75 @@ TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
     EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
 }
 
+// Offsets of the records of an image, with their types.
+std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
+    std::vector<std::pair<size_t, uint16_t>> out;
+    for (size_t at = 0; at + 40 <= image.size();) {
+        auto u16 = [&](size_t i) {
+            return static_cast<uint16_t>(uint8_t(image[i]) | uint8_t(image[i + 1]) << 8);
+        };
+        uint32_t length = u16(at + 16) | uint32_t{u16(at + 18)} << 16;
+        out.emplace_back(at, u16(at + 28));
+        at += 40 + length;
+    }
+    return out;
+}
+
+// Damage costs only what it touches: a damaged record is named at its own offset, every
+// version whose own records are whole stays readable, and check and mount agree.
+TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
+    std::string img = fresh("erased.img");
+    ASSERT_EQ(tool({"put", img, host("a", "the first file"), "\\A"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("b", "the second file"), "\\B"}).code, kOk);
+    ASSERT_EQ(tool({"erase", img, "\\A"}).code, kOk);
+    written.clear();
+    const std::string bytes = slurp(img);
+    size_t erase = 0, erasedData = 0;
+    for (auto [at, type] : recordsOf(bytes)) {
+        if (type == 8) erase = at;
+        if (type == 6 && !erasedData) erasedData = at;
+    }
+    ASSERT_GT(erase, 0u);
+    ASSERT_GT(erasedData, 0u);
+    struct Case {
+        const char* name;
+        size_t flip;         // the byte changed
+        size_t namedAt;      // the offset check must name first
+        const char* reason;  // part of what it says
+    } cases[] = {
+        {.name = "sequence of the erase record",
+         .flip = erase + 8,
+         .namedAt = erase,
+         .reason = "record header checksum mismatch"},
+        {.name = "a byte of the erased data",
+         .flip = erasedData + 40 + 3,
+         .namedAt = erasedData,
+         .reason = "erased data was not destroyed"},
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        damaged[c.flip] = static_cast<char>(damaged[c.flip] ^ 0x21);
+        std::string path = host(std::string("damaged-") + std::to_string(c.flip) + ".img", damaged);
+        Outcome check = tool({"check", path});
+        EXPECT_EQ(check.code, kCorrupt) << c.name << ": " << check.err;
+        std::string first = check.err.substr(0, check.err.find('\n'));
+        EXPECT_NE(first.find("corrupt: offset " + std::to_string(c.namedAt) + ": "),
+                  std::string::npos)
+            << c.name << ": " << check.err;
+        EXPECT_NE(first.find(c.reason), std::string::npos) << c.name << ": " << check.err;
+        // The mount says the same: served read-only, never written.
+        Outcome put = tool({"put", path, host("c", "c"), "\\C"});
+        EXPECT_EQ(put.code, kCorrupt) << c.name << ": " << put.err;
+        EXPECT_EQ(slurp(path), damaged) << c.name;
+        Outcome list = tool({"list", path});
+        EXPECT_EQ(list.code, kOk) << c.name << ": " << list.err;
+        EXPECT_NE(list.out.find("\\B[1]"), std::string::npos) << c.name << ": " << list.out;
+        EXPECT_EQ(tool({"get", path, "\\B", "-"}).out, "the second file") << c.name;
+        // Erased bytes never come back, whatever is lost around them.
+        EXPECT_EQ(tool({"get", path, "\\A", "-"}).out.find("first"), std::string::npos) << c.name;
+    }
+}
+
 TEST_F(Voltool, TornTailIsCutByTheNextWrite) {
     std::string img = fresh();
     ASSERT_EQ(tool({"put", img, host("a", "keep"), "\\A"}).code, kOk);

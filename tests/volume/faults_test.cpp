@@ -146,9 +146,11 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
         auto disk = committedDisk();
         Error e;
         auto vol = mountDisk(disk, e);
+        // Three versions, so that the zero fill takes three overwrites.
         std::string data;
-        for (int i = 0; i < 100; ++i) data += secret;
-        ASSERT_EQ(writeVersion(*vol, {"S"}, data, data.size() / 3), Error::None);
+        for (int i = 0; i < 33; ++i) data += secret;
+        for (int version = 0; version < 3; ++version)
+            ASSERT_EQ(writeVersion(*vol, {"S"}, data), Error::None);
         ASSERT_TRUE(contains(disk->bytes));
         disk->overwritesLeft = overwrites;
         EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed) << overwrites;

@@ -216,6 +216,49 @@ TEST_F(VolumeTest, ReadsAcrossManyDataRecords) {
     EXPECT_EQ(std::string(part.begin(), part.end()), big.substr(1'048'000, 100'000));
 }
 
+// Writes of any size make whole data records: the image grows by the data and one
+// header a megabyte. Until the commit a crash keeps whole records only, a prefix of the
+// bytes, and the version incomplete.
+TEST_F(VolumeTest, SmallWritesMakeWholeRecords) {
+    init();
+    remount(64 << 20);
+    std::string data(2'500'000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13 + i / 4096);
+    const uint64_t before = disk->bytes.size();
+    std::unique_ptr<volume::VersionWriter> writer;
+    ASSERT_EQ(vol->createVersion({"SMALL"}, 1, 2, writer), Error::None);
+    const uint64_t started = disk->bytes.size();
+    for (size_t at = 0; at < data.size(); at += 7) {
+        Error e;
+        size_t n = std::min<size_t>(7, data.size() - at);
+        ASSERT_EQ(writer->write({reinterpret_cast<const uint8_t*>(data.data()) + at, n}, e), n);
+        ASSERT_EQ(e, Error::None);
+    }
+    const uint64_t records = (data.size() + volume::kMaxDataPayload - 1) / volume::kMaxDataPayload;
+    EXPECT_EQ(disk->bytes.size() - started,
+              (records - 1) * (volume::kHeaderSize + volume::kMaxDataPayload))
+        << "whole records only, the rest still gathered";
+    auto crashed = copyOf(*disk);
+    ASSERT_EQ(writer->commit(), Error::None);
+    writer.reset();
+    EXPECT_LE(disk->bytes.size() - before, data.size() + records * volume::kHeaderSize + 200);
+    remount(64 << 20);
+    EXPECT_EQ(content({"SMALL"}), data);
+
+    Error error;
+    auto after = mountDisk(crashed, error);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(error, Error::None);
+    std::vector<volume::VersionInfo> v;
+    ASSERT_EQ(after->versions({"SMALL"}, v), Error::None);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NE(v[0].status, 0);
+    EXPECT_EQ(v[0].size, (records - 1) * volume::kMaxDataPayload);
+    std::string kept = readAll(*after, {"SMALL"}, 0, error);
+    EXPECT_EQ(error, Error::None);
+    EXPECT_EQ(kept, data.substr(0, v[0].size));
+}
+
 TEST_F(VolumeTest, IncompleteVersionKeepsWhatReachedIt) {
     init();
     ASSERT_EQ(writeVersion(*vol, {"A"}, "done"), Error::None);

@@ -165,8 +165,10 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             continue;
         }
         if (erasedPayload[x]) {
-            EXPECT_EQ(error, Error::None) << where;
-            // Only the check reads erased data back, and finds it is not all zeros.
+            // Erased data that is not all zeros: the mount and the check alike call it
+            // damage; everything else is served as it was.
+            EXPECT_EQ(error, Error::Corrupt) << where;
+            EXPECT_TRUE(vol->readOnly()) << where;
             EXPECT_EQ(r.state, ImageState::Corrupt) << where;
             EXPECT_NE(r.faultReason.find("erased data"), std::string::npos) << where;
             EXPECT_EQ(snapshot(*vol), last) << where;
@@ -441,11 +443,79 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
         EXPECT_EQ(vol->readOnly(), damaged) << c.name;
         EXPECT_EQ(vol->makeDirectory({"Y"}, 0, 0), damaged ? Error::Corrupt : Error::None)
             << c.name;
-        EXPECT_FALSE(vol->isDirectory({"X"})) << c.name;
+        // Damage costs only what it touches: a record after it that verifies is used.
+        EXPECT_EQ(vol->isDirectory({"X"}), damaged) << c.name;
         vol.reset();
         if (damaged) {
             EXPECT_EQ(disk->bytes, image) << c.name << ": a damaged image is never cut";
         }
+    }
+}
+
+// One damaged record in the middle of an image loses only what depends on it: a version
+// written after it, whose own records are whole, stays readable.
+TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
+    using namespace volume;
+    auto base = blankDisk();
+    {
+        Error e;
+        auto vol = mountDisk(base, e);
+        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"A"}, "first file"), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Error::None);
+    }
+    // Records: volume, init, file A, version A, data A, commit A, file B, ...
+    std::vector<uint64_t> at;
+    for (uint64_t x = 0; x + kHeaderSize <= base->bytes.size();
+         x += kHeaderSize + loadU32(base->bytes.data() + x + 16))
+        at.push_back(x);
+    ASSERT_EQ(at.size(), 10u);
+    enum class A { Gone, Unreadable, Incomplete };
+    struct Case {
+        const char* name;
+        size_t record;  // the damaged record
+        size_t byte;    // the byte flipped in it
+        A a;            // what becomes of \A
+    } cases[] = {
+        {.name = "A's data", .record = 4, .byte = kHeaderSize + 2, .a = A::Unreadable},
+        {.name = "A's data record header", .record = 4, .byte = 9, .a = A::Incomplete},
+        {.name = "A's commit", .record = 5, .byte = 9, .a = A::Incomplete},
+        {.name = "A's version record", .record = 3, .byte = kHeaderSize + 1, .a = A::Gone},
+        {.name = "A's file record", .record = 2, .byte = 8, .a = A::Gone},
+    };
+    for (const Case& c : cases) {
+        auto disk = copyOf(*base);
+        disk->bytes[at[c.record] + c.byte] ^= 0x40;
+        volume::CheckReport r = check(disk);
+        EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
+        EXPECT_EQ(r.faultOffset, at[c.record]) << c.name << ": " << r.faultReason;
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol) << c.name;
+        EXPECT_EQ(e, Error::Corrupt) << c.name;
+        EXPECT_EQ(readAll(*vol, {"B"}, 1, e), "second file") << c.name;
+        EXPECT_EQ(e, Error::None) << c.name;
+        std::vector<VersionInfo> v;
+        Error listed = vol->versions({"A"}, v);
+        switch (c.a) {
+            case A::Gone:
+                EXPECT_EQ(listed, Error::NotFound) << c.name;
+                break;
+            case A::Unreadable:
+                ASSERT_EQ(v.size(), 1u) << c.name;
+                EXPECT_EQ(v[0].status, 0) << c.name;
+                readAll(*vol, {"A"}, 1, e);
+                EXPECT_EQ(e, Error::Corrupt) << c.name << ": damaged bytes are never served";
+                break;
+            case A::Incomplete:
+                ASSERT_EQ(v.size(), 1u) << c.name;
+                EXPECT_NE(v[0].status, 0) << c.name << ": a version cut by damage is not whole";
+                EXPECT_EQ(
+                    std::string("first file").compare(0, v[0].size, readAll(*vol, {"A"}, 1, e)), 0)
+                    << c.name;
+                break;
+        }
+        EXPECT_TRUE(vol->readOnly()) << c.name;
     }
 }
 

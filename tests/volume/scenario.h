@@ -99,6 +99,11 @@ inline void expectBetween(const State& now, const State& before, const State& af
         auto it = now.find(key);
         if (it == now.end()) {
             EXPECT_FALSE(after.count(key)) << where << ": lost " << key;
+        } else if (item.status != 0 && it->second.status != 0) {
+            // An unfinished version promises only a prefix: bytes a writer still gathered
+            // when the process died never reached the image.
+            EXPECT_EQ(item.content.compare(0, it->second.content.size(), it->second.content), 0)
+                << where << ": " << key << " holds bytes never written";
         } else {
             EXPECT_EQ(it->second, item) << where << ": changed " << key;
         }
