@@ -46,3 +46,16 @@ add_custom_command(TARGET util7d40_dos_image POST_BUILD
           -P ${CMAKE_SOURCE_DIR}/cmake/dos_size_check.cmake
   VERBATIM)
 add_custom_target(util7d40_dos ALL DEPENDS util7d40_dos_image)
+
+# KEYS.COM, the tests' resident helper: answers the program's keys and keeps its screens.
+add_custom_command(OUTPUT ${DOS_DIR}/KEYS.COM
+  COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_SOURCE_DIR}/tests/dos/keys.S -o ${DOS_DIR}/keys.o
+  COMMAND ${CMAKE_CXX_COMPILER} -m32 -nostdlib -static -no-pie -Wl,-Ttext=0x100 -Wl,-e,_start
+          ${DOS_DIR}/keys.o -o ${DOS_DIR}/keys.elf
+  COMMAND ${OBJCOPY_PROGRAM} -O binary -j .text ${DOS_DIR}/keys.elf ${DOS_DIR}/KEYS.COM
+  DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/keys.S
+  VERBATIM)
+add_custom_target(dos_keys ALL DEPENDS ${DOS_DIR}/KEYS.COM)
+if(TARGET dos_tests)
+  add_dependencies(dos_tests util7d40_dos dos_keys)
+endif()
