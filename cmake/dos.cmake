@@ -47,15 +47,22 @@ add_custom_command(TARGET util7d40_dos_image POST_BUILD
   VERBATIM)
 add_custom_target(util7d40_dos ALL DEPENDS util7d40_dos_image)
 
-# KEYS.COM, the tests' resident helper: answers the program's keys and keeps its screens.
-add_custom_command(OUTPUT ${DOS_DIR}/KEYS.COM
-  COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_SOURCE_DIR}/tests/dos/keys.S -o ${DOS_DIR}/keys.o
-  COMMAND ${CMAKE_CXX_COMPILER} -m32 -nostdlib -static -no-pie -Wl,-Ttext=0x100 -Wl,-e,_start
-          ${DOS_DIR}/keys.o -o ${DOS_DIR}/keys.elf
-  COMMAND ${OBJCOPY_PROGRAM} -O binary -j .text ${DOS_DIR}/keys.elf ${DOS_DIR}/KEYS.COM
-  DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/keys.S
-  VERBATIM)
-add_custom_target(dos_keys ALL DEPENDS ${DOS_DIR}/KEYS.COM)
+# The tests' resident helpers: KEYS.COM answers the program's keys and keeps its screens;
+# DRIVER.COM stands in for the optical driver's drive query.
+set(DOS_HELPERS)
+foreach(helper keys driver)
+  string(TOUPPER ${helper} name)
+  add_custom_command(OUTPUT ${DOS_DIR}/${name}.COM
+    COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_SOURCE_DIR}/tests/dos/${helper}.S
+            -o ${DOS_DIR}/${helper}.o
+    COMMAND ${CMAKE_CXX_COMPILER} -m32 -nostdlib -static -no-pie -Wl,-Ttext=0x100
+            -Wl,-e,_start ${DOS_DIR}/${helper}.o -o ${DOS_DIR}/${helper}.elf
+    COMMAND ${OBJCOPY_PROGRAM} -O binary -j .text ${DOS_DIR}/${helper}.elf ${DOS_DIR}/${name}.COM
+    DEPENDS ${CMAKE_SOURCE_DIR}/tests/dos/${helper}.S
+    VERBATIM)
+  list(APPEND DOS_HELPERS ${DOS_DIR}/${name}.COM)
+endforeach()
+add_custom_target(dos_helpers ALL DEPENDS ${DOS_HELPERS})
 if(TARGET dos_tests)
-  add_dependencies(dos_tests util7d40_dos dos_keys)
+  add_dependencies(dos_tests util7d40_dos dos_helpers)
 endif()

@@ -66,6 +66,7 @@ class DosExecutable : public testing::Test {
         fs::create_directories(work_ / "c");
         fs::copy_file(kDosDirectory / "UTIL7D40.EXE", drive() / "UTIL7D40.EXE");
         fs::copy_file(kDosDirectory / "KEYS.COM", drive() / "KEYS.COM");
+        fs::copy_file(kDosDirectory / "DRIVER.COM", drive() / "DRIVER.COM");
     }
     void TearDown() override {
         if (!work_.empty()) fs::remove_all(work_);
@@ -135,6 +136,29 @@ TEST_F(DosExecutable, VlistWithoutTheDriverShowsItsMessageBox) {
     EXPECT_NE(r.row(0, 1).find(messageText(kMsgDriverMissing)), std::string::npos) << r.row(0, 1);
     EXPECT_NE(r.row(0, 2).find(messageText(kMsgPressAnyKey)), std::string::npos) << r.row(0, 2);
     EXPECT_EQ(r.output, "");
+}
+
+// Through the driver's entry (a far call) the drive query answers: C: is not the
+// driver's, E: is, and the listing goes on to ask DOS, which has no drive E:. Standard
+// output is a DOS text stream: its lines end in CR LF.
+TEST_F(DosExecutable, TheDriverAnswersTheDriveQuery) {
+    const DosRun r = run("DRIVER\r\nUTIL7D40 VLIST C:\\\r\nUTIL7D40 VLIST E:\\ >OUT.TXT\r\n");
+    EXPECT_EQ(r.exitCode, "0");
+    ASSERT_EQ(r.screens.size(), 1u);
+    EXPECT_NE(r.row(0, 1).find(messageText(kMsgNotOpticalDrive)), std::string::npos) << r.row(0, 1);
+    EXPECT_NE(r.output.find(std::string(messageText(kMsgDirectoryOf)) + " E:\\\r\n\r\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("\n\n"), std::string::npos) << r.output;
+}
+
+// Ctrl-Break (INT 1Bh from the keyboard) reaches the menu's handler through its thunk;
+// the menu goes on and ends normally.
+TEST_F(DosExecutable, CtrlBreakInTheMenuIsNotedAndTheMenuGoesOn) {
+    const DosRun r = run("UTIL7D40\r\n", "0000 2F76 011B 011B");
+    EXPECT_EQ(r.exitCode, "0");
+    ASSERT_EQ(r.screens.size(), 3u);
+    EXPECT_NE(r.row(1, 2).find(messageText(kMsgPauseOption)), std::string::npos) << r.row(1, 2);
 }
 
 TEST_F(DosExecutable, FortyColumnModeEndsWithItsMessageAndExitCode255) {

@@ -4,7 +4,8 @@
 # 10h) it appends the 80x25 colour screen (4000 bytes at B800:0000) to SCREENS.BIN in
 # the current directory, then answers the next word of its list; past the list's end it
 # answers Esc, so a test never waits for a keyboard. Asked whether a key is waiting
-# (AH=01h or 11h) it says no, so a flush takes nothing from the list.
+# (AH=01h or 11h) it says no, so a flush takes nothing from the list. A word 0000 is
+# Ctrl-Break: INT 1Bh is issued, then the next word answers.
     .code16
     .text
     .globl _start
@@ -73,6 +74,10 @@ readKey:
     incw keyNext
     shlw $1, %si
     movw keyWords(%si), %ax
+    testw %ax, %ax
+    jnz 3f
+    int $0x1B
+    jmp 2b
 3:  popw %ds
     popw %si
     popw %dx

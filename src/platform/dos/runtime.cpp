@@ -24,7 +24,8 @@ uint16_t near(const void* p) {
     return farOf(p).offset;
 }
 
-// Formatted output goes to a buffer, or through a small buffer to a handle.
+// Formatted output goes to a buffer, or through a small buffer to a handle. Standard
+// output and error are text streams, as a DOS C library opens them: LF goes out as CR LF.
 struct Sink {
     char* text;
     unsigned size;
@@ -33,14 +34,24 @@ struct Sink {
     int handle;      // -1: `text` is the whole destination
 };
 
-void put(Sink& sink, char c) {
+void store(Sink& sink, char c) {
     if (sink.handle >= 0 && sink.used == sink.size) {
         writeHandle(sink.handle, sink.text, sink.used);
         sink.used = 0;
     }
     if (sink.used < sink.size) sink.text[sink.used] = c;
     ++sink.used;
+}
+
+void put(Sink& sink, char c) {
+    if (c == '\n' && sink.handle >= 0) store(sink, '\r');
+    store(sink, c);
     ++sink.total;
+}
+
+void flush(Sink& sink) {
+    if (sink.handle >= 0) writeHandle(sink.handle, sink.text, sink.used);
+    sink.used = 0;
 }
 
 void putPadded(Sink& sink, const char* text, unsigned length, int width, bool left, char pad) {
@@ -153,8 +164,15 @@ int printTo(int handle, const char* format, va_list arguments) {
     char buffer[128];
     Sink sink{buffer, sizeof buffer, 0, 0, handle};
     formatInto(sink, format, arguments);
-    writeHandle(handle, buffer, sink.used);
+    flush(sink);
     return static_cast<int>(sink.total);
+}
+
+void writeText(int handle, const char* text, unsigned length) {
+    char buffer[128];
+    Sink sink{buffer, sizeof buffer, 0, 0, handle};
+    for (unsigned i = 0; i < length; ++i) put(sink, text[i]);
+    flush(sink);
 }
 
 }  // namespace
@@ -176,10 +194,10 @@ int printErr(const char* format, ...) {
 }
 
 void writeOut(const char* text, unsigned length) {
-    writeHandle(1, text, length);
+    writeText(1, text, length);
 }
 void writeErr(const char* text, unsigned length) {
-    writeHandle(2, text, length);
+    writeText(2, text, length);
 }
 
 int formatText(char* buffer, unsigned size, const char* format, ...) {
