@@ -26,7 +26,8 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos/dos.ld)
 set(DOS_DIR ${CMAKE_BINARY_DIR}/dos)
 
 # The executable's ELF image; its loadable sections become the .EXE file.
-add_executable(util7d40_dos_image ${PROGRAM_SOURCES} ${DOS_PLATFORM_SOURCES} app/dos/main.cpp)
+add_executable(util7d40_dos_image ${PROGRAM_SOURCES} ${DOS_PLATFORM_SOURCES}
+  src/platform/runtime_services.cpp app/dos/main.cpp)
 target_include_directories(util7d40_dos_image PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(util7d40_dos_image PROPERTIES
   COMPILE_OPTIONS "${DOS_FLAGS};-Wall;-Wextra;-Werror"

@@ -245,104 +245,6 @@ int closeHandle(int handle) {
     return dos(0x3E00, static_cast<uint16_t>(handle)).carry ? -1 : 0;
 }
 
-// A stream reads ahead through its handle into a buffer of its own; text mode ends the
-// file at Ctrl-Z and reads CR LF as LF.
-struct Stream {
-    int handle;
-    bool open, text, ended;
-    uint8_t buffer[512];
-    unsigned next, filled;
-};
-
-namespace {
-
-Stream streams[4];
-
-int rawByte(Stream* s) {
-    if (s->next == s->filled) {
-        if (s->ended) return -1;
-        int n = readHandle(s->handle, s->buffer, sizeof s->buffer);
-        s->next = 0;
-        s->filled = n > 0 ? static_cast<unsigned>(n) : 0;
-        if (n <= 0) {
-            s->ended = true;
-            return -1;
-        }
-    }
-    return s->buffer[s->next++];
-}
-
-int nextByte(Stream* s) {
-    int c = rawByte(s);
-    if (!s->text) return c;
-    if (c == 0x1A) {
-        s->ended = true;
-        s->next = s->filled;
-        return -1;
-    }
-    if (c == '\r') {
-        int following = rawByte(s);
-        if (following == '\n') return '\n';
-        if (following >= 0) --s->next;
-    }
-    return c;
-}
-
-}  // namespace
-
-Stream* openStream(const char* path, const char* mode) {
-    const bool update = std::strchr(mode, '+') != nullptr;
-    int handle = -1;
-    if (mode[0] == 'r') {
-        handle = openHandle(path, update ? kReadWrite : kReadOnly);
-    } else if (mode[0] == 'w') {
-        handle = createHandle(path, 0x20);
-    } else if (mode[0] == 'a') {
-        handle = openHandle(path, update ? kReadWrite : kWriteOnly);
-        if (handle < 0) handle = createHandle(path, 0x20);
-        if (handle >= 0) seekHandle(handle, 0, 2);
-    }
-    if (handle < 0) return nullptr;
-    for (Stream& stream : streams) {
-        if (stream.open) continue;
-        stream = Stream{};
-        stream.handle = handle;
-        stream.open = true;
-        stream.text = std::strchr(mode, 'b') == nullptr;
-        return &stream;
-    }
-    closeHandle(handle);
-    return nullptr;
-}
-
-char* readLine(char* buffer, int size, Stream* stream) {
-    if (!stream || size <= 0) return nullptr;
-    int length = 0;
-    while (length < size - 1) {
-        int c = nextByte(stream);
-        if (c < 0) break;
-        buffer[length++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
-    if (length == 0 && size > 1) return nullptr;
-    buffer[length] = '\0';
-    return buffer;
-}
-
-int rewindStream(Stream* stream) {
-    if (!stream || seekHandle(stream->handle, 0, 0) != 0) return -1;
-    stream->next = stream->filled = 0;
-    stream->ended = false;
-    return 0;
-}
-
-int closeStream(Stream* stream) {
-    if (!stream) return -1;
-    int result = closeHandle(stream->handle);
-    stream->open = false;
-    return result;
-}
-
 // The heap: blocks laid end to end from the BSS's end to the stack's share, each after
 // a header giving its size and whether it is taken. First fit; free neighbours merge
 // when a request passes over them.
@@ -399,22 +301,6 @@ void* heapAllocate(unsigned bytes) {
 
 void heapRelease(void* block) {
     if (block != nullptr) (static_cast<BlockHeader*>(block) - 1)->taken = 0;
-}
-
-LocalTime localTime() {
-    // Should midnight fall between the date and the time, the time is read again.
-    Registers date = dos(0x2A00);
-    Registers time = dos(0x2C00);
-    Registers dateAgain = dos(0x2A00);
-    if (dateAgain.cx != date.cx || dateAgain.dx != date.dx) time = dos(0x2C00);
-    LocalTime t;
-    t.year = dateAgain.cx - 1900;
-    t.month = dateAgain.dh() - 1;
-    t.day = dateAgain.dl();
-    t.hour = time.ch();
-    t.minute = time.cl();
-    t.second = time.dh();
-    return t;
 }
 
 char* currentDirectory(char* buffer, int size) {
