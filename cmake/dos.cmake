@@ -9,14 +9,19 @@ set(DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pie
 list(JOIN DOS_FLAGS " " dos_flags_text)
 set(CMAKE_REQUIRED_FLAGS "${dos_flags_text}")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# A failed probe is tried again at the next configuration: the headers may be installed
+# since.
+if(NOT UTIL_DOS_FLAGS_WORK)
+  unset(UTIL_DOS_FLAGS_WORK CACHE)
+endif()
 check_cxx_source_compiles("#include <cstring>
 int probe(const char* text) { return static_cast<int>(std::strlen(text)); }"
   UTIL_DOS_FLAGS_WORK)
 unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 unset(CMAKE_REQUIRED_FLAGS)
 
-option(UTIL_DOS "Build the DOS executable (build/dos/UTIL7D40.EXE)" ${UTIL_DOS_FLAGS_WORK})
-if(NOT UTIL_DOS OR UTIL_SANITIZE)
+option(UTIL_DOS "Build the DOS executable (build/dos/UTIL7D40.EXE) when the compiler can" ON)
+if(NOT UTIL_DOS OR NOT UTIL_DOS_FLAGS_WORK OR UTIL_SANITIZE)
   return()
 endif()
 

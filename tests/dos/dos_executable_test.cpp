@@ -56,7 +56,7 @@ class DosExecutable : public testing::Test {
   protected:
     void SetUp() override {
         if (!fs::exists(kDosDirectory / "UTIL7D40.EXE"))
-            GTEST_SKIP() << "skipped: the DOS executable is not built (UTIL_DOS is off)";
+            GTEST_SKIP() << "skipped: the DOS executable is not built in this configuration";
         if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "skipped: dosbox is not installed (scripts/setup.sh installs it)";
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
