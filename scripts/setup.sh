@@ -15,3 +15,17 @@ if ((${#need[@]})); then
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
 fi
+# The DOS executable's build (i386 C headers) and its emulator. Without them the DOS
+# executable is not built and its tests say they are skipped; nothing else depends on them.
+optional=()
+for pkg in dosbox libc6-dev-i386; do
+    have "$pkg" || optional+=("$pkg")
+done
+if ((${#optional[@]})); then
+    echo "setup: installing ${optional[*]}"
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
+        "${optional[@]}" >/dev/null; } ||
+        echo "setup: ${optional[*]} could not be installed; the DOS executable's tests will be skipped"
+fi

@@ -1,0 +1,155 @@
+// The run-time facilities built on DOS services alone, the same in the host and the DOS
+// executable: buffered streams over handles, and the calendar clock.
+#include <cstring>
+
+#include "platform/data_segment.h"
+#include "platform/registers.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kStreamBufferBytes = 512;
+
+Registers dos(uint16_t ax) {
+    Registers in, out;
+    in.ax = ax;
+    callInterrupt(0x21, in, out);
+    return out;
+}
+
+}  // namespace
+
+// A stream reads ahead through its handle; a write first gives back what was read
+// ahead, so the handle's position is where the program thinks it is. Streams come from
+// a fixed table in the data segment, as a DOS C library keeps its FILE records, so one
+// left open at the program's end holds nothing beyond the run.
+struct Stream {
+    int handle;
+    bool open, text, ended;
+    uint8_t buffer[kStreamBufferBytes];
+    unsigned next, filled;
+};
+
+namespace {
+constexpr int kStreams = 8;
+struct StreamTable {
+    Stream streams[kStreams];
+};
+}  // namespace
+
+Stream* openStream(const char* path, const char* mode) {
+    bool update = std::strchr(mode, '+') != nullptr;
+    int handle = -1;
+    switch (mode[0]) {
+        case 'r':
+            handle = openHandle(path, update ? kReadWrite : kReadOnly);
+            break;
+        case 'w':
+            handle = createHandle(path, 0x20);
+            break;
+        case 'a':
+            handle = openHandle(path, update ? kReadWrite : kWriteOnly);
+            if (handle < 0) handle = createHandle(path, 0x20);
+            if (handle >= 0) seekHandle(handle, 0, 2);
+            break;
+        default:
+            return nullptr;
+    }
+    if (handle < 0) return nullptr;
+    for (Stream& stream : dosRecord<StreamTable>().streams) {
+        if (stream.open) continue;
+        stream = Stream{};
+        stream.handle = handle;
+        stream.open = true;
+        stream.text = std::strchr(mode, 'b') == nullptr;
+        return &stream;
+    }
+    closeHandle(handle);  // every stream is in use
+    return nullptr;
+}
+
+namespace {
+
+// The next byte through the handle, or -1 at the end.
+int rawByte(Stream* s) {
+    if (s->next == s->filled) {
+        if (s->ended) return -1;
+        int n = readHandle(s->handle, s->buffer, kStreamBufferBytes);
+        s->next = 0;
+        s->filled = n > 0 ? static_cast<unsigned>(n) : 0;
+        if (n <= 0) {
+            s->ended = true;
+            return -1;
+        }
+    }
+    return s->buffer[s->next++];
+}
+
+// The next character of the stream, or -1 at its end. Text mode: Ctrl-Z ends the
+// file and CR LF reads as LF.
+int nextByte(Stream* s) {
+    int c = rawByte(s);
+    if (!s->text) return c;
+    if (c == 0x1A) {
+        s->ended = true;
+        s->next = s->filled;
+        return -1;
+    }
+    if (c == '\r') {
+        int following = rawByte(s);
+        if (following == '\n') return '\n';
+        if (following >= 0) --s->next;  // rawByte left it in the buffer
+    }
+    return c;
+}
+
+}  // namespace
+
+char* readLine(char* buffer, int size, Stream* stream) {
+    if (!stream || size <= 0) return nullptr;
+    int length = 0;
+    while (length < size - 1) {
+        int c = nextByte(stream);
+        if (c < 0) break;
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (length == 0 && size > 1) return nullptr;  // the end: the buffer stays as it was
+    buffer[length] = '\0';
+    return buffer;
+}
+
+int rewindStream(Stream* stream) {
+    if (!stream || seekHandle(stream->handle, 0, 0) != 0) return -1;
+    stream->next = stream->filled = 0;
+    stream->ended = false;
+    return 0;
+}
+
+int closeStream(Stream* stream) {
+    if (!stream) return -1;
+    int result = closeHandle(stream->handle);
+    stream->open = false;
+    return result;
+}
+
+LocalTime localTime() {
+    // Date, time, date again: should midnight fall between the first two readings, the
+    // time is read once more, so date and time always belong to one moment.
+    Registers date = dos(0x2A00);
+    Registers time = dos(0x2C00);
+    Registers dateAgain = dos(0x2A00);
+    if (dateAgain.cx != date.cx || dateAgain.dx != date.dx) time = dos(0x2C00);
+    LocalTime t;
+    t.year = dateAgain.cx - 1900;
+    t.month = dateAgain.dh() - 1;
+    t.day = dateAgain.dl();
+    t.hour = time.ch();
+    t.minute = time.cl();
+    t.second = time.dh();
+    return t;
+}
+
+}  // namespace platform
