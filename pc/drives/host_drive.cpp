@@ -36,9 +36,9 @@ DirEntry entryOf(const std::string& dosName, const struct stat& st) {
     DirEntry e;
     e.name = dosName;
     e.attributes = attributesOf(st);
-    DateTime t = localTimeOf(st.st_mtim.tv_sec);
-    e.time = dosTimeWord(t);
-    e.date = dosDateWord(t);
+    volume::DosStamp s = dosStampOf(localTimeOf(st.st_mtim.tv_sec));
+    e.time = s.time;
+    e.date = s.date;
     if (!isDirectory(st)) {
         e.size = static_cast<uint32_t>(
             std::min<uint64_t>(static_cast<uint64_t>(st.st_size), 0xFFFFFFFF));

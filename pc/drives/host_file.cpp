@@ -130,14 +130,14 @@ DosResult<uint32_t> HostFile::seek(int32_t offset, uint8_t whence) {
 DosResult<uint32_t> HostFile::timestamp() {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) return {0, DosError::GeneralFailure};
-    DateTime t = localTimeOf(st.st_mtim.tv_sec);
-    return {uint32_t{dosTimeWord(t)} | (uint32_t{dosDateWord(t)} << 16)};
+    volume::DosStamp s = dosStampOf(localTimeOf(st.st_mtim.tv_sec));
+    return {uint32_t{s.time} | (uint32_t{s.date} << 16)};
 }
 
 DosError HostFile::setTimestamp(uint16_t time, uint16_t date) {
     timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = momentOf(fromDosWords(date, time));
+    times[1].tv_sec = momentOf(fromDosStamp({time, date}));
     if (::futimens(fd_.get(), times) != 0) return dosErrorOfErrno(errno);
     return DosError::None;
 }
