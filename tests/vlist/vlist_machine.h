@@ -25,29 +25,13 @@
 #include "screen/display.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
+#include "support/unsynced_storage.h"
 #include "volume/volume.h"
 
 namespace vlist_test {
 
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr uint16_t kKeyX = 0x2D78;  // 'x'
-
-// Test set-up of large volumes: the store's syncs skipped, one at the end.
-class UnsyncedStorage : public volume::Storage {
-  public:
-    explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
-        return inner_->overwrite(o, b);
-    }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    uint64_t size() override { return inner_->size(); }
-
-  private:
-    std::unique_ptr<volume::Storage> inner_;
-};
 
 class VlistMachine {
   public:
@@ -83,8 +67,8 @@ class VlistMachine {
                  uint64_t capacity = 4 * 1024 * 1024) {
         capacity_ = capacity;
         ASSERT_EQ(volume::Volume::createBlank(image_, capacity), volume::Error::None);
-        auto storage =
-            std::make_unique<UnsyncedStorage>(volume::openFileStorage(image_, false, false));
+        auto storage = std::make_unique<testing_support::UnsyncedStorage>(
+            volume::openFileStorage(image_, false, false));
         volume::Error error = volume::Error::None;
         auto mounted = volume::Volume::mount(std::move(storage), 0, error);
         ASSERT_TRUE(mounted);
