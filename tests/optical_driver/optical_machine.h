@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "pc/optical/optical_drive.h"
 #include "support/optical_files.h"
+#include "support/scratch_memory.h"
 #include "support/test_machine.h"
 
 namespace optical_test {
@@ -19,26 +20,10 @@ namespace optical_test {
 constexpr char kLetter = 'E';
 constexpr uint64_t kCapacity = 4 * 1024 * 1024;
 
-// Where tests put packets and texts: a stretch of conventional memory that nothing
-// else in these tests uses.
-constexpr uint16_t kScratchSegment = 0x3000;
-
-inline uint8_t* scratch(uint16_t offset = 0) {
-    return pc::memory().base() + pc::linearOf({offset, kScratchSegment});
-}
-inline pc::FarAddress scratchAddress(uint16_t offset) {
-    return {offset, kScratchSegment};
-}
-
-// Puts `text` and its terminator in scratch memory at `offset`.
-inline pc::FarAddress putText(uint16_t offset, const std::string& text) {
-    std::memcpy(scratch(offset), text.c_str(), text.size() + 1);
-    return scratchAddress(offset);
-}
-inline void putFar(uint8_t* at, pc::FarAddress a) {
-    pc::putLe16(at, a.offset);
-    pc::putLe16(at + 2, a.segment);
-}
+using testing_support::putFar;
+using testing_support::putText;
+using testing_support::scratchAddress;
+using testing_support::scratchBytes;
 
 inline pc::DosPath dosPath(std::vector<std::string> components, std::string suffix = "") {
     return pc::DosPath{std::move(components), std::move(suffix)};
