@@ -17,7 +17,7 @@ constexpr int kPathAnswerLength = 75;
 void runEradicateDialog() {
     RequestState& request = requestState();
     saveScreen();
-    int versions = chooseOption(239 + menuItemColumn(kEradicateItem), kVersionsMask);
+    int versions = chooseOption(firstPopUpCell(menuItemColumn(kEradicateItem)), kVersionsMask);
     if (versions == kLatestChoice || versions == kAllChoice) {
         request.versionMode = versions == kAllChoice ? kAllVersions : kLatestVersion;
         if (promptLine(request.primaryPath, messageText(kMsgEnterEradicateName),

@@ -15,7 +15,7 @@ constexpr int kDriveAnswerLength = 2;
 
 // The label, when one is wanted: false when the dialog ends here.
 bool askLabel(RequestState& request) {
-    int choice = chooseOption(239 + menuItemColumn(kOpinitItem), kLabelMask);
+    int choice = chooseOption(firstPopUpCell(menuItemColumn(kOpinitItem)), kLabelMask);
     if (choice == kNoLabelChoice) return true;  // the label stays empty, as the reset left it
     if (choice != kLabelChoice) return false;
     return promptLine(request.volumeLabel, messageText(kMsgEnterLabel), kLabelAnswerLength) != 0;

@@ -18,10 +18,10 @@ void runPromoteDialog() {
     RequestState& request = requestState();
     saveScreen();
     int column = menuItemColumn(kPromoteItem);
-    int date = chooseOption(239 + column, kDateMask);
+    int date = chooseOption(firstPopUpCell(column), kDateMask);
     if (date == 0 || date == 1) {
         request.keepDate = date == 0;
-        int share = chooseOption(400 + 80 * date + column, kShareMask);
+        int share = chooseOption(secondPopUpCell(date, column), kShareMask);
         if (share == 0 || share == 1) {
             request.shareData = share == 0;
             if (promptLine(request.primaryPath, messageText(kMsgEnterPromoteSource),

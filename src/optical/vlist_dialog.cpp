@@ -18,10 +18,10 @@ void runVlistDialog() {
     RequestState& request = requestState();
     saveScreen();
     int column = menuItemColumn(kVlistItem);
-    int pause = chooseOption(239 + column, kPauseMask);
+    int pause = chooseOption(firstPopUpCell(column), kPauseMask);
     if (pause == 0 || pause == 1) {
         request.pauseListing = pause == 0;
-        int count = chooseOption(400 + 80 * pause + column, kCountMask);
+        int count = chooseOption(secondPopUpCell(pause, column), kCountMask);
         if (count == 0 || count == 1) {
             request.countOnly = count == 0;
             request.primaryPath[0] = 0;

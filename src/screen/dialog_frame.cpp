@@ -6,8 +6,6 @@
 #include "screen/display.h"
 
 namespace {
-constexpr int kRowOneCell = 81;  // row 1, column 1
-constexpr int kRowTwoCell = 161;
 constexpr int16_t kInsideWidth = 79;
 constexpr int kCentringWidth = 77;
 }  // namespace
@@ -19,7 +17,7 @@ void drawDialogFrame(const char* text, int firstColumn) {
     if (length > kCentringWidth) length = kCentringWidth;
     int offset = (kCentringWidth - length) / 2;
     writeCells(text, static_cast<int16_t>(length), kNormalAttribute,
-               kScreenColumns + firstColumn + offset);
+               cellAt(1, firstColumn + offset));
     writeCells(" ", -kInsideWidth, kNormalAttribute, kRowTwoCell);
     drawBox(0, 0, 3, 79, kNormalAttribute);
 }

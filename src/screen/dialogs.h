@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "screen/display.h"
+
 // Shows `text` with "Press any key to continue..." and waits for a key; returns its
 // character.
 uint8_t showMessage(const char* text);
@@ -13,6 +15,15 @@ int promptLine(char* destination, const char* promptText, int maxLength);
 // Offers the options that `mask` selects in a pop-up at `cell`: the index chosen, -1 when
 // left, -2 when the mask offers nothing.
 int chooseOption(int cell, const char* mask);
+// Where a menu item's pop-ups stand: the first hangs from the frame's bottom row with its
+// corner one column left of the item's `column`; a second, asked after the first, starts
+// on row 5, one row lower for each option above the one chosen first.
+constexpr int firstPopUpCell(int column) {
+    return cellAt(3, column - 1);
+}
+constexpr int secondPopUpCell(int firstChoice, int column) {
+    return cellAt(5 + firstChoice, column);
+}
 
 // The line editor of promptLine: reads keys until Enter (the length typed, the text
 // terminated and upper-cased) or Esc (-1). `position`: row high, column low of the

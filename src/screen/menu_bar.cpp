@@ -4,9 +4,7 @@
 #include "screen/main_menu.h"
 
 namespace {
-constexpr int kRowOne = 80;
-constexpr int kRowTwoCell = 161;  // row 2, column 1
-constexpr int kDescriptionCell = 162;
+constexpr int kRowOne = cellAt(1, 0);
 constexpr int16_t kRowTwoWidth = 78;
 
 // A blank, the name, a blank: the item's bar on row 1.

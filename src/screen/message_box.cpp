@@ -7,10 +7,6 @@
 #include "screen/dialogs.h"
 #include "screen/display.h"
 
-namespace {
-constexpr int kRowTwoCell = 161;
-}  // namespace
-
 uint8_t showMessage(const char* text) {
     screenTouched = 1;
     hideCursor();

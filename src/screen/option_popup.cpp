@@ -18,7 +18,6 @@ const OptionEntry OptionTable[kOptionEntries] = {
 };
 
 namespace {
-constexpr int kDescriptionCell = 162;  // row 2, column 2
 constexpr int16_t kDescriptionWidth = 77;
 
 const OptionEntry* selectionList[kSelectionSize];

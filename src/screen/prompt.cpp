@@ -11,7 +11,7 @@ namespace {
 constexpr int kLongestAnswer = 77;
 constexpr uint16_t kPromptCursor = 0x0203;  // row 2, column 3
 constexpr uint16_t kAnswerPosition = 0x0202;
-constexpr int kOpenBracketCell = 161;
+constexpr int kOpenBracketCell = kRowTwoCell;
 
 uint16_t positionAt(int row, int column) {
     return static_cast<uint16_t>((row << 8) | column);

@@ -53,7 +53,7 @@ class CheckDriverTest : public testing::Test {
         if (machine_->keyboard().peek(key)) return kNoMessage;
         std::string row;
         for (int column = 0; column < 80; ++column)
-            row += static_cast<char>(ScreenBuffer[80 + column]);
+            row += static_cast<char>(ScreenBuffer[cellAt(1, column)]);
         for (int number : {12, 13}) {
             if (row.find(messageText(number)) != std::string::npos) return number;
         }

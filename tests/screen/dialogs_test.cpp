@@ -39,7 +39,7 @@ TEST_F(ScreenTest, MessageBoxEndsOnAKeyWithoutACharacter) {
 }
 
 TEST_F(ScreenTest, MessageBoxKeepsWhatIsBelowItsFrame) {
-    writeCells("below", 5, kNormalAttribute, 4 * 80);
+    writeCells("below", 5, kNormalAttribute, cellAt(4, 0));
     writeCells("menu bar", 8, kNormalAttribute, 81);
     type(" ");
     showMessage("Access denied.");
@@ -233,7 +233,7 @@ TEST_P(ChooseOptionTest, KeysChooseOrLeave) {
     EXPECT_EQ(chooseOption(246, c.mask), c.result);
     if (c.highlightedRow >= 0) {
         for (int row = 4; row <= 6; ++row) {
-            uint8_t attribute = static_cast<uint8_t>(ScreenBuffer[row * 80 + 7] >> 8);
+            uint8_t attribute = static_cast<uint8_t>(ScreenBuffer[cellAt(row, 7)] >> 8);
             EXPECT_EQ(attribute, row == c.highlightedRow ? 0x70 : 0x07) << "row " << row;
         }
     }

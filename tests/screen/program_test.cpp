@@ -82,9 +82,9 @@ void paintUsersScreen() {
     };
     for (int i = 0; i < 6; ++i) {
         cell(i, static_cast<uint16_t>(0x1E00 | "C:\\>ls"[i]));
-        cell(24 * 80 + i, static_cast<uint16_t>(0x1E00 | "bottom"[i]));
+        cell(cellAt(24, i), static_cast<uint16_t>(0x1E00 | "bottom"[i]));
     }
-    cell(10 * 80, 0x1E20);
+    cell(cellAt(10, 0), 0x1E20);
     pc::Cpu cpu;
     cpu.ax = 0x0200, cpu.dx = 0x0A00;
     pc::interrupt(0x10, cpu);
