@@ -23,6 +23,7 @@
 #include "pc/optical/optical_drive.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "support/optical_drives.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 #include "support/unsynced_storage.h"
@@ -33,10 +34,8 @@ namespace vlist_test {
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr uint16_t kKeyX = 0x2D78;  // 'x'
 
-class VlistMachine {
+class VlistMachine : public testing_support::OpticalDrives {
   public:
-    VlistMachine() { image_ = (dir_.path() / "e.img").string(); }
-
     // Settings applied to every later boot, after the fixture's own.
     std::function<void(pc::MachineConfig&)> configure;
 
@@ -44,8 +43,8 @@ class VlistMachine {
     void boot(uint16_t country = 1, uint8_t rows = 25,
               pc::DriverKind driver = pc::DriverKind::FileSystem) {
         pc::MachineConfig config;
-        config.hostDrives['C'] = dir_.path().string();
-        config.opticalDrives['E'] = pc::OpticalDriveConfig{image_, capacity_};
+        config.hostDrives['C'] = directory().string();
+        config.opticalDrives['E'] = pc::OpticalDriveConfig{image(), capacity_};
         config.country = country;
         config.textRows = rows;
         config.driver = driver;
@@ -66,9 +65,9 @@ class VlistMachine {
     void prepare(const std::string& label, const std::function<void(volume::Volume&)>& fill,
                  uint64_t capacity = 4 * 1024 * 1024) {
         capacity_ = capacity;
-        ASSERT_EQ(volume::Volume::createBlank(image_, capacity), volume::Error::None);
+        ASSERT_EQ(volume::Volume::createBlank(image(), capacity), volume::Error::None);
         auto storage = std::make_unique<testing_support::UnsyncedStorage>(
-            volume::openFileStorage(image_, false, false));
+            volume::openFileStorage(image(), false, false));
         volume::Error error = volume::Error::None;
         auto mounted = volume::Volume::mount(std::move(storage), 0, error);
         ASSERT_TRUE(mounted);
@@ -88,30 +87,11 @@ class VlistMachine {
         ASSERT_EQ(writer->commit(), volume::Error::None);
     }
 
-    pc::optical::OpticalDrive& drive() {
-        return dynamic_cast<pc::optical::OpticalDrive&>(*pc::machine().dos().drive('E'));
-    }
-    const std::string& image() const { return image_; }
-    const std::filesystem::path& directory() const { return dir_.path(); }
-
     // A new version of `file` with `size` bytes; left open, it stays incomplete.
+    using OpticalDrives::write;
     void write(std::vector<std::string> file, size_t size, uint16_t time, uint16_t date,
                bool close = true) {
-        auto created = drive().create(pc::DosPath{std::move(file), ""}, 0x20);
-        ASSERT_TRUE(created.ok());
-        std::vector<uint8_t> bytes(size, 'x');
-        auto written = created.value->write(bytes);
-        ASSERT_TRUE(written.ok());
-        ASSERT_EQ(created.value->setTimestamp(time, date), pc::DosError::None);
-        if (close) {
-            ASSERT_EQ(created.value->close(), pc::DosError::None);
-        } else {
-            open_.push_back(std::move(created.value));
-        }
-    }
-    void makeDirectory(std::vector<std::string> path, uint16_t time, uint16_t date) {
-        ASSERT_EQ(drive().volume().store().makeDirectory(path, time, date), volume::Error::None);
-        drive().volume().changed();
+        write(std::move(file), std::string(size, 'x'), time, date, close);
     }
 
     // RequestState as `VLIST path [/P] [/NOCOUNT]` fills it.
@@ -194,10 +174,7 @@ class VlistMachine {
     }
 
   private:
-    testing_support::TempDir dir_;
-    std::string image_;
     uint64_t capacity_ = 4 * 1024 * 1024;
-    std::vector<std::unique_ptr<pc::OpenFile>> open_;
     std::deque<uint16_t> waitKeys_;
 };
 
