@@ -1,11 +1,14 @@
 // The menu action of OPINIT: a label or none, then the drive.
+#include "optical/opinit_dialog.h"
+
 #include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "optical/volume_initialisation.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr const char* kLabelMask = "YYY";

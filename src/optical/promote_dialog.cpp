@@ -1,12 +1,15 @@
 // The menu action of PROMOTE: which date, whether to share, then source and target.
+#include "optical/promote_dialog.h"
+
 #include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
 #include "optical/paths.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "optical/promote_file.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr const char* kDateMask = "NNNYYY";

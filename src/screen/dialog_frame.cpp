@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/registers.h"
+#include "screen/cells.h"
 #include "screen/display.h"
 
 namespace {

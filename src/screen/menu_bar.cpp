@@ -1,7 +1,11 @@
 // Drawing the menu bar: the frame with the names, the highlight and the description.
+#include "screen/menu_bar.h"
+
 #include "messages/catalogue.h"
+#include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
+#include "screen/menu_layout.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr int kRowOne = cellAt(1, 0);

@@ -1,11 +1,16 @@
 // The one-line prompt and its line editor.
+#include "screen/prompt.h"
+
 #include <cstring>
 
 #include "messages/catalogue.h"
 #include "platform/upper_case.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
 #include "screen/dialog_frame.h"
-#include "screen/dialogs.h"
 #include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr int kLongestAnswer = 77;

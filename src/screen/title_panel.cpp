@@ -1,10 +1,12 @@
 // The title panel: a banner, a subtitle, the boxed title and a hint, in the middle of
 // the screen below the menu bar.
+#include "screen/title_panel.h"
+
 #include <cstddef>
 #include <cstring>
 
+#include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
 
 namespace {
 constexpr int kFirstCell = cellAt(5, 16);

@@ -1,6 +1,8 @@
 // The whole-screen move between ScreenBuffer and video memory: inside retrace
 // intervals on colour displays (no snow), in cooperation with a multitasking host's
 // alternate buffer.
+#include "screen/transfer.h"
+
 #include <bit>
 
 #include "platform/far_memory.h"

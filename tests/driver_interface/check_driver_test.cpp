@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 

@@ -7,7 +7,12 @@
 
 #include "pc/handlers.h"
 #include "pc/keyboard.h"
+#include "screen/break_handler.h"
+#include "screen/cursor.h"
+#include "screen/keys.h"
 #include "screen/screen_fixture.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 #include "support/program_arguments.h"
 #include "support/test_machine.h"
 

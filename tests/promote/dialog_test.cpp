@@ -5,10 +5,13 @@
 #include "control/main_menu.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
+#include "optical/promote_dialog.h"
 #include "pc/terminal/key_decoder.h"
 #include "promote/promote_machine.h"
+#include "screen/cells.h"
+#include "screen/keys.h"
 #include "screen/screen_fixture.h"
+#include "screen/transfer.h"
 
 namespace {
 

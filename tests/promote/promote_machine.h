@@ -29,6 +29,7 @@
 #include "pc/machine.h"
 #include "pc/optical/optical_drive.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/optical_drives.h"
 #include "support/screen_text.h"
 #include "support/start_screen.h"

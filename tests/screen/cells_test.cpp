@@ -1,5 +1,10 @@
+#include "screen/cells.h"
+
 #include <gtest/gtest.h>
 
+#include "screen/cursor.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -1,11 +1,18 @@
-#include "screen/dialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "control/program.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
+#include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/message_box.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {

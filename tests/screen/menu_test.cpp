@@ -11,7 +11,13 @@
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "screen/main_menu.h"
+#include "screen/cells.h"
+#include "screen/keys.h"
+#include "screen/menu_bar.h"
+#include "screen/menu_layout.h"
+#include "screen/menu_loop.h"
+#include "screen/title_panel.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "pc/terminal/key_decoder.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 

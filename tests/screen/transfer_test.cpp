@@ -1,9 +1,12 @@
+#include "screen/transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pc/handlers.h"
 #include "pc/ports.h"
+#include "screen/cells.h"
 #include "screen_fixture.h"
 
 namespace {
