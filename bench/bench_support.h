@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/unsynced_storage.h"
 #include "volume/volume.h"
 
 extern char** environ;
@@ -33,27 +34,7 @@ inline double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// A volume's storage whose syncs are skipped while a benchmark builds it; one real
-// sync at the end (syncInner).
-class UnsyncedStorage : public volume::Storage {
-  public:
-    explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool appendGathered(std::span<const uint8_t> h, std::span<const uint8_t> b) override {
-        return inner_->appendGathered(h, b);
-    }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
-        return inner_->overwrite(o, b);
-    }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    uint64_t size() override { return inner_->size(); }
-    bool syncInner() { return inner_->sync(); }
-
-  private:
-    std::unique_ptr<volume::Storage> inner_;
-};
+using testing_support::UnsyncedStorage;
 
 // A fresh image at `image` of `capacity` bytes, initialised as BENCH and filled by
 // `fill` with the syncs skipped, then synced once. False when anything failed.

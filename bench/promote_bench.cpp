@@ -34,7 +34,7 @@
 #include "optical/country_format.h"
 #include "pc/machine.h"
 #include "platform/data_segment.h"
-#include "screen/display.h"
+#include "screen/screen_touched.h"
 #include "tests/support/start_screen.h"
 #include "volume/volume.h"
 

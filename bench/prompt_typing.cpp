@@ -20,8 +20,10 @@
 #include "pc/machine.h"
 #include "pc/terminal/terminal.h"
 #include "platform/data_segment.h"
-#include "screen/dialogs.h"
+#include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 

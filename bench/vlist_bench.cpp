@@ -21,9 +21,9 @@
 
 #include "bench/bench_support.h"
 #include "control/request_state.h"
-#include "optical/commands.h"
 #include "optical/country_format.h"
 #include "optical/paths.h"
+#include "optical/version_listing.h"
 #include "pc/machine.h"
 #include "screen/display.h"
 #include "volume/volume.h"

@@ -19,42 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "volume/volume.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// Building the image is setup, not what is measured: skip the per-operation syncs that
-// would otherwise make 200 000 fdatasync calls, and sync once at the end.
-class NoSyncStorage : public volume::Storage {
-  public:
-    explicit NoSyncStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
-        return inner_->overwrite(o, b);
-    }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    uint64_t size() override { return inner_->size(); }
-    volume::Storage& inner() { return *inner_; }
-
-  private:
-    std::unique_ptr<volume::Storage> inner_;
-};
+using bench::Clock;
+using bench::millis;
+// Building the image is setup, not what is measured: the per-operation syncs that
+// would otherwise make 200 000 fdatasync calls are skipped, and one sync ends it.
+using bench::UnsyncedStorage;
 
 int build(const std::string& image, int files, int versions) {
     if (volume::Volume::createBlank(image, uint64_t{4} << 30) != volume::Error::None) {
         std::fprintf(stderr, "cannot create %s\n", image.c_str());
         return 1;
     }
-    auto storage = std::make_unique<NoSyncStorage>(volume::openFileStorage(image, false, false));
-    NoSyncStorage* raw = storage.get();
+    auto storage = std::make_unique<UnsyncedStorage>(volume::openFileStorage(image, false, false));
+    UnsyncedStorage* raw = storage.get();
     volume::Error e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
     vol->initialise("BENCH", 0, 0x0e65);
@@ -73,7 +55,7 @@ int build(const std::string& image, int files, int versions) {
             w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, e);
             w->commit();
         }
-    raw->inner().sync();
+    raw->syncInner();
     return 0;
 }
 
@@ -149,7 +131,7 @@ double putOnce(const std::string& image, const std::string& file, bool syncs) {
     std::remove(image.c_str());
     volume::Volume::createBlank(image, uint64_t{4} << 30);
     std::unique_ptr<volume::Storage> storage = volume::openFileStorage(image, false, false);
-    if (!syncs) storage = std::make_unique<NoSyncStorage>(std::move(storage));
+    if (!syncs) storage = std::make_unique<UnsyncedStorage>(std::move(storage));
     volume::Error e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
     vol->initialise("", 0, 0);

@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
+#include "volume/dos_stamp.h"
+
 namespace voltool {
 
-struct DosStamp {
-    uint16_t time = 0, date = 0;
-};
+using volume::DosStamp;
 
 // Local time of `when`; years outside 1980..2107 are clamped to that range.
 DosStamp dosStamp(std::time_t when);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "volume/path_text.h"
+
 namespace voltool {
 
 bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out,
@@ -28,24 +30,17 @@ bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out
         }
         std::string suffix = body.substr(open + 1, body.size() - open - 2);
         body.resize(open);
-        if (suffix != ".") {
-            if (suffix.empty() || suffix.size() > 5) {
-                why = "bad version number [" + suffix + "]";
+        volume::VersionSuffix read = volume::readVersionSuffix(suffix);
+        if (read.kind == volume::VersionSuffix::Kind::Malformed) {
+            why = "bad version number [" + suffix + "]";
+            return false;
+        }
+        if (read.kind == volume::VersionSuffix::Kind::Number) {
+            if (!volume::versionInRange(read.number)) {
+                why = "version numbers run from 1 to " + std::to_string(volume::kMaxVersionNumber);
                 return false;
             }
-            unsigned long n = 0;
-            for (char c : suffix) {
-                if (!std::isdigit(static_cast<unsigned char>(c))) {
-                    why = "bad version number [" + suffix + "]";
-                    return false;
-                }
-                n = n * 10 + static_cast<unsigned long>(c - '0');
-            }
-            if (n == 0 || n > 65535) {
-                why = "version numbers run from 1 to 65535";
-                return false;
-            }
-            out.version = static_cast<uint16_t>(n);
+            out.version = static_cast<uint16_t>(read.number);
         }
         out.versioned = true;
     }
@@ -69,13 +64,6 @@ bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out
         return false;
     }
     return true;
-}
-
-std::string showPath(const volume::Path& path) {
-    if (path.empty()) return "\\";
-    std::string s;
-    for (const std::string& part : path) s += "\\" + part;
-    return s;
 }
 
 }  // namespace voltool

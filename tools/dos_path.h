@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "volume/path_text.h"
 #include "volume/volume.h"
 
 namespace voltool {
@@ -18,6 +19,6 @@ struct VolumePath {
 // when `allowVersion`; false (with `why`) for an empty component or a bad suffix.
 bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out, std::string& why);
 
-std::string showPath(const volume::Path& path);
+using volume::showPath;
 
 }  // namespace voltool

@@ -13,6 +13,7 @@
 #include "tools/exit_codes.h"
 #include "tools/session.h"
 #include "volume/sizes.h"
+#include "volume/unique_fd.h"
 
 namespace voltool {
 namespace {
@@ -49,32 +50,25 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
         complain("the root is not a file name");
         return kUsage;
     }
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    volume::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        complain(host + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file"));
-        if (fd >= 0) ::close(fd);
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        complain(host + ": " + (!fd.valid() ? std::strerror(errno) : "not a regular file"));
         return kIoError;
     }
     int code;
     auto vol = openVolume(image, true, code);
-    if (!vol) {
-        ::close(fd);
-        return code;
-    }
+    if (!vol) return code;
     DosStamp stamp = dosStamp(st.st_mtime);
     std::unique_ptr<volume::VersionWriter> writer;
     volume::Error e = vol->createVersion(target.path, stamp.time, stamp.date, writer);
-    if (e != volume::Error::None) {
-        ::close(fd);
-        return refuse(image, showPath(target.path), e);
-    }
+    if (e != volume::Error::None) return refuse(image, showPath(target.path), e);
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
     int result = kOk;
     while (total < limit) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - total));
-        ssize_t n = ::read(fd, buffer.data(), want);
+        ssize_t n = ::read(fd.get(), buffer.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             complain(host + ": " + std::strerror(errno) + "; the version is left incomplete");
@@ -91,7 +85,7 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
             break;
         }
     }
-    ::close(fd);
+    fd.reset();
     if (result == kOk && !leaveIncomplete) {
         e = writer->commit();
         if (e != volume::Error::None) return refuse(image, showPath(target.path), e);

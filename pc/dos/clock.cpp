@@ -2,16 +2,6 @@
 
 namespace pc {
 
-namespace {
-
-DateTime clamped(const DateTime& t) {
-    if (t.year < 1980) return DateTime{};
-    if (t.year > 2107) return DateTime{2107, 12, 31, 23, 59, 58, 0};
-    return t;
-}
-
-}  // namespace
-
 DateTime localTimeOf(std::time_t moment, long nanoseconds) {
     std::tm tm{};
     localtime_r(&moment, &tm);
@@ -44,24 +34,19 @@ std::time_t momentOf(const DateTime& local) {
     return std::mktime(&tm);
 }
 
-uint16_t dosDateWord(const DateTime& t) {
-    DateTime c = clamped(t);
-    return static_cast<uint16_t>(((c.year - 1980) << 9) | ((c.month & 15) << 5) | (c.day & 31));
+volume::DosStamp dosStampOf(const DateTime& t) {
+    return volume::packDosStamp({t.year, t.month, t.day, t.hour, t.minute, t.second});
 }
 
-uint16_t dosTimeWord(const DateTime& t) {
-    DateTime c = clamped(t);
-    return static_cast<uint16_t>((c.hour << 11) | ((c.minute & 63) << 5) | ((c.second / 2) & 31));
-}
-
-DateTime fromDosWords(uint16_t date, uint16_t time) {
+DateTime fromDosStamp(volume::DosStamp stamp) {
+    volume::DosMoment m = volume::unpackDosStamp(stamp);
     DateTime t;
-    t.year = static_cast<uint16_t>(1980 + (date >> 9));
-    t.month = static_cast<uint8_t>((date >> 5) & 15);
-    t.day = static_cast<uint8_t>(date & 31);
-    t.hour = static_cast<uint8_t>(time >> 11);
-    t.minute = static_cast<uint8_t>((time >> 5) & 63);
-    t.second = static_cast<uint8_t>((time & 31) * 2);
+    t.year = static_cast<uint16_t>(m.year);
+    t.month = static_cast<uint8_t>(m.month);
+    t.day = static_cast<uint8_t>(m.day);
+    t.hour = static_cast<uint8_t>(m.hour);
+    t.minute = static_cast<uint8_t>(m.minute);
+    t.second = static_cast<uint8_t>(m.second);
     return t;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "pc/machine_config.h"
+#include "volume/dos_stamp.h"
 
 namespace pc {
 
@@ -20,8 +21,7 @@ std::time_t momentOf(const DateTime& local);
 
 // Words as directory entries hold them. Years outside 1980..2107 are clamped to the
 // first or last moment a word can hold.
-uint16_t dosDateWord(const DateTime& t);
-uint16_t dosTimeWord(const DateTime& t);
-DateTime fromDosWords(uint16_t date, uint16_t time);
+volume::DosStamp dosStampOf(const DateTime& t);
+DateTime fromDosStamp(volume::DosStamp stamp);
 
 }  // namespace pc

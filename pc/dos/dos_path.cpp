@@ -2,13 +2,11 @@
 
 #include <cstring>
 
+#include "volume/path_text.h"
+
 namespace pc {
 
 namespace {
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // Splits "NAME[3]" or "NAME[.]" into the name and the suffix; false when a '[' is
 // there but the rest is no suffix the drives understand.
@@ -17,11 +15,9 @@ bool splitVersionSuffix(std::string& name, std::string& suffix) {
     if (open == std::string::npos) return true;
     std::string tail = name.substr(open);
     if (tail.size() < 3 || tail.back() != ']') return false;
-    std::string inside = tail.substr(1, tail.size() - 2);
-    bool dot = inside == ".";
-    bool number = !inside.empty() && inside.size() <= 5;
-    for (char c : inside) number = number && isDigit(c);
-    if (!dot && !number) return false;
+    std::string_view inside = std::string_view(tail).substr(1, tail.size() - 2);
+    if (volume::readVersionSuffix(inside).kind == volume::VersionSuffix::Kind::Malformed)
+        return false;
     suffix = tail;
     name.resize(open);
     return true;

@@ -165,8 +165,8 @@ ServiceResult findFirst(Dos& dos, Cpu& cpu) {
         if (!directory.components.empty() || !label || label->empty()) return failed(none);
         std::string shown = labelAsName(*label);
         if (!fcbMatch(search.pattern, fcbName(shown))) return failed(none);
-        DateTime now = dos.now();
-        DirEntry entry{shown, kVolumeLabel, dosTimeWord(now), dosDateWord(now), 0};
+        volume::DosStamp now = dosStampOf(dos.now());
+        DirEntry entry{shown, kVolumeLabel, now.time, now.date, 0};
         // Index past the only entry: find next ends the search.
         findFrom(dta, search, {entry}, 0);
         return ServiceResult{cpu.ax};

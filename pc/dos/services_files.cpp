@@ -176,8 +176,8 @@ ServiceResult fileTime(Dos& dos, Cpu& cpu) {
     if (!h) return failed(DosError::InvalidHandle);
     if (cpu.al() > 1) return failed(DosError::InvalidFunction);
     if (h->device != Device::File) {
-        DateTime now = dos.now();
-        if (cpu.al() == 0) cpu.cx = dosTimeWord(now), cpu.dx = dosDateWord(now);
+        volume::DosStamp now = dosStampOf(dos.now());
+        if (cpu.al() == 0) cpu.cx = now.time, cpu.dx = now.date;
         return ServiceResult{cpu.ax};
     }
     if (cpu.al() == 1) {
@@ -211,8 +211,8 @@ DosError closeHandle(Dos& dos, uint16_t handle) {
     if (!h) return DosError::InvalidHandle;
     if (h->device != Device::File) return DosError::None;
     if (h->stampDue) {
-        DateTime now = dos.now();
-        h->file->setTimestamp(dosTimeWord(now), dosDateWord(now));
+        volume::DosStamp now = dosStampOf(dos.now());
+        h->file->setTimestamp(now.time, now.date);
     }
     return h->file->close();
 }

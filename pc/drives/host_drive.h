@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pc/drive.h"
-#include "pc/drives/unique_fd.h"
+#include "volume/unique_fd.h"
 
 namespace pc {
 
@@ -30,7 +30,7 @@ class HostDrive final : public Drive {
     DosResult<FreeSpace> freeSpace() override;
 
   private:
-    explicit HostDrive(UniqueFd root) : root_(std::move(root)) {}
+    explicit HostDrive(volume::UniqueFd root) : root_(std::move(root)) {}
 
     struct HostEntry {
         std::string hostName;
@@ -51,7 +51,7 @@ class HostDrive final : public Drive {
     DosResult<std::unique_ptr<OpenFile>> openExisting(const Lookup& found, int flags, bool canRead,
                                                       bool canWrite);
 
-    UniqueFd root_;
+    volume::UniqueFd root_;
 };
 
 // Free space in DOS's 16-bit terms: 512-byte sectors and the fewest sectors per cluster

@@ -38,7 +38,7 @@ DosError dosErrorOfErrno(int error, DosError missing) {
     }
 }
 
-HostFile::HostFile(UniqueFd fd, bool canRead, bool canWrite)
+HostFile::HostFile(volume::UniqueFd fd, bool canRead, bool canWrite)
     : fd_(std::move(fd)), canRead_(canRead), canWrite_(canWrite) {}
 
 HostFile::~HostFile() {
@@ -47,8 +47,8 @@ HostFile::~HostFile() {
 
 std::unique_ptr<HostFile> HostFile::shadowOf(int directory, const std::string& name, bool canRead,
                                              bool truncate, DosError& error) {
-    UniqueFd dir(::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    UniqueFd original(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    volume::UniqueFd dir(::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    volume::UniqueFd original(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!dir.valid() || !original.valid() || ::fstat(original.get(), &st) != 0) {
         error = dosErrorOfErrno(errno);
@@ -56,7 +56,7 @@ std::unique_ptr<HostFile> HostFile::shadowOf(int directory, const std::string& n
     }
     // The copy's name begins with a dot, so DOS never sees it.
     std::random_device random;
-    UniqueFd copy;
+    volume::UniqueFd copy;
     std::string temporary;
     for (int attempt = 0; attempt < 16 && !copy.valid(); ++attempt) {
         temporary = "." + name + ".writing-" + std::to_string(random() % 1000000);
@@ -130,14 +130,14 @@ DosResult<uint32_t> HostFile::seek(int32_t offset, uint8_t whence) {
 DosResult<uint32_t> HostFile::timestamp() {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) return {0, DosError::GeneralFailure};
-    DateTime t = localTimeOf(st.st_mtim.tv_sec);
-    return {uint32_t{dosTimeWord(t)} | (uint32_t{dosDateWord(t)} << 16)};
+    volume::DosStamp s = dosStampOf(localTimeOf(st.st_mtim.tv_sec));
+    return {uint32_t{s.time} | (uint32_t{s.date} << 16)};
 }
 
 DosError HostFile::setTimestamp(uint16_t time, uint16_t date) {
     timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = momentOf(fromDosWords(date, time));
+    times[1].tv_sec = momentOf(fromDosStamp({time, date}));
     if (::futimens(fd_.get(), times) != 0) return dosErrorOfErrno(errno);
     return DosError::None;
 }

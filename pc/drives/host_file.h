@@ -8,13 +8,13 @@
 #include <string>
 
 #include "pc/drive.h"
-#include "pc/drives/unique_fd.h"
+#include "volume/unique_fd.h"
 
 namespace pc {
 
 class HostFile final : public OpenFile {
   public:
-    HostFile(UniqueFd fd, bool canRead, bool canWrite);
+    HostFile(volume::UniqueFd fd, bool canRead, bool canWrite);
     ~HostFile() override;
 
     // A writable copy of `name` in directory `directory` (the whole file, or nothing
@@ -32,10 +32,10 @@ class HostFile final : public OpenFile {
 
   private:
     struct Shadow {
-        UniqueFd directory;
+        volume::UniqueFd directory;
         std::string temporaryName, finalName;
     };
-    UniqueFd fd_;
+    volume::UniqueFd fd_;
     bool canRead_, canWrite_;
     bool written_ = false;
     std::optional<Shadow> shadow_;

@@ -74,7 +74,7 @@ DosError shareCopy(MountedVolume& volume, char letter, const uint8_t* packet) {
 
     std::optional<std::pair<uint16_t, uint16_t>> stamp;
     if (!keepDate) {
-        DosStamp now = currentDosStamp();
+        volume::DosStamp now = currentDosStamp();
         stamp = std::make_pair(now.time, now.date);
     }
     volume::Error e = volume.store().shareVersion(source.full(), *version, target.full(), stamp);

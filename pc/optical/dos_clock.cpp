@@ -6,9 +6,8 @@
 
 namespace pc::optical {
 
-DosStamp currentDosStamp() {
-    DateTime now = machine().dos().now();
-    return {dosTimeWord(now), dosDateWord(now)};
+volume::DosStamp currentDosStamp() {
+    return dosStampOf(machine().dos().now());
 }
 
 }  // namespace pc::optical

@@ -2,15 +2,10 @@
 // fixed clock stamps what its DOS reports.
 #pragma once
 
-#include <cstdint>
+#include "volume/dos_stamp.h"
 
 namespace pc::optical {
 
-struct DosStamp {
-    uint16_t time = 0;
-    uint16_t date = 0;
-};
-
-DosStamp currentDosStamp();
+volume::DosStamp currentDosStamp();
 
 }  // namespace pc::optical

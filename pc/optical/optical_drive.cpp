@@ -66,7 +66,7 @@ DosResult<std::unique_ptr<OpenFile>> OpticalDrive::create(const DosPath& path,
     if (path.components.empty()) return {nullptr, DosError::AccessDenied};
     if (!volume::validName(path.components.back())) return {nullptr, DosError::FileNotFound};
     if (volume_->store().isDirectory(pathOf(path))) return {nullptr, DosError::AccessDenied};
-    DosStamp now = currentDosStamp();
+    volume::DosStamp now = currentDosStamp();
     std::unique_ptr<volume::VersionWriter> writer;
     volume::Error e = volume_->store().createVersion(pathOf(path), now.time, now.date, writer);
     volume_->changed();

@@ -1,6 +1,7 @@
 #include "pc/optical/packet_text.h"
 
 #include "pc/dos/memory_access.h"
+#include "volume/path_text.h"
 
 namespace pc::optical {
 
@@ -44,16 +45,13 @@ DosError parsePacketPath(std::string_view text, char letter, PathUse use, Packet
 }
 
 std::optional<uint16_t> parseVersionSuffix(std::string_view suffix) {
-    if (suffix.empty() || suffix == "[.]") return uint16_t{0};
-    if (suffix.size() < 3 || suffix.size() > 7 || suffix.front() != '[' || suffix.back() != ']')
+    if (suffix.empty()) return uint16_t{0};
+    if (suffix.size() < 3 || suffix.front() != '[' || suffix.back() != ']') return std::nullopt;
+    volume::VersionSuffix read = volume::readVersionSuffix(suffix.substr(1, suffix.size() - 2));
+    if (read.kind == volume::VersionSuffix::Kind::Newest) return uint16_t{0};
+    if (read.kind == volume::VersionSuffix::Kind::Malformed || !volume::versionInRange(read.number))
         return std::nullopt;
-    uint32_t number = 0;
-    for (char c : suffix.substr(1, suffix.size() - 2)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (number == 0 || number > 0xFFFF) return std::nullopt;
-    return static_cast<uint16_t>(number);
+    return static_cast<uint16_t>(read.number);
 }
 
 }  // namespace pc::optical

@@ -1,6 +1,9 @@
 // Kept apart from the parser so that a test program can link its own table instead.
 #include "control/command_line.h"
-#include "optical/commands.h"
+#include "optical/eradicate.h"
+#include "optical/promote_file.h"
+#include "optical/version_listing.h"
+#include "optical/volume_initialisation.h"
 
 namespace {
 void listFromCommandLine() {

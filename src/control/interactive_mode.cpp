@@ -1,9 +1,16 @@
 // The interactive mode: the title panel and the menu bar until the user quits, then a
 // blank screen.
+#include "control/interactive_mode.h"
+
 #include "control/main_menu.h"
-#include "control/program.h"
+#include "screen/break_handler.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
+#include "screen/menu_layout.h"
+#include "screen/menu_loop.h"
+#include "screen/title_panel.h"
+#include "screen/transfer.h"
 
 void runInteractiveMode(CursorState keptCursor) {
     clearScreen();

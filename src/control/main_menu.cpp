@@ -2,7 +2,10 @@
 #include "control/main_menu.h"
 
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
+#include "optical/eradicate_dialog.h"
+#include "optical/opinit_dialog.h"
+#include "optical/promote_dialog.h"
+#include "optical/vlist_dialog.h"
 
 // The names are not translated; the descriptions are catalogue messages.
 MenuItem MainMenu[kMainMenuItems] = {

@@ -2,7 +2,7 @@
 // dialogs hang their pop-ups below their own item.
 #pragma once
 
-#include "screen/main_menu.h"
+#include "screen/menu_layout.h"
 
 extern MenuItem MainMenu[kMainMenuItems];
 

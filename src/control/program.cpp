@@ -1,12 +1,16 @@
 #include "control/program.h"
 
 #include "control/command_line.h"
+#include "control/interactive_mode.h"
 #include "control/request_state.h"
-#include "messages/translation.h"
+#include "messages/translation_switch.h"
 #include "optical/country_format.h"
 #include "platform/runtime.h"
 #include "platform/upper_case.h"
+#include "screen/cursor.h"
 #include "screen/display.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #include "messages/dos_error.h"
 
+#include "messages/dos_error_text.h"
 #include "platform/registers.h"
-#include "screen/dialogs.h"
+#include "screen/message_box.h"
 
 void reportDosError() {
     platform::Registers in, out;

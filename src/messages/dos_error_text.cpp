@@ -1,5 +1,6 @@
+#include "messages/dos_error_text.h"
+
 #include "messages/catalogue.h"
-#include "messages/dos_error.h"
 #include "messages/message_numbers.h"
 #include "platform/runtime.h"
 

@@ -1,8 +1,10 @@
 // Each search starts again at the beginning of the program file and reads it block by
 // block; consecutive blocks overlap by the marker's length, so a marker that crosses the
 // end of one block lies whole inside the next.
+#include "messages/marker_search.h"
+
 #include "messages/language_file.h"
-#include "messages/translation.h"
+#include "platform/runtime.h"
 
 namespace {
 

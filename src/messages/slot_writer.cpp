@@ -1,8 +1,10 @@
 // The slot line buffer is filled with blanks once per block and never cleared between
 // lines: the bytes after a text's terminator are left-overs of longer earlier lines.
 // Nothing reads them.
+#include "messages/slot_writer.h"
+
 #include "messages/language_file.h"
-#include "messages/translation.h"
+#include "messages/language_lines.h"
 
 namespace {
 char slotLine[kLineBufferSize];

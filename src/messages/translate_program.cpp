@@ -3,8 +3,12 @@
 // is then read through to its response line before anything is written: a file that
 // ends early, a response line too short to hold the letters, or a message that would
 // stand in for a later marker leaves the program file as it was.
+#include "messages/translate_program.h"
+
 #include "messages/language_file.h"
-#include "messages/translation.h"
+#include "messages/language_lines.h"
+#include "messages/marker_search.h"
+#include "messages/slot_writer.h"
 
 namespace {
 

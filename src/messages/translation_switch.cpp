@@ -1,5 +1,8 @@
 // The switch is compared as typed: start-up has not upper-cased the arguments yet.
-#include "messages/translation.h"
+#include "messages/translation_switch.h"
+
+#include "messages/translate_program.h"
+#include "platform/runtime.h"
 #include "platform/upper_case.h"
 
 namespace {

@@ -1,20 +1,22 @@
 // One version of PROMOTE: shared by the driver, or copied byte by byte through DOS
 // handles and stamped with the source's date and time or the clock's.
+#include "optical/copy_version.h"
+
 #include <cstring>
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/dos_error.h"
+#include "messages/dos_error_text.h"
 #include "messages/message_numbers.h"
 #include "optical/clock_words.h"
 #include "optical/driver_interface.h"
-#include "optical/promote.h"
 #include "platform/byte_order.h"
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
-#include "screen/dialogs.h"
+#include "screen/message_box.h"
 
 namespace {
 

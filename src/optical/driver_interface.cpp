@@ -7,7 +7,7 @@
 #include "platform/far_memory.h"
 #include "platform/registers.h"
 #include "platform/upper_case.h"
-#include "screen/dialogs.h"
+#include "screen/message_box.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // ERADICATE: the checks, the Yes/No question, then one erase request to the driver,
 // which does the erasing.
+#include "optical/eradicate.h"
+
 #include <cstring>
 
 #include "control/program.h"
@@ -7,12 +9,13 @@
 #include "messages/catalogue.h"
 #include "messages/dos_error.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
 #include "optical/driver_interface.h"
 #include "platform/byte_order.h"
 #include "platform/data_segment.h"
 #include "platform/registers.h"
-#include "screen/dialogs.h"
+#include "screen/message_box.h"
+#include "screen/prompt.h"
+#include "screen/screen_touched.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 // The menu action of ERADICATE: which versions, then which file.
+#include "optical/eradicate_dialog.h"
+
 #include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
+#include "optical/eradicate.h"
 #include "optical/paths.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr const char* kVersionsMask = "NNNNNNNNNYYY";
@@ -17,7 +20,7 @@ constexpr int kPathAnswerLength = 75;
 void runEradicateDialog() {
     RequestState& request = requestState();
     saveScreen();
-    int versions = chooseOption(239 + menuItemColumn(kEradicateItem), kVersionsMask);
+    int versions = chooseOption(firstPopUpCell(menuItemColumn(kEradicateItem)), kVersionsMask);
     if (versions == kLatestChoice || versions == kAllChoice) {
         request.versionMode = versions == kAllChoice ? kAllVersions : kLatestVersion;
         if (promptLine(request.primaryPath, messageText(kMsgEnterEradicateName),

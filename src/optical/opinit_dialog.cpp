@@ -1,11 +1,14 @@
 // The menu action of OPINIT: a label or none, then the drive.
+#include "optical/opinit_dialog.h"
+
 #include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "optical/volume_initialisation.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr const char* kLabelMask = "YYY";
@@ -15,7 +18,7 @@ constexpr int kDriveAnswerLength = 2;
 
 // The label, when one is wanted: false when the dialog ends here.
 bool askLabel(RequestState& request) {
-    int choice = chooseOption(239 + menuItemColumn(kOpinitItem), kLabelMask);
+    int choice = chooseOption(firstPopUpCell(menuItemColumn(kOpinitItem)), kLabelMask);
     if (choice == kNoLabelChoice) return true;  // the label stays empty, as the reset left it
     if (choice != kLabelChoice) return false;
     return promptLine(request.volumeLabel, messageText(kMsgEnterLabel), kLabelAnswerLength) != 0;

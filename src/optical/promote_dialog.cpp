@@ -1,12 +1,15 @@
 // The menu action of PROMOTE: which date, whether to share, then source and target.
+#include "optical/promote_dialog.h"
+
 #include "control/main_menu.h"
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
 #include "optical/paths.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "optical/promote_file.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr const char* kDateMask = "NNNYYY";
@@ -18,10 +21,10 @@ void runPromoteDialog() {
     RequestState& request = requestState();
     saveScreen();
     int column = menuItemColumn(kPromoteItem);
-    int date = chooseOption(239 + column, kDateMask);
+    int date = chooseOption(firstPopUpCell(column), kDateMask);
     if (date == 0 || date == 1) {
         request.keepDate = date == 0;
-        int share = chooseOption(400 + 80 * date + column, kShareMask);
+        int share = chooseOption(secondPopUpCell(date, column), kShareMask);
         if (share == 0 || share == 1) {
             request.shareData = share == 0;
             if (promptLine(request.primaryPath, messageText(kMsgEnterPromoteSource),

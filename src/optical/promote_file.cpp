@@ -1,17 +1,18 @@
 // PROMOTE: one version, the latest or every version of a file made the newest version
 // of a target file, each by copyVersion.
+#include "optical/promote_file.h"
+
 #include <cstring>
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
+#include "optical/copy_version.h"
 #include "optical/driver_interface.h"
-#include "optical/promote.h"
 #include "optical/version_query.h"
 #include "platform/data_segment.h"
 #include "platform/runtime.h"
-#include "screen/dialogs.h"
+#include "screen/message_box.h"
 
 namespace {
 

@@ -1,17 +1,22 @@
 // VLIST: the listing of a directory of the optical volume on standard output.
+#include "optical/version_listing.h"
+
 #include <cstring>
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
 #include "optical/driver_interface.h"
 #include "optical/listing_line.h"
 #include "optical/version_query.h"
 #include "platform/data_segment.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
+#include "screen/break_handler.h"
+#include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 
 namespace {
 

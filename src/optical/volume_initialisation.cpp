@@ -1,5 +1,7 @@
 // OPINIT: one initialise request to the driver, stamped with the current date and time,
 // with a progress box on the screen while the driver works.
+#include "optical/volume_initialisation.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -9,13 +11,14 @@
 #include "messages/dos_error.h"
 #include "messages/message_numbers.h"
 #include "optical/clock_words.h"
-#include "optical/commands.h"
 #include "optical/driver_interface.h"
 #include "platform/byte_order.h"
 #include "platform/data_segment.h"
+#include "screen/cursor.h"
 #include "screen/dialog_frame.h"
-#include "screen/dialogs.h"
-#include "screen/display.h"
+#include "screen/message_box.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 
 namespace {
 

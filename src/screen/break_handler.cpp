@@ -1,7 +1,8 @@
 // The Ctrl-Break hook of the interactive mode: interrupt 1Bh only notes the break.
+#include "screen/break_handler.h"
+
 #include "platform/far_call.h"
 #include "platform/registers.h"
-#include "screen/display.h"
 
 volatile uint16_t breakRequested = 0;
 

@@ -1,5 +1,8 @@
 // Writing into ScreenBuffer: runs of cells, blanking, double-line frames.
+#include "screen/cells.h"
+
 #include "screen/display.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr uint8_t kBlank = 0x20;

@@ -1,4 +1,6 @@
 // The cursor of page 0 through the BIOS video service.
+#include "screen/cursor.h"
+
 #include "platform/registers.h"
 #include "screen/display.h"
 

@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "platform/registers.h"
+#include "screen/cells.h"
 #include "screen/display.h"
 
 namespace {
-constexpr int kRowOneCell = 81;  // row 1, column 1
-constexpr int kRowTwoCell = 161;
 constexpr int16_t kInsideWidth = 79;
 constexpr int kCentringWidth = 77;
 }  // namespace
@@ -19,7 +18,7 @@ void drawDialogFrame(const char* text, int firstColumn) {
     if (length > kCentringWidth) length = kCentringWidth;
     int offset = (kCentringWidth - length) / 2;
     writeCells(text, static_cast<int16_t>(length), kNormalAttribute,
-               kScreenColumns + firstColumn + offset);
+               cellAt(1, firstColumn + offset));
     writeCells(" ", -kInsideWidth, kNormalAttribute, kRowTwoCell);
     drawBox(0, 0, 3, 79, kNormalAttribute);
 }

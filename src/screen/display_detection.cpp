@@ -17,7 +17,6 @@ constexpr uint8_t kNoEnhancedAnswer = 0x10;
 constexpr uint8_t kLargeBurstMachine = 0xFC;
 constexpr uint16_t kLargeBurst = 620;
 constexpr uint16_t kSmallBurst = 270;
-constexpr uint16_t kSingleWordsPerCycle = 180;
 constexpr platform::FarAddress kMachineId = platform::makeFar(0xF000, 0xFFFE);
 
 uint8_t videoMode() {

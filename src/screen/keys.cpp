@@ -1,6 +1,7 @@
 // The BIOS keyboard service.
+#include "screen/keys.h"
+
 #include "platform/registers.h"
-#include "screen/display.h"
 
 namespace {
 constexpr uint8_t kKeyboard = 0x16;

@@ -1,12 +1,14 @@
 // Drawing the menu bar: the frame with the names, the highlight and the description.
+#include "screen/menu_bar.h"
+
 #include "messages/catalogue.h"
+#include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
+#include "screen/menu_layout.h"
+#include "screen/transfer.h"
 
 namespace {
-constexpr int kRowOne = 80;
-constexpr int kRowTwoCell = 161;  // row 2, column 1
-constexpr int kDescriptionCell = 162;
+constexpr int kRowOne = cellAt(1, 0);
 constexpr int16_t kRowTwoWidth = 78;
 
 // A blank, the name, a blank: the item's bar on row 1.

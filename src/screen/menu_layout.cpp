@@ -1,10 +1,11 @@
 // Where the items stand on the bar and which letter runs each.
+#include "screen/menu_layout.h"
+
 #include <cstring>
 
 #include "messages/catalogue.h"
 #include "platform/runtime.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
 
 namespace {
 // The names with a blank either side share row 1 inside the frame.

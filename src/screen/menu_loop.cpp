@@ -1,9 +1,13 @@
 // The menu bar's loop: the arrows move the highlight, Enter or an item's letter runs
 // it, Esc, Q or Quit leave.
+#include "screen/menu_loop.h"
+
 #include "control/request_state.h"
 #include "platform/upper_case.h"
-#include "screen/display.h"
-#include "screen/main_menu.h"
+#include "screen/keys.h"
+#include "screen/menu_bar.h"
+#include "screen/menu_layout.h"
+#include "screen/transfer.h"
 
 namespace {
 // The first item with an action whose hotkey is `letter`, or -1.

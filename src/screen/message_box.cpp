@@ -1,15 +1,16 @@
 // The message box: one text in the frame over rows 0 to 3, then a wait for a key.
+#include "screen/message_box.h"
+
 #include <cstring>
 
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
 #include "screen/dialog_frame.h"
-#include "screen/dialogs.h"
 #include "screen/display.h"
-
-namespace {
-constexpr int kRowTwoCell = 161;
-}  // namespace
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 
 uint8_t showMessage(const char* text) {
     screenTouched = 1;

@@ -1,11 +1,15 @@
 // Pop-up option lists: the options a mask selects from OptionTable, chosen with the
 // arrows and Enter or by their first letter.
+#include "screen/option_popup.h"
+
 #include <cstring>
 
 #include "messages/catalogue.h"
 #include "platform/upper_case.h"
-#include "screen/dialogs.h"
+#include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 
 // Six groups of three, each ending with Quit: option name k, description message 14 + k.
 const OptionEntry OptionTable[kOptionEntries] = {
@@ -18,7 +22,6 @@ const OptionEntry OptionTable[kOptionEntries] = {
 };
 
 namespace {
-constexpr int kDescriptionCell = 162;  // row 2, column 2
 constexpr int16_t kDescriptionWidth = 77;
 
 const OptionEntry* selectionList[kSelectionSize];

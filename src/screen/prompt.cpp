@@ -1,17 +1,22 @@
 // The one-line prompt and its line editor.
+#include "screen/prompt.h"
+
 #include <cstring>
 
 #include "messages/catalogue.h"
 #include "platform/upper_case.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
 #include "screen/dialog_frame.h"
-#include "screen/dialogs.h"
 #include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 
 namespace {
 constexpr int kLongestAnswer = 77;
 constexpr uint16_t kPromptCursor = 0x0203;  // row 2, column 3
 constexpr uint16_t kAnswerPosition = 0x0202;
-constexpr int kOpenBracketCell = 161;
+constexpr int kOpenBracketCell = kRowTwoCell;
 
 uint16_t positionAt(int row, int column) {
     return static_cast<uint16_t>((row << 8) | column);

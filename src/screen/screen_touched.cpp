@@ -1,5 +1,5 @@
 // Whether a command drew on the screen, so that start-up knows to give the user's
 // screen back.
-#include "screen/display.h"
+#include "screen/screen_touched.h"
 
 uint8_t screenTouched = 0;

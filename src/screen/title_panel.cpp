@@ -1,13 +1,15 @@
 // The title panel: a banner, a subtitle, the boxed title and a hint, in the middle of
 // the screen below the menu bar.
+#include "screen/title_panel.h"
+
 #include <cstddef>
 #include <cstring>
 
+#include "screen/cells.h"
 #include "screen/display.h"
-#include "screen/main_menu.h"
 
 namespace {
-constexpr int kFirstCell = 5 * kScreenColumns + 16;  // row 5, column 16
+constexpr int kFirstCell = cellAt(5, 16);
 constexpr int kWidest = 42;
 
 struct PanelText {
@@ -73,6 +75,7 @@ const char* const TitlePanel[kTitlePanelLines] = {
 void drawTitlePanel() {
     for (int i = 0; i < kTitlePanelLines; ++i) {
         const int16_t length = static_cast<int16_t>(std::strlen(TitlePanel[i]));
-        if (length > 0) writeCells(TitlePanel[i], length, kNormalAttribute, kFirstCell + 80 * i);
+        if (length > 0)
+            writeCells(TitlePanel[i], length, kNormalAttribute, kFirstCell + cellAt(i, 0));
     }
 }

@@ -1,6 +1,8 @@
 // The whole-screen move between ScreenBuffer and video memory: inside retrace
 // intervals on colour displays (no snow), in cooperation with a multitasking host's
 // alternate buffer.
+#include "screen/transfer.h"
+
 #include <bit>
 
 #include "platform/far_memory.h"
@@ -19,7 +21,6 @@ constexpr uint8_t kVideo = 0x10;
 constexpr uint16_t kStatusPort = 0x3DA;
 constexpr uint8_t kVerticalRetrace = 0x08;
 constexpr uint8_t kBlanking = 0x01;
-constexpr uint16_t kSingleWordsPerCycle = 180;
 constexpr uint16_t kColourVideo = 0xB800;
 constexpr uint16_t kMonoVideo = 0xB000;
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/test_machine.h"
 #include "tmux_session.h"
@@ -217,7 +216,7 @@ TEST_F(TerminalEndToEnd, RedirectedOutputNeverTakesTheTerminalOver) {
     TmuxSession session(80, 25, script(kDrawingCommand, "> out"), dir_.path());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitForScreen("shell line before")) << session.screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(session.waitForProgram("util7d40")) << session.screen();
     session.sendKeys("C-c");
     EXPECT_EQ(exitCode(), "130");
     EXPECT_EQ(file("out"), "");

@@ -90,6 +90,17 @@ class TmuxSession {
     void sendKeys(const std::string& keys) const {
         std::system(("tmux -L " + socket_ + " send-keys " + keys).c_str());
     }
+    // Waits until the script runs the program `name` (the screen may show nothing of it,
+    // its output being elsewhere); false after `seconds`.
+    bool waitForProgram(const std::string& name, double seconds = 10) const {
+        const std::string command = "pgrep -x -P " + panePid() + " " + name + " > /dev/null";
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (std::system(command.c_str()) == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     // Waits until the screen shows `text`; false after `seconds`.
     bool waitForScreen(const std::string& text, double seconds = 10) const {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

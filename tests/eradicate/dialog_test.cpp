@@ -55,8 +55,8 @@ TEST_P(DialogTest, AsksWhichVersionsAndWhichFile) {
         const std::string row = rowText(screen, 1);
         if (shows(row, kMsgEnterEradicateName)) {
             prompted = true;
-            EXPECT_EQ(screen[161] & 0xFF, '[');
-            EXPECT_EQ(screen[162 + 75] & 0xFF, ']');
+            EXPECT_EQ(screen[kRowTwoCell] & 0xFF, '[');
+            EXPECT_EQ(screen[cellAt(2, 77)] & 0xFF, ']');
             continue;
         }
         for (int message :

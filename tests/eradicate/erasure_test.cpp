@@ -3,6 +3,7 @@
 // check. Run from the command line, as a user runs it.
 #include "control/command_line.h"
 #include "eradicate/eradicate_machine.h"
+#include "screen/screen_touched.h"
 #include "support/program_arguments.h"
 
 namespace eradicate_test {

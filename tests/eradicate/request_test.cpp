@@ -2,6 +2,7 @@
 #include "eradicate/eradicate_machine.h"
 #include "messages/message_numbers.h"
 #include "platform/far_memory.h"
+#include "screen/screen_touched.h"
 
 namespace eradicate_test {
 namespace {

@@ -1,12 +1,11 @@
 // The text a DOS extended error code is shown with.
-#include "messages/dos_error.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "messages/catalogue.h"
+#include "messages/dos_error_text.h"
 #include "support/test_machine.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "messages/language_file.h"
-#include "messages/translation.h"
+#include "messages/marker_search.h"
+#include "messages/translation_switch.h"
 #include "pc/dos/dos.h"
 #include "pc_dos/fake_drive.h"
 #include "translation_fixture.h"

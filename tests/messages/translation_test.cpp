@@ -1,10 +1,9 @@
 // The /nls switch: the blocks found in the program file wherever they lie, the language
 // file's lines made into slots, and a translated program translated again.
-#include "messages/translation.h"
-
 #include <gtest/gtest.h>
 
 #include "messages/language_file.h"
+#include "messages/marker_search.h"
 #include "translation_fixture.h"
 
 namespace {

@@ -50,7 +50,7 @@ TEST_P(DialogTest, AsksForTheLabelAndTheDrive) {
              {std::pair{kMsgEnterLabel, 11}, std::pair{kMsgEnterDrive, 2}}) {
             if (!shows(row, prompt)) continue;
             if (prompts.empty() || prompts.back() != prompt) prompts.push_back(prompt);
-            EXPECT_EQ(screen[161] & 0xFF, '[');
+            EXPECT_EQ(screen[kRowTwoCell] & 0xFF, '[');
             EXPECT_EQ(screen[162 + length] & 0xFF, ']');
         }
         for (int box : {kMsgInitializing, kMsgNotOpticalDrive, kMsgIllegalLabel})

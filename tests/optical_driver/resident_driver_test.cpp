@@ -124,8 +124,8 @@ void expectNotReadyEverywhere(pc::optical::OpticalDrive& drive) {
     EXPECT_FALSE(drive.isDirectory(dosPath({"DIR"})));
     EXPECT_FALSE(drive.volumeLabel().has_value());
     for (uint8_t code = 0; code < 5; ++code) {
-        std::memset(optical_test::scratch(), 0, 64);
-        optical_test::scratch()[0] = code;
+        std::memset(optical_test::scratchBytes(), 0, 64);
+        optical_test::scratchBytes()[0] = code;
         EXPECT_EQ(drive.deviceControl(false, optical_test::scratchAddress(0), 46), notReady);
         EXPECT_EQ(drive.deviceControl(true, optical_test::scratchAddress(0), 30), notReady);
     }

@@ -9,7 +9,7 @@ namespace {
 using optical_test::OpticalMachine;
 using optical_test::putFar;
 using optical_test::putText;
-using optical_test::scratch;
+using optical_test::scratchBytes;
 using pc::DosError;
 
 constexpr uint16_t kTextOffset = 0x200;
@@ -19,29 +19,29 @@ constexpr uint16_t kSecondTextOffset = 0x300;
 void putInitRequest(uint16_t time, uint16_t date, const std::string& label) {
     const uint8_t fixed[46] = {2,    0,    0, 0, 0, 0, 0x17, 0, 1, 0, 0xCC, 0x42, 0x00,
                                0x02, 0x54, 0, 6, 0, 1, 1,    1, 1, 1, 0,    1,    0};
-    std::memcpy(scratch(), fixed, sizeof fixed);
-    pc::putLe16(scratch(2), time);
-    pc::putLe16(scratch(4), date);
-    std::memcpy(scratch(26), label.data(), label.size());
+    std::memcpy(scratchBytes(), fixed, sizeof fixed);
+    pc::putLe16(scratchBytes(2), time);
+    pc::putLe16(scratchBytes(4), date);
+    std::memcpy(scratchBytes(26), label.data(), label.size());
 }
 
 void putEradicateRequest(uint8_t scope, const std::string& text) {
-    std::memset(scratch(), 0, 10);
-    scratch()[0] = 1;
-    scratch()[1] = scope;
-    putFar(scratch(4), putText(kTextOffset, text));
-    pc::putLe16(scratch(8), static_cast<uint16_t>(text.size()));
+    std::memset(scratchBytes(), 0, 10);
+    scratchBytes()[0] = 1;
+    scratchBytes()[1] = scope;
+    putFar(scratchBytes(4), putText(kTextOffset, text));
+    pc::putLe16(scratchBytes(8), static_cast<uint16_t>(text.size()));
 }
 
 void putShareRequest(uint8_t keepDate, const std::string& source, const std::string& target) {
-    scratch()[0] = 3;
-    scratch()[1] = keepDate;
-    putFar(scratch(2), putText(kTextOffset, source));
-    putFar(scratch(6), putText(kSecondTextOffset, target));
+    scratchBytes()[0] = 3;
+    scratchBytes()[1] = keepDate;
+    putFar(scratchBytes(2), putText(kTextOffset, source));
+    putFar(scratchBytes(6), putText(kSecondTextOffset, target));
 }
 
 std::vector<uint8_t> packetBytes(uint16_t length) {
-    return {scratch(), scratch() + length};
+    return {scratchBytes(), scratchBytes() + length};
 }
 
 TEST(InitRequestTest, InitialisesABlankVolumeWithOrWithoutALabel) {
@@ -130,7 +130,7 @@ TEST_F(EradicateFixture, AllScopeErasesEveryVersion) {
 TEST_F(EradicateFixture, TheTextIsTakenByItsLengthAndMayCarryTheDrive) {
     // pathLength counts the characters; what follows them is not part of the name.
     putEradicateRequest(2, "\\B.DATXYZ");
-    pc::putLe16(scratch(8), 6);
+    pc::putLe16(scratchBytes(8), 6);
     EXPECT_EQ(m.request(false, 10), DosError::None);
     EXPECT_EQ(m.versions({"B.DAT"}).size(), 0u);
 
@@ -251,8 +251,9 @@ TEST(PacketMemoryTest, PointersAndLengthsOutsideMemoryAreRefused) {
 
     // The packet itself running past its segment or the address space.
     putEradicateRequest(2, "\\A.DAT");
-    std::memcpy(pc::memory().base() + pc::linearOf({0xFFFA, 0x3000}), scratch(), 10);
-    EXPECT_EQ(send({0xFFFA, 0x3000}, 10), DosError::InvalidData);
+    std::memcpy(pc::memory().base() + pc::linearOf({0xFFFA, testing_support::kScratchSegment}),
+                scratchBytes(), 10);
+    EXPECT_EQ(send({0xFFFA, testing_support::kScratchSegment}, 10), DosError::InvalidData);
     EXPECT_EQ(send({0xFFF8, 0xFFFF}, 10), DosError::InvalidData);
     // A length shorter than the packet.
     EXPECT_EQ(send(optical_test::scratchAddress(0), 9), DosError::BadLength);
@@ -267,27 +268,27 @@ TEST(PacketMemoryTest, PointersAndLengthsOutsideMemoryAreRefused) {
         {"eradicate text past its segment",
          [] {
              putEradicateRequest(2, "\\A.DAT");
-             putFar(scratch(4), {0xFFFE, 0x3000});
+             putFar(scratchBytes(4), {0xFFFE, 0x3000});
          },
          10},
         {"eradicate length running past the segment",
          [] {
              putEradicateRequest(2, "\\A.DAT");
-             pc::putLe16(scratch(8), 0xFFFF);
+             pc::putLe16(scratchBytes(8), 0xFFFF);
          },
          10},
         {"share source without a terminator in its segment",
          [] {
              putShareRequest(1, "\\A.DAT[1]", "\\B.DAT");
              std::memset(pc::memory().base() + pc::linearOf({0xFFC0, 0x3000}), 'A', 0x40);
-             putFar(scratch(2), {0xFFC0, 0x3000});
+             putFar(scratchBytes(2), {0xFFC0, 0x3000});
          },
          10},
         {"share target beyond the address space",
          [] {
              putShareRequest(1, "\\A.DAT[1]", "\\B.DAT");
              pc::memory().write8(pc::linearOf({0xFFFF, 0xFFFF}), 'A');
-             putFar(scratch(6), {0xFFFF, 0xFFFF});
+             putFar(scratchBytes(6), {0xFFFF, 0xFFFF});
          },
          10},
     };
@@ -303,13 +304,13 @@ TEST(PacketMemoryTest, PointersAndLengthsOutsideMemoryAreRefused) {
 TEST(PacketMemoryTest, UnknownRequestCodesAreInvalidFunctions) {
     OpticalMachine m;
     for (uint8_t code : {0, 4, 0xFF}) {
-        std::memset(scratch(), 0, 64);
-        scratch()[0] = code;
+        std::memset(scratchBytes(), 0, 64);
+        scratchBytes()[0] = code;
         EXPECT_EQ(m.request(false, 46), DosError::InvalidFunction) << int(code);
     }
     for (uint8_t code : {0, 2, 3}) {
-        std::memset(scratch(), 0, 64);
-        scratch()[0] = code;
+        std::memset(scratchBytes(), 0, 64);
+        scratchBytes()[0] = code;
         EXPECT_EQ(m.request(true, 30), DosError::InvalidFunction) << int(code);
     }
 }

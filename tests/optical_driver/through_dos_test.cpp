@@ -6,39 +6,31 @@
 
 #include "optical_machine.h"
 #include "pc/handlers.h"
+#include "support/int21.h"
 
 namespace {
 
+using dos_test::call;
+using dos_test::extendedError;
 using optical_test::OpticalMachine;
 using optical_test::putText;
-using optical_test::scratch;
+using optical_test::scratchBytes;
 
 constexpr uint16_t kPath = 0x0000, kBuffer = 0x0200, kDta = 0x0400;
-
-pc::Cpu dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    pc::Cpu cpu;
-    cpu.ax = ax, cpu.bx = bx, cpu.cx = cx, cpu.dx = dx;
-    cpu.ds = cpu.es = optical_test::kScratchSegment;
-    pc::interrupt(0x21, cpu);
-    return cpu;
-}
-uint16_t extendedError() {
-    return dos(0x5900).ax;
-}
 
 // The whole of a file opened through DOS, or the extended error of the open.
 std::string readThroughDos(const std::string& name, uint16_t& error) {
     putText(kPath, name);
-    pc::Cpu opened = dos(0x3D00, 0, 0, kPath);
+    pc::Cpu opened = call(0x3D00, 0, 0, kPath);
     error = opened.carry ? extendedError() : 0;
     if (opened.carry) return {};
     std::string bytes;
     for (;;) {
-        pc::Cpu r = dos(0x3F00, opened.ax, 0x100, kBuffer);
+        pc::Cpu r = call(0x3F00, opened.ax, 0x100, kBuffer);
         if (r.carry || r.ax == 0) break;
-        bytes.append(reinterpret_cast<char*>(scratch(kBuffer)), r.ax);
+        bytes.append(reinterpret_cast<char*>(scratchBytes(kBuffer)), r.ax);
     }
-    dos(0x3E00, opened.ax);
+    call(0x3E00, opened.ax);
     return bytes;
 }
 
@@ -72,12 +64,12 @@ TEST_F(ThroughDosTest, NamesWithVersionSuffixesOpenThatVersion) {
 
 TEST_F(ThroughDosTest, CreatingAnExistingNameAddsAVersionAndOldOnesAreReadOnly) {
     putText(kPath, "E:\\DIR\\A.DAT");
-    pc::Cpu created = dos(0x3C00, 0, 0x20, kPath);
+    pc::Cpu created = call(0x3C00, 0, 0x20, kPath);
     ASSERT_FALSE(created.carry);
-    std::memcpy(scratch(kBuffer), "three", 5);
-    pc::Cpu written = dos(0x4000, created.ax, 5, kBuffer);
+    std::memcpy(scratchBytes(kBuffer), "three", 5);
+    pc::Cpu written = call(0x4000, created.ax, 5, kBuffer);
     EXPECT_EQ(written.ax, 5);
-    EXPECT_FALSE(dos(0x3E00, created.ax).carry);
+    EXPECT_FALSE(call(0x3E00, created.ax).carry);
     uint16_t error = 0;
     EXPECT_EQ(readThroughDos("E:\\DIR\\A.DAT", error), "three");
     EXPECT_EQ(readThroughDos("E:\\DIR\\A.DAT[2]", error), "two");
@@ -85,29 +77,29 @@ TEST_F(ThroughDosTest, CreatingAnExistingNameAddsAVersionAndOldOnesAreReadOnly) 
     for (uint16_t ax : {0x3D01, 0x3D02}) {
         for (const char* name : {"E:\\DIR\\A.DAT", "E:\\DIR\\A.DAT[1]"}) {
             putText(kPath, name);
-            EXPECT_TRUE(dos(ax, 0, 0, kPath).carry) << name;
+            EXPECT_TRUE(call(ax, 0, 0, kPath).carry) << name;
             EXPECT_EQ(extendedError(), 5);
         }
     }
     putText(kPath, "E:\\DIR\\A.DAT[2]");
-    EXPECT_TRUE(dos(0x3C00, 0, 0x20, kPath).carry);
+    EXPECT_TRUE(call(0x3C00, 0, 0x20, kPath).carry);
     EXPECT_EQ(extendedError(), 5);
     EXPECT_EQ(m.versions({"DIR", "A.DAT"}).size(), 3u);
 }
 
 TEST_F(ThroughDosTest, LabelAttributesAndFreeSpace) {
-    dos(0x1A00, 0, 0, kDta);
+    call(0x1A00, 0, 0, kDta);
     putText(kPath, "E:\\*.*");
-    pc::Cpu found = dos(0x4E00, 0, 0x08, kPath);
+    pc::Cpu found = call(0x4E00, 0, 0x08, kPath);
     ASSERT_FALSE(found.carry);
-    EXPECT_STREQ(reinterpret_cast<char*>(scratch(kDta + 30)), "TESTVOL");
+    EXPECT_STREQ(reinterpret_cast<char*>(scratchBytes(kDta + 30)), "TESTVOL");
 
     putText(kPath, "E:\\DIR");
-    EXPECT_EQ(dos(0x4300, 0, 0, kPath).cx, 0x10);
+    EXPECT_EQ(call(0x4300, 0, 0, kPath).cx, 0x10);
     putText(kPath, "E:\\DIR\\A.DAT");
-    EXPECT_EQ(dos(0x4300, 0, 0, kPath).cx, 0x20);
+    EXPECT_EQ(call(0x4300, 0, 0, kPath).cx, 0x20);
 
-    pc::Cpu free = dos(0x3600, 0, 0, 5);
+    pc::Cpu free = call(0x3600, 0, 0, 5);
     pc::FreeSpace expected =
         pc::optical::freeSpaceOf(optical_test::kCapacity, m.drive().volume().store().freeBytes());
     EXPECT_EQ(free.ax, expected.sectorsPerCluster);
@@ -124,13 +116,13 @@ TEST(ThroughDosNotReadyTest, AnUnmountableImageIsDriveNotReadyToDos) {
     readThroughDos("E:\\A.DAT", error);
     EXPECT_EQ(error, 21);
     putText(kPath, "E:\\*.*");
-    dos(0x1A00, 0, 0, kDta);
+    call(0x1A00, 0, 0, kDta);
     EXPECT_TRUE(
-        dos(0x4E00, 0, 0x10, kPath).carry);  // DOS reports its own code for a failed listing
+        call(0x4E00, 0, 0x10, kPath).carry);  // DOS reports its own code for a failed listing
     putText(kPath, "E:\\A.DAT");
-    EXPECT_TRUE(dos(0x4300, 0, 0, kPath).carry);
+    EXPECT_TRUE(call(0x4300, 0, 0, kPath).carry);
     EXPECT_EQ(extendedError(), 21);
-    EXPECT_TRUE(dos(0x3600, 0, 0, 5).ax == 0xFFFF || extendedError() == 21);
+    EXPECT_TRUE(call(0x3600, 0, 0, 5).ax == 0xFFFF || extendedError() == 21);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using optical_test::OpticalMachine;
 using optical_test::putFar;
 using optical_test::putText;
-using optical_test::scratch;
+using optical_test::scratchBytes;
 using pc::DosError;
 
 constexpr uint8_t kNextVersion = 3, kNextFile = 2;
@@ -43,8 +43,8 @@ class Search {
         return e;
     }
 
-    uint8_t* q() { return scratch(at_); }
-    uint8_t* entry() { return scratch(static_cast<uint16_t>(at_ + 0x40)); }
+    uint8_t* q() { return scratchBytes(at_); }
+    uint8_t* entry() { return scratchBytes(static_cast<uint16_t>(at_ + 0x40)); }
     uint8_t attributes() { return q()[3]; }
     uint8_t status() { return q()[4]; }
     uint16_t count() { return pc::le16(q() + 6); }
@@ -89,9 +89,12 @@ TEST_F(VersionQueryTest, FirstAnswerIsTheEntryWithItsCountByteForByte) {
     s.q()[5] = 0xBB;
     ASSERT_EQ(s.query(kNextVersion), DosError::None);
     const uint8_t* q = s.q();
+    // Far pointers into scratch memory, whose segment's low byte is 0.
+    static_assert((testing_support::kScratchSegment & 0xFF) == 0);
+    constexpr uint8_t kSeg = testing_support::kScratchSegment >> 8;
     const uint8_t expected[30] = {1,    0xAA, 3,    0x20, 0,    0xBB, 3,    0,    1,    0,
-                                  0,    0,    0x80, 0,    0x00, 0x30, 6,    0,    0x40, 0,
-                                  0x00, 0x30, 5,    0,    0,    0,    0x00, 0x62, 0x63, 0x0A};
+                                  0,    0,    0x80, 0,    0x00, kSeg, 6,    0,    0x40, 0,
+                                  0x00, kSeg, 5,    0,    0,    0,    0x00, 0x62, 0x63, 0x0A};
     EXPECT_EQ(std::vector<uint8_t>(q, q + 30), std::vector<uint8_t>(expected, expected + 30));
     const uint8_t name[20] = {'A', '.', 'D', 'A', 'T'};
     EXPECT_EQ(std::vector<uint8_t>(s.entry() + 16, s.entry() + 36),

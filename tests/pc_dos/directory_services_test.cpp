@@ -8,7 +8,7 @@
 #include "pc/dos/find.h"
 #include "pc/machine.h"
 #include "pc_dos/fake_drive.h"
-#include "pc_dos/int21.h"
+#include "support/int21.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -17,7 +17,7 @@ using dos_test::call;
 using dos_test::extendedError;
 using dos_test::FakeDrive;
 using dos_test::putText;
-using dos_test::scratch;
+using dos_test::scratchAddress;
 using dos_test::textAt;
 using dos_test::withPath;
 
@@ -41,7 +41,7 @@ class DirectoryServices : public testing::Test {
         pc::Cpu r = withPath(0x4E00, pattern, attributes);
         if (first) *first = r;
         while (!r.carry) {
-            names.push_back(textAt(scratch(kDta + pc::dta::kName)));
+            names.push_back(textAt(scratchAddress(kDta + pc::dta::kName)));
             r = call(0x4F00);
         }
         return names;
@@ -57,12 +57,12 @@ TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_FALSE(withPath(0x3B00, "c:\\one\\two").carry);
     EXPECT_FALSE(withPath(0x3B00, "E:DIR").carry);
     EXPECT_FALSE(withPath(0x3B00, "..").carry);  // relative to C:'s current directory
-    pc::Cpu r = call(0x4700, 0, 0, 0, dos_test::kScratch, 0x100);  // DL=0: the current drive
+    pc::Cpu r = call(0x4700, 0, 0, 0, dos_test::kScratchSegment, 0x100);  // DL=0: the current drive
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(r.ax, 0x0100);
-    EXPECT_EQ(textAt(scratch(0x100)), "ONE");
-    call(0x4700, 0, 0, 5, dos_test::kScratch, 0x100);
-    EXPECT_EQ(textAt(scratch(0x100)), "DIR");
+    EXPECT_EQ(textAt(scratchAddress(0x100)), "ONE");
+    call(0x4700, 0, 0, 5, dos_test::kScratchSegment, 0x100);
+    EXPECT_EQ(textAt(scratchAddress(0x100)), "DIR");
     // Drive selection: 19h reports what 0Eh chose; 0Eh ignores a drive that is not there.
     pc::Cpu selected = call(0x0E00, 0, 0, 4);
     EXPECT_GE(selected.al(), 5);
@@ -71,8 +71,8 @@ TEST_F(DirectoryServices, EachDriveKeepsItsOwnCurrentDirectory) {
     EXPECT_EQ(call(0x1900).al(), 4);
     pc::Cpu rel = withPath(0x3B00, "..");  // E: is at DIR; its parent is the root
     EXPECT_FALSE(rel.carry);
-    call(0x4700, 0, 0, 0, dos_test::kScratch, 0x100);
-    EXPECT_EQ(textAt(scratch(0x100)), "");
+    call(0x4700, 0, 0, 0, dos_test::kScratchSegment, 0x100);
+    EXPECT_EQ(textAt(scratchAddress(0x100)), "");
 }
 
 TEST_F(DirectoryServices, ChangeDirectoryRefusesWhatIsNoDirectory) {
@@ -86,12 +86,12 @@ TEST_F(DirectoryServices, ChangeDirectoryRefusesWhatIsNoDirectory) {
     }
     pc::Cpu r = withPath(0x3B00, "Q:\\");
     EXPECT_EQ(r.ax, 15);
-    EXPECT_EQ(call(0x4700, 0, 0, 17, dos_test::kScratch, 0x100).ax, 15);
+    EXPECT_EQ(call(0x4700, 0, 0, 17, dos_test::kScratchSegment, 0x100).ax, 15);
 }
 
 TEST_F(DirectoryServices, CurrentDirectoryAnswerMustFitItsBuffer) {
     // DOS's answer buffer is 64 bytes, wherever the answer would end.
-    pc::Cpu r = call(0x4700, 0, 0, 0, dos_test::kScratch, 0xFFF0);
+    pc::Cpu r = call(0x4700, 0, 0, 0, dos_test::kScratchSegment, 0xFFF0);
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 13);
 }
@@ -116,12 +116,12 @@ TEST_F(DirectoryServices, FindFirstFillsTheDiskTransferArea) {
     e->add("", {"REPORT.TXT", 0x20, 0x70AF, 0x0A67, 812});
     pc::Cpu r = withPath(0x4E00, "E:\\*.TXT", 0);
     ASSERT_FALSE(r.carry);
-    auto dta = dos_test::bytesAt(scratch(kDta), pc::dta::kBytes);
+    auto dta = dos_test::bytesAt(scratchAddress(kDta), pc::dta::kBytes);
     EXPECT_EQ(dta[pc::dta::kAttributes], 0x20);
     EXPECT_EQ(pc::le16(&dta[pc::dta::kTime]), 0x70AF);
     EXPECT_EQ(pc::le16(&dta[pc::dta::kDate]), 0x0A67);
     EXPECT_EQ(pc::le32(&dta[pc::dta::kSize]), 812u);
-    EXPECT_EQ(textAt(scratch(kDta + pc::dta::kName)), "REPORT.TXT");
+    EXPECT_EQ(textAt(scratchAddress(kDta + pc::dta::kName)), "REPORT.TXT");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&dta[pc::dta::kPattern]), 11),
               "????????TXT");
     r = call(0x4F00);
@@ -141,7 +141,7 @@ TEST_F(DirectoryServices, FindNextReachesEveryEntryOfAHugeDirectory) {
     bool inOrder = true;
     pc::Cpu r = withPath(0x4E00, "E:\\*.*", 0);
     for (; !r.carry && seen <= kEntries; ++seen, r = call(0x4F00)) {
-        auto dta = dos_test::bytesAt(scratch(kDta), pc::dta::kBytes);
+        auto dta = dos_test::bytesAt(scratchAddress(kDta), pc::dta::kBytes);
         inOrder = inOrder && pc::le32(&dta[pc::dta::kSize]) == static_cast<uint32_t>(seen);
     }
     EXPECT_EQ(seen, kEntries);
@@ -199,7 +199,7 @@ TEST_F(DirectoryServices, VolumeLabelIsTheOnlyAnswerToAttribute08h) {
     e->label = "BACKUP 1985";
     pc::Cpu r;
     EXPECT_EQ(find("E:\\*.*", 0x08, &r), std::vector<std::string>{"BACKUP 1.985"});
-    EXPECT_EQ(dos_test::bytesAt(scratch(kDta + pc::dta::kAttributes), 1)[0], 0x08);
+    EXPECT_EQ(dos_test::bytesAt(scratchAddress(kDta + pc::dta::kAttributes), 1)[0], 0x08);
     e->label = "SHORT";
     EXPECT_EQ(find("E:\\????????.???", 0x08), std::vector<std::string>{"SHORT"});
     EXPECT_TRUE(find("E:\\FILE.TXT", 0x08).empty());  // the label must match too
@@ -220,16 +220,16 @@ TEST_F(DirectoryServices, SearchesLiveInTheirOwnTransferAreas) {
     ASSERT_FALSE(withPath(0x4E00, "E:\\B\\*.*").carry);
     call(0x1A00, 0, 0, 0x3000);
     ASSERT_FALSE(call(0x4F00).carry);
-    EXPECT_EQ(textAt(scratch(0x3000 + pc::dta::kName)), "A2");
+    EXPECT_EQ(textAt(scratchAddress(0x3000 + pc::dta::kName)), "A2");
     call(0x1A00, 0, 0, 0x3100);
     ASSERT_FALSE(call(0x4F00).carry);
-    EXPECT_EQ(textAt(scratch(0x3100 + pc::dta::kName)), "B2");
+    EXPECT_EQ(textAt(scratchAddress(0x3100 + pc::dta::kName)), "B2");
     // Many searches never exhaust anything.
     for (int i = 0; i < 3000; ++i) ASSERT_FALSE(withPath(0x4E00, "E:\\A\\*.*").carry);
 }
 
 TEST_F(DirectoryServices, FindNextOnAForeignOrBadTransferAreaEndsCleanly) {
-    std::memset(pc::memory().at(scratch(kDta), pc::dta::kBytes), 0xEE, pc::dta::kBytes);
+    std::memset(pc::memory().at(scratchAddress(kDta), pc::dta::kBytes), 0xEE, pc::dta::kBytes);
     pc::Cpu r = call(0x4F00);
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 18);

@@ -8,7 +8,7 @@
 #include "pc/dos/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc_dos/int21.h"
+#include "support/int21.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -175,7 +175,7 @@ TEST_F(FileServices, BuffersOutsideMemoryAreRefusedNotFollowed) {
     r = call(0x3F00, h, 0x20, 0xFFF0, 0xFFFF);
     EXPECT_TRUE(r.carry);
     // A path that runs off its segment without a terminator.
-    std::memset(pc::memory().at(dos_test::scratch(0xFFF0), 16), 'A', 16);
+    std::memset(pc::memory().at(dos_test::scratchAddress(0xFFF0), 16), 'A', 16);
     r = call(0x3D00, 0, 0, 0xFFF0);
     EXPECT_TRUE(r.carry);
     EXPECT_EQ(r.ax, 13);

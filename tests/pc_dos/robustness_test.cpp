@@ -7,7 +7,7 @@
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc_dos/int21.h"
+#include "support/int21.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -28,7 +28,8 @@ TEST(Int21Robustness, RandomRegisterImagesForEveryFunction) {
     };
     // Some memory full of path-like text, some of it unterminated.
     for (uint32_t i = 0; i < 0x10000; ++i) {
-        pc::memory().write8((uint32_t{dos_test::kScratch} << 4) + i, "C:\\FILE.TXT*?.."[i % 15]);
+        pc::memory().write8((uint32_t{dos_test::kScratchSegment} << 4) + i,
+                            "C:\\FILE.TXT*?.."[i % 15]);
     }
     for (int round = 0; round < 20; ++round) {
         for (int ah = 0; ah < 256; ++ah) {
@@ -36,7 +37,7 @@ TEST(Int21Robustness, RandomRegisterImagesForEveryFunction) {
             pc::Cpu cpu;
             cpu.ax = static_cast<uint16_t>((ah << 8) | (word() & 0xFF));
             cpu.bx = word(), cpu.cx = word(), cpu.dx = word(), cpu.si = word(), cpu.di = word();
-            cpu.ds = random() % 2 ? dos_test::kScratch : word();
+            cpu.ds = random() % 2 ? dos_test::kScratchSegment : word();
             cpu.es = word();
             machine.keyboard().push(0x1E61);
             try {

@@ -10,7 +10,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc_dos/fake_drive.h"
-#include "pc_dos/int21.h"
+#include "support/int21.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using dos_test::bytesAt;
 using dos_test::call;
 using dos_test::extendedError;
-using dos_test::scratch;
+using dos_test::scratchAddress;
 
 pc::Machine& boot(pc::MachineConfig config = {}) {
     return testing_support::bootTestMachine(config);
@@ -55,10 +55,10 @@ TEST_P(CountryService, FillsTheLayoutOfTheVersion) {
     config.hourForm = c.hourForm;
     config.dosMajor = c.dosMajor;
     boot(config);
-    std::memset(pc::memory().at(scratch(0x400), 40), 0xAA, 40);
+    std::memset(pc::memory().at(scratchAddress(0x400), 40), 0xAA, 40);
     pc::Cpu r = call(0x3800, 0, 0, 0x400);
     ASSERT_FALSE(r.carry);
-    auto b = bytesAt(scratch(0x400), 40);
+    auto b = bytesAt(scratchAddress(0x400), 40);
     EXPECT_EQ(pc::le16(&b[0]), c.dateOrder);
     if (c.dosMajor >= 3) {
         EXPECT_EQ(r.bx, c.country);
@@ -157,7 +157,7 @@ TEST(DeviceControlService, RoutesToTheDriveOrRefuses) {
     ASSERT_EQ(e->controlCalls.size(), 1u);
     EXPECT_TRUE(e->controlCalls[0].receive);
     EXPECT_EQ(e->controlCalls[0].packet.offset, 0x500);
-    EXPECT_EQ(e->controlCalls[0].packet.segment, dos_test::kScratch);
+    EXPECT_EQ(e->controlCalls[0].packet.segment, dos_test::kScratchSegment);
     EXPECT_EQ(e->controlCalls[0].length, 30);
 
     e->controlAnswer = pc::DosError::AccessDenied;
@@ -258,7 +258,7 @@ TEST(ConsoleOutput, PrintStringStopsAtTheDollar) {
     pc::Cpu r = call(0x0900, 0, 0, 0x600);
     EXPECT_FALSE(r.carry);
     EXPECT_EQ(m.capturedOut, "DOS 2.0");
-    std::memset(pc::memory().at(scratch(0xFFF0), 16), 'x', 16);
+    std::memset(pc::memory().at(scratchAddress(0xFFF0), 16), 'x', 16);
     EXPECT_TRUE(call(0x0900, 0, 0, 0xFFF0).carry);  // no '$' before the segment ends
 }
 

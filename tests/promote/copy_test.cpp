@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "messages/catalogue.h"
-#include "messages/dos_error.h"
+#include "messages/dos_error_text.h"
 #include "messages/message_numbers.h"
 #include "promote/promote_machine.h"
 

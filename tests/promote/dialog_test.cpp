@@ -5,10 +5,13 @@
 #include "control/main_menu.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
+#include "optical/promote_dialog.h"
 #include "pc/terminal/key_decoder.h"
 #include "promote/promote_machine.h"
+#include "screen/cells.h"
+#include "screen/keys.h"
 #include "screen/screen_fixture.h"
+#include "screen/transfer.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ class PromoteDialogTest : public testing::Test {
         if (driver != pc::DriverKind::FileSystem) m.boot(driver);
         resetRequestState();  // as the menu does before every key
         writeCells("Opinit  Promote  Vlist  Eradicate  Quit", 39, kHighlightAttribute, 80 + 7);
-        writeCells("title panel", 11, kNormalAttribute, 12 * 80 + 30);
+        writeCells("title panel", 11, kNormalAttribute, cellAt(12, 30));
         refreshScreen();
         menuScreen = bufferCells();
         m.calls.clear();
@@ -62,7 +65,7 @@ class PromoteDialogTest : public testing::Test {
     // Whether the screen at some wait shows a pop-up's corner at (row, column).
     bool popUpAt(int row, int column) const {
         for (const auto& screen : m.screenAtWait)
-            if ((screen[row * 80 + column] & 0xFF) == kTopLeftCorner) return true;
+            if ((screen[cellAt(row, column)] & 0xFF) == kTopLeftCorner) return true;
         return false;
     }
     PromoteMachine m;

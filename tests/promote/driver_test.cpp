@@ -5,7 +5,7 @@
 // source's stamp or the clock's; a version cut short is withdrawn, never completed.
 #include <gtest/gtest.h>
 
-#include "optical/promote.h"
+#include "optical/copy_version.h"
 #include "platform/data_segment.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"

@@ -29,7 +29,8 @@
 #include "pc/machine.h"
 #include "pc/optical/optical_drive.h"
 #include "screen/display.h"
-#include "support/optical_files.h"
+#include "screen/transfer.h"
+#include "support/optical_drives.h"
 #include "support/screen_text.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
@@ -78,12 +79,9 @@ inline std::string pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-class PromoteMachine {
+class PromoteMachine : public testing_support::OpticalDrives {
   public:
-    PromoteMachine() {
-        std::filesystem::create_directory(dir_.path() / "c");
-        images_['E'] = (dir_.path() / "e.img").string();
-    }
+    PromoteMachine() { std::filesystem::create_directory(hostC()); }
 
     // Settings applied to the next boot, after the fixture's own.
     std::function<void(pc::MachineConfig&)> configure;
@@ -92,12 +90,10 @@ class PromoteMachine {
 
     void boot(pc::DriverKind driver = pc::DriverKind::FileSystem) {
         pc::MachineConfig config;
-        config.hostDrives['C'] = (dir_.path() / "c").string();
-        config.opticalDrives['E'] = pc::OpticalDriveConfig{images_['E'], capacity};
-        if (secondDrive) {
-            images_['D'] = (dir_.path() / "d.img").string();
-            config.opticalDrives['D'] = pc::OpticalDriveConfig{images_['D'], *secondDrive};
-        }
+        config.hostDrives['C'] = hostC().string();
+        config.opticalDrives['E'] = pc::OpticalDriveConfig{image('E'), capacity};
+        if (secondDrive)
+            config.opticalDrives['D'] = pc::OpticalDriveConfig{image('D'), *secondDrive};
         config.driver = driver;
         config.fixedClock = kClock;
         if (configure) configure(config);
@@ -106,8 +102,7 @@ class PromoteMachine {
         testing_support::prepareStartScreen();
         resetRequestState();
         // Without the file system driver the drives are not the driver's to serve.
-        for (auto& [letter, image] : images_) {
-            (void)image;
+        for (char letter : {'E', 'D'}) {
             auto* optical =
                 dynamic_cast<pc::optical::OpticalDrive*>(pc::machine().dos().drive(letter));
             if (!optical || !optical->volume().present()) continue;
@@ -122,44 +117,23 @@ class PromoteMachine {
         keysOnWait({});
     }
 
-    pc::optical::OpticalDrive& drive(char letter = 'E') {
-        return dynamic_cast<pc::optical::OpticalDrive&>(*pc::machine().dos().drive(letter));
-    }
-    volume::Volume& store(char letter = 'E') { return drive(letter).volume().store(); }
-    const std::filesystem::path& directory() const { return dir_.path(); }
-    std::filesystem::path hostC() const { return dir_.path() / "c"; }
-    std::string image(char letter = 'E') { return images_[letter]; }
+    std::filesystem::path hostC() const { return directory() / "c"; }
 
     // ---- The volumes ----
 
     // A complete new version of `file` on drive `letter`, written through the drive.
     void put(std::vector<std::string> file, const std::string& bytes, uint16_t time, uint16_t date,
              char letter = 'E') {
-        testing_support::writeVersion(drive(letter), std::move(file), bytes, time, date);
+        write(std::move(file), bytes, time, date, true, letter);
     }
     void makeDirectory(std::vector<std::string> path, char letter = 'E') {
-        ASSERT_EQ(store(letter).makeDirectory(path, 0, 0x21), volume::Error::None);
-        drive(letter).volume().changed();
+        OpticalDrives::makeDirectory(std::move(path), 0, 0x21, letter);
     }
     // The bytes of a version ("[n]", "[.]" or ""), read through the drive.
     std::string read(std::vector<std::string> file, std::string suffix = "", char letter = 'E') {
-        auto opened = drive(letter).open(pc::DosPath{std::move(file), std::move(suffix)}, 0);
-        if (!opened.ok()) return "(cannot be opened)";
-        std::string out;
-        std::vector<uint8_t> buffer(65536);
-        for (;;) {
-            auto r = opened.value->read(buffer);
-            if (!r.ok() || r.value == 0) break;
-            out.append(reinterpret_cast<char*>(buffer.data()), r.value);
-        }
-        opened.value->close();
-        return out;
-    }
-    // Live versions, newest first.
-    std::vector<volume::VersionInfo> versions(std::vector<std::string> file, char letter = 'E') {
-        std::vector<volume::VersionInfo> v;
-        store(letter).versions(file, v);
-        return v;
+        pc::DosError error = pc::DosError::None;
+        std::string bytes = OpticalDrives::read(std::move(file), std::move(suffix), &error, letter);
+        return error == pc::DosError::None ? bytes : "(cannot be opened)";
     }
     std::string hostFile(const std::string& name) {
         std::ifstream in(hostC() / name, std::ios::binary);
@@ -169,7 +143,7 @@ class PromoteMachine {
     // The host tool's check of an image, on a machine booted afresh without it.
     volume::CheckReport check(char letter = 'E') {
         testing_support::bootTestMachine({});
-        auto storage = volume::openFileStorage(images_[letter], false, true);
+        auto storage = volume::openFileStorage(image(letter), false, true);
         EXPECT_TRUE(storage);
         return storage ? volume::checkImage(*storage) : volume::CheckReport{};
     }
@@ -312,8 +286,6 @@ class PromoteMachine {
         return p ? std::string(p, strnlen(p, 200)) : std::string();
     }
 
-    testing_support::TempDir dir_;
-    std::map<char, std::string> images_;
     std::deque<uint16_t> waitKeys_;
     uint8_t failAh_ = 0;
     int failNth_ = 0;

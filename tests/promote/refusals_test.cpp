@@ -6,8 +6,8 @@
 
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "optical/commands.h"
-#include "optical/promote.h"
+#include "optical/copy_version.h"
+#include "optical/promote_file.h"
 #include "promote/promote_machine.h"
 
 namespace {

@@ -1,7 +1,10 @@
+#include "screen/break_handler.h"
+
 #include <gtest/gtest.h>
 
 #include "pc/handlers.h"
 #include "pc/keyboard.h"
+#include "screen/keys.h"
 #include "screen_fixture.h"
 
 namespace {

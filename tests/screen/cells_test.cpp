@@ -1,5 +1,10 @@
+#include "screen/cells.h"
+
 #include <gtest/gtest.h>
 
+#include "screen/cursor.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -47,7 +52,7 @@ TEST_F(ScreenTest, WriteCellsSetsTheAttributeOfEveryCellItWrites) {
 }
 
 TEST_F(ScreenTest, DrawBoxDrawsTheFrameAndLeavesTheInside) {
-    writeCells("inside", 6, kNormalAttribute, 2 * 80 + 12);
+    writeCells("inside", 6, kNormalAttribute, cellAt(2, 12));
     drawBox(1, 10, 4, 25, kHighlightAttribute);
     EXPECT_EQ(screen(), screenOf({"", "          ╔══════════════╗", "          ║ inside       ║",
                                   "          ║              ║", "          ╚══════════════╝"}));
@@ -75,8 +80,8 @@ TEST_P(ClearScreenTest, BlanksTheDisplaysRowsWithinTheBuffer) {
     clearScreen();
     for (int row = 0; row < kScreenRows; ++row) {
         uint16_t expected = row < c.blankRows ? 0x0720 : 0x1F58;
-        EXPECT_EQ(ScreenBuffer[row * 80], expected) << "row " << row;
-        EXPECT_EQ(ScreenBuffer[row * 80 + 79], expected) << "row " << row;
+        EXPECT_EQ(ScreenBuffer[cellAt(row, 0)], expected) << "row " << row;
+        EXPECT_EQ(ScreenBuffer[cellAt(row, 79)], expected) << "row " << row;
     }
     EXPECT_EQ(bufferRows(), c.blankRows);
 }

@@ -1,11 +1,18 @@
-#include "screen/dialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "control/program.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
+#include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/message_box.h"
+#include "screen/option_popup.h"
+#include "screen/prompt.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -39,7 +46,7 @@ TEST_F(ScreenTest, MessageBoxEndsOnAKeyWithoutACharacter) {
 }
 
 TEST_F(ScreenTest, MessageBoxKeepsWhatIsBelowItsFrame) {
-    writeCells("below", 5, kNormalAttribute, 4 * 80);
+    writeCells("below", 5, kNormalAttribute, cellAt(4, 0));
     writeCells("menu bar", 8, kNormalAttribute, 81);
     type(" ");
     showMessage("Access denied.");
@@ -233,7 +240,7 @@ TEST_P(ChooseOptionTest, KeysChooseOrLeave) {
     EXPECT_EQ(chooseOption(246, c.mask), c.result);
     if (c.highlightedRow >= 0) {
         for (int row = 4; row <= 6; ++row) {
-            uint8_t attribute = static_cast<uint8_t>(ScreenBuffer[row * 80 + 7] >> 8);
+            uint8_t attribute = static_cast<uint8_t>(ScreenBuffer[cellAt(row, 7)] >> 8);
             EXPECT_EQ(attribute, row == c.highlightedRow ? 0x70 : 0x07) << "row " << row;
         }
     }

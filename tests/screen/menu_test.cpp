@@ -11,7 +11,13 @@
 #include "control/request_state.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
-#include "screen/main_menu.h"
+#include "screen/cells.h"
+#include "screen/keys.h"
+#include "screen/menu_bar.h"
+#include "screen/menu_layout.h"
+#include "screen/menu_loop.h"
+#include "screen/title_panel.h"
+#include "screen/transfer.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -166,8 +172,8 @@ std::string highlightedBar(int column, int width) {
 }
 
 TEST_F(MenuBarTest, BarShowsTheNamesInTheFrameAndTheHighlightMovesWithItsDescription) {
-    writeCells("old row 2", 9, kNormalAttribute, 2 * 80 + 1);
-    writeCells("below", 5, kNormalAttribute, 6 * 80);
+    writeCells("old row 2", 9, kNormalAttribute, cellAt(2, 1));
+    writeCells("below", 5, kNormalAttribute, cellAt(6, 0));
     drawMenuBar(MainMenu, kMainMenuItems);
     EXPECT_EQ(shown(),
               screenOf({kFrameTop, kNames, rowTwo("").c_str(), kFrameBottom, "", "", "below"}));
@@ -364,13 +370,13 @@ TEST_F(MenuLoopTest, MainMenuRunsTheDialogOfEachItem) {
     for (size_t d = 0; d < 4; ++d) {
         const size_t popup = 1 + 2 * d, back = popup + 1;
         const int column = MainMenu[dialogs[d].item].column;
-        EXPECT_EQ(waits_[popup][3 * 80 + column - 1] & 0xFF, 0xC9) << d;
+        EXPECT_EQ(waits_[popup][cellAt(3, column - 1)] & 0xFF, 0xC9) << d;
         EXPECT_NE(renderCells(waits_[popup].data()).find(messageText(dialogs[d].description)),
                   std::string::npos)
             << d;
         EXPECT_EQ(highlightedAt(back), dialogs[d].item) << d;
-        EXPECT_EQ(std::vector<uint16_t>(waits_[back].begin() + 4 * 80, waits_[back].end()),
-                  std::vector<uint16_t>(waits_[0].begin() + 4 * 80, waits_[0].end()))
+        EXPECT_EQ(std::vector<uint16_t>(waits_[back].begin() + cellAt(4, 0), waits_[back].end()),
+                  std::vector<uint16_t>(waits_[0].begin() + cellAt(4, 0), waits_[0].end()))
             << d;
     }
 }

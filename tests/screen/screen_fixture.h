@@ -14,6 +14,7 @@
 #include "pc/terminal/key_decoder.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 
@@ -27,8 +28,8 @@ inline std::string renderCells(const uint16_t* cells) {
     for (int row = 0; row < kScreenRows; ++row) {
         std::string line;
         for (int column = 0; column < kScreenColumns; ++column) {
-            appendUtf8(
-                line, pc::terminal::cp437ToUnicode(static_cast<uint8_t>(cells[row * 80 + column])));
+            appendUtf8(line, pc::terminal::cp437ToUnicode(
+                                 static_cast<uint8_t>(cells[cellAt(row, column)])));
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line;
@@ -43,7 +44,7 @@ inline std::string renderAttributes(const uint16_t* cells) {
     for (int row = 0; row < kScreenRows; ++row) {
         std::string line;
         for (int column = 0; column < kScreenColumns; ++column) {
-            uint8_t a = static_cast<uint8_t>(cells[row * 80 + column] >> 8);
+            uint8_t a = static_cast<uint8_t>(cells[cellAt(row, column)] >> 8);
             line += a == 0x07 ? '.' : a == 0x70 ? '#' : '?';
         }
         while (!line.empty() && line.back() == '.') line.pop_back();

@@ -1,9 +1,12 @@
+#include "screen/transfer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pc/handlers.h"
 #include "pc/ports.h"
+#include "screen/cells.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -158,7 +161,7 @@ TEST_F(ScreenTest, SaveRestoreAndWhatTheDisplayShows) {
 TEST_F(ScreenTest, CaptureTakesInTheUsersScreen) {
     pc::memory().write16(pc::linearOf({2 * 81, 0xB800}), 0x1F41);
     captureScreen();
-    EXPECT_EQ(ScreenBuffer[81], 0x1F41);
+    EXPECT_EQ(ScreenBuffer[cellAt(1, 1)], 0x1F41);
     EXPECT_EQ(ScreenBuffer[0], 0x0720);
 }
 

@@ -9,7 +9,9 @@
 
 #include "control/main_menu.h"
 #include "messages/catalogue.h"
+#include "screen/cells.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/screen_text.h"
 
 namespace testing_support {

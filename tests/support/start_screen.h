@@ -6,6 +6,7 @@
 
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 
 namespace testing_support {
 

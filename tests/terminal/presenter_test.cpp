@@ -18,7 +18,11 @@
 #include "pc/terminal/terminal.h"
 #include "platform/data_segment.h"
 #include "platform/runtime.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
 #include "screen/display.h"
+#include "screen/keys.h"
+#include "screen/transfer.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/registers.h"
+#include "screen/break_handler.h"
 #include "vlist/vlist_machine.h"
 
 namespace {

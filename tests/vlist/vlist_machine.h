@@ -13,18 +13,22 @@
 #include <vector>
 
 #include "control/request_state.h"
-#include "optical/commands.h"
 #include "optical/country_format.h"
 #include "optical/paths.h"
+#include "optical/version_listing.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/optical/optical_drive.h"
 #include "platform/data_segment.h"
+#include "screen/break_handler.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
+#include "support/optical_drives.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
+#include "support/unsynced_storage.h"
 #include "volume/volume.h"
 
 namespace vlist_test {
@@ -32,27 +36,8 @@ namespace vlist_test {
 constexpr const char* kPressAnyKey = "Press any key to continue...";
 constexpr uint16_t kKeyX = 0x2D78;  // 'x'
 
-// Test set-up of large volumes: the store's syncs skipped, one at the end.
-class UnsyncedStorage : public volume::Storage {
+class VlistMachine : public testing_support::OpticalDrives {
   public:
-    explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
-        return inner_->overwrite(o, b);
-    }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    uint64_t size() override { return inner_->size(); }
-
-  private:
-    std::unique_ptr<volume::Storage> inner_;
-};
-
-class VlistMachine {
-  public:
-    VlistMachine() { image_ = (dir_.path() / "e.img").string(); }
-
     // Settings applied to every later boot, after the fixture's own.
     std::function<void(pc::MachineConfig&)> configure;
 
@@ -60,8 +45,8 @@ class VlistMachine {
     void boot(uint16_t country = 1, uint8_t rows = 25,
               pc::DriverKind driver = pc::DriverKind::FileSystem) {
         pc::MachineConfig config;
-        config.hostDrives['C'] = dir_.path().string();
-        config.opticalDrives['E'] = pc::OpticalDriveConfig{image_, capacity_};
+        config.hostDrives['C'] = directory().string();
+        config.opticalDrives['E'] = pc::OpticalDriveConfig{image(), capacity_};
         config.country = country;
         config.textRows = rows;
         config.driver = driver;
@@ -82,9 +67,9 @@ class VlistMachine {
     void prepare(const std::string& label, const std::function<void(volume::Volume&)>& fill,
                  uint64_t capacity = 4 * 1024 * 1024) {
         capacity_ = capacity;
-        ASSERT_EQ(volume::Volume::createBlank(image_, capacity), volume::Error::None);
-        auto storage =
-            std::make_unique<UnsyncedStorage>(volume::openFileStorage(image_, false, false));
+        ASSERT_EQ(volume::Volume::createBlank(image(), capacity), volume::Error::None);
+        auto storage = std::make_unique<testing_support::UnsyncedStorage>(
+            volume::openFileStorage(image(), false, false));
         volume::Error error = volume::Error::None;
         auto mounted = volume::Volume::mount(std::move(storage), 0, error);
         ASSERT_TRUE(mounted);
@@ -104,30 +89,11 @@ class VlistMachine {
         ASSERT_EQ(writer->commit(), volume::Error::None);
     }
 
-    pc::optical::OpticalDrive& drive() {
-        return dynamic_cast<pc::optical::OpticalDrive&>(*pc::machine().dos().drive('E'));
-    }
-    const std::string& image() const { return image_; }
-    const std::filesystem::path& directory() const { return dir_.path(); }
-
     // A new version of `file` with `size` bytes; left open, it stays incomplete.
+    using OpticalDrives::write;
     void write(std::vector<std::string> file, size_t size, uint16_t time, uint16_t date,
                bool close = true) {
-        auto created = drive().create(pc::DosPath{std::move(file), ""}, 0x20);
-        ASSERT_TRUE(created.ok());
-        std::vector<uint8_t> bytes(size, 'x');
-        auto written = created.value->write(bytes);
-        ASSERT_TRUE(written.ok());
-        ASSERT_EQ(created.value->setTimestamp(time, date), pc::DosError::None);
-        if (close) {
-            ASSERT_EQ(created.value->close(), pc::DosError::None);
-        } else {
-            open_.push_back(std::move(created.value));
-        }
-    }
-    void makeDirectory(std::vector<std::string> path, uint16_t time, uint16_t date) {
-        ASSERT_EQ(drive().volume().store().makeDirectory(path, time, date), volume::Error::None);
-        drive().volume().changed();
+        write(std::move(file), std::string(size, 'x'), time, date, close);
     }
 
     // RequestState as `VLIST path [/P] [/NOCOUNT]` fills it.
@@ -210,10 +176,7 @@ class VlistMachine {
     }
 
   private:
-    testing_support::TempDir dir_;
-    std::string image_;
     uint64_t capacity_ = 4 * 1024 * 1024;
-    std::vector<std::unique_ptr<pc::OpenFile>> open_;
     std::deque<uint16_t> waitKeys_;
 };
 

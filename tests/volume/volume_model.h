@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "volume/path_text.h"
 #include "volume/volume.h"
 
 namespace volume_test {
@@ -22,12 +23,6 @@ struct Item {
 
 // Keys: "\D\" for a directory, "\D\A.TXT[2]" for a version.
 using State = std::map<std::string, Item>;
-
-inline std::string showPath(const volume::Path& path) {
-    std::string s;
-    for (const auto& p : path) s += "\\" + p;
-    return s;
-}
 
 inline std::string readAll(volume::Volume& vol, const volume::Path& path, uint16_t number,
                            volume::Error& error) {
@@ -48,7 +43,7 @@ inline void collect(volume::Volume& vol, const volume::Path& dir, State& state) 
         volume::Path path = dir;
         path.push_back(e.name);
         if (e.directory) {
-            state[showPath(path) + "\\"] = Item{true, 0, e.time, e.date, {}, true};
+            state[volume::showPath(path) + "\\"] = Item{true, 0, e.time, e.date, {}, true};
             collect(vol, path, state);
             continue;
         }
@@ -62,7 +57,7 @@ inline void collect(volume::Volume& vol, const volume::Path& dir, State& state) 
             volume::Error error;
             item.content = readAll(vol, path, v.number, error);
             item.readable = error == volume::Error::None;
-            state[showPath(path) + "[" + std::to_string(v.number) + "]"] = item;
+            state[volume::showPath(path) + "[" + std::to_string(v.number) + "]"] = item;
         }
     }
 }

@@ -7,29 +7,18 @@
 
 #include "pc/handlers.h"
 #include "pc/keyboard.h"
-#include "screen_fixture.h"
+#include "screen/break_handler.h"
+#include "screen/cursor.h"
+#include "screen/keys.h"
+#include "screen/screen_fixture.h"
+#include "screen/screen_touched.h"
+#include "screen/transfer.h"
+#include "support/program_arguments.h"
 #include "support/test_machine.h"
 
 namespace {
 
-// Arguments as the start-up code hands them over: writable strings.
-class Arguments {
-  public:
-    Arguments(std::initializer_list<const char*> words)
-        : Arguments(std::vector<const char*>(words)) {}
-    explicit Arguments(const std::vector<const char*>& words) {
-        for (const char* w : words) storage_.emplace_back(w, w + std::strlen(w) + 1);
-        for (auto& s : storage_) pointers_.push_back(s.data());
-        pointers_.push_back(nullptr);
-    }
-    int count() const { return static_cast<int>(storage_.size()); }
-    char** words() { return pointers_.data(); }
-    std::string operator[](int i) const { return storage_[static_cast<size_t>(i)].data(); }
-
-  private:
-    std::vector<std::vector<char>> storage_;
-    std::vector<char*> pointers_;
-};
+using Arguments = testing_support::ProgramArguments;
 
 // The program's end: its exit code, or -1 when runProgram returned (exit code 0).
 int run(Arguments& arguments) {
@@ -82,9 +71,9 @@ void paintUsersScreen() {
     };
     for (int i = 0; i < 6; ++i) {
         cell(i, static_cast<uint16_t>(0x1E00 | "C:\\>ls"[i]));
-        cell(24 * 80 + i, static_cast<uint16_t>(0x1E00 | "bottom"[i]));
+        cell(cellAt(24, i), static_cast<uint16_t>(0x1E00 | "bottom"[i]));
     }
-    cell(10 * 80, 0x1E20);
+    cell(cellAt(10, 0), 0x1E20);
     pc::Cpu cpu;
     cpu.ax = 0x0200, cpu.dx = 0x0A00;
     pc::interrupt(0x10, cpu);

@@ -1,6 +1,6 @@
-// The menu bar of the interactive mode: five items on row 1 of the frame over rows 0 to
-// 3, the highlighted item's description on row 2. Each item but Quit runs the dialog
-// of one command.
+// The menu bar's items and their layout: five items on row 1 of the frame over rows 0
+// to 3, the highlighted item's description on row 2. Each item but Quit runs the
+// dialog of one command.
 #pragma once
 
 #include <cstdint>
@@ -26,16 +26,3 @@ constexpr int kMainMenuItems = 5;
 // too wide for the bar, a description too long for row 2 or a name without a capital
 // letter end the program with an internal error (exit code 255).
 void layoutMenu(MenuItem* items, int count);
-// The frame over rows 0 to 3 with every name, shown.
-void drawMenuBar(const MenuItem* items, int count);
-// Moves the highlight from item `previous` to item `next` (they may be the same) and
-// shows the description of `next`.
-void highlightItem(const MenuItem* items, int previous, int next);
-// Runs the bar until the user leaves it with Esc, Q or Quit.
-void runMainMenu(const MenuItem* items, int count);
-
-// The panel in the middle of the screen, drawn once under the menu bar; shown with
-// the bar's first refresh.
-constexpr int kTitlePanelLines = 17;
-extern const char* const TitlePanel[kTitlePanelLines];
-void drawTitlePanel();

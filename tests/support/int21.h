@@ -10,37 +10,15 @@
 #include "pc/drive.h"
 #include "pc/handlers.h"
 #include "pc/memory.h"
+#include "support/scratch_memory.h"
 
 namespace dos_test {
 
-// A scratch area near the top of conventional memory, clear of DOS's and the
-// program's records.
-constexpr uint16_t kScratch = 0x9C00;
-
-inline pc::FarAddress scratch(uint16_t offset) {
-    return {offset, kScratch};
-}
-
-inline pc::FarAddress putText(uint16_t offset, const std::string& text) {
-    uint8_t* p = pc::memory().at(scratch(offset), static_cast<uint32_t>(text.size() + 1));
-    std::memcpy(p, text.c_str(), text.size() + 1);
-    return scratch(offset);
-}
-
-inline std::string textAt(pc::FarAddress a) {
-    std::string s;
-    while (const uint8_t* p =
-               pc::memory().at({static_cast<uint16_t>(a.offset + s.size()), a.segment}, 1)) {
-        if (*p == 0) break;
-        s += static_cast<char>(*p);
-    }
-    return s;
-}
-
-inline std::vector<uint8_t> bytesAt(pc::FarAddress a, size_t n) {
-    const uint8_t* p = pc::memory().at(a, static_cast<uint32_t>(n));
-    return {p, p + n};
-}
+using testing_support::bytesAt;
+using testing_support::kScratchSegment;
+using testing_support::putText;
+using testing_support::scratchAddress;
+using testing_support::textAt;
 
 inline pc::Cpu int21(pc::Cpu cpu) {
     pc::interrupt(0x21, cpu);
@@ -48,13 +26,13 @@ inline pc::Cpu int21(pc::Cpu cpu) {
 }
 
 inline pc::Cpu call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                    uint16_t ds = kScratch, uint16_t si = 0) {
+                    uint16_t ds = kScratchSegment, uint16_t si = 0) {
     pc::Cpu cpu;
     cpu.ax = ax, cpu.bx = bx, cpu.cx = cx, cpu.dx = dx, cpu.ds = ds, cpu.es = ds, cpu.si = si;
     return int21(cpu);
 }
 
-// AH=59h: the recorded extended error.
+// AH=59h: the extended error DOS recorded for the last failed call.
 inline uint16_t extendedError() {
     return call(0x5900).ax;
 }
@@ -67,7 +45,7 @@ inline pc::Cpu withPath(uint16_t ax, const std::string& path, uint16_t cx = 0) {
 
 // Writes `data` through handle `h` from scratch offset 0x1000.
 inline pc::Cpu writeBytes(uint16_t h, const std::string& data) {
-    uint8_t* p = pc::memory().at(scratch(0x1000), static_cast<uint32_t>(data.size() + 1));
+    uint8_t* p = pc::memory().at(scratchAddress(0x1000), static_cast<uint32_t>(data.size() + 1));
     std::memcpy(p, data.data(), data.size());
     return call(0x4000, h, static_cast<uint16_t>(data.size()), 0x1000);
 }
@@ -77,7 +55,7 @@ inline std::string readBytes(uint16_t h, uint16_t n, pc::Cpu* result = nullptr) 
     pc::Cpu r = call(0x3F00, h, n, 0x2000);
     if (result) *result = r;
     if (r.carry) return {};
-    const uint8_t* p = pc::memory().at(scratch(0x2000), r.ax);
+    const uint8_t* p = pc::memory().at(scratchAddress(0x2000), r.ax);
     return std::string(reinterpret_cast<const char*>(p), r.ax);
 }
 

@@ -1,5 +1,5 @@
-// PROMOTE's parts: the shared-copy request, the copy of one version, and the limits
-// both work within.
+// The copy of one version for PROMOTE: by the driver's shared copy, or byte by byte
+// through a buffer from the heap.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,3 @@ constexpr unsigned kLastBufferSize = 512;
 // path with its version suffix) as the newest version of `target`. 0 when done; 1 when
 // not, after showing why. Both texts must fit a kPathSize field.
 int copyVersion(const char* source, const char* target);
-
-// Appends `suffix` to the text in `field` (kPathSize bytes): 0 when it fits, 1 when the
-// text would not fit its field; the field is then unchanged, never cut short.
-int appendToPath(char* field, const char* suffix);

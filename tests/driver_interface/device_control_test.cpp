@@ -12,18 +12,14 @@
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
+#include "support/int21.h"
 #include "support/test_machine.h"
 
 namespace {
 
 constexpr uint8_t kDriveE = 5;
 
-uint16_t extendedError() {
-    platform::Registers in, out;
-    in.ax = 0x5900;
-    platform::callInterrupt(0x21, in, out);
-    return out.ax;
-}
+using dos_test::extendedError;
 
 struct InitPacket {
     uint8_t bytes[46];

@@ -13,6 +13,7 @@
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
+#include "screen/transfer.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
 
@@ -53,7 +54,7 @@ class CheckDriverTest : public testing::Test {
         if (machine_->keyboard().peek(key)) return kNoMessage;
         std::string row;
         for (int column = 0; column < 80; ++column)
-            row += static_cast<char>(ScreenBuffer[80 + column]);
+            row += static_cast<char>(ScreenBuffer[cellAt(1, column)]);
         for (int number : {12, 13}) {
             if (row.find(messageText(number)) != std::string::npos) return number;
         }

@@ -1,0 +1,4 @@
+// OPINIT: initialises the volume in the drive that RequestState names.
+#pragma once
+
+void initializeVolume();

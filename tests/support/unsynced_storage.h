@@ -1,0 +1,35 @@
+// A volume's storage whose syncs are skipped, for tests and benchmarks that build large
+// volumes as set-up: every other call, the gathered append included, reaches the real
+// storage, so what is timed or checked is the path the product takes. One real sync at
+// the end (syncInner).
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "volume/volume.h"
+
+namespace testing_support {
+
+class UnsyncedStorage : public volume::Storage {
+  public:
+    explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
+    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
+    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
+    bool appendGathered(std::span<const uint8_t> h, std::span<const uint8_t> b) override {
+        return inner_->appendGathered(h, b);
+    }
+    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
+        return inner_->overwrite(o, b);
+    }
+    bool truncate(uint64_t s) override { return inner_->truncate(s); }
+    bool sync() override { return true; }
+    uint64_t size() override { return inner_->size(); }
+    bool writable() const override { return inner_->writable(); }
+    bool syncInner() { return inner_->sync(); }
+
+  private:
+    std::unique_ptr<volume::Storage> inner_;
+};
+
+}  // namespace testing_support

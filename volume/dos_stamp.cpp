@@ -1,0 +1,18 @@
+#include "volume/dos_stamp.h"
+
+namespace volume {
+
+DosStamp packDosStamp(const DosMoment& moment) {
+    DosMoment m = moment;
+    if (m.year < 1980) m = DosMoment{};
+    if (m.year > 2107) m = DosMoment{2107, 12, 31, 23, 59, 58};
+    return {static_cast<uint16_t>((m.hour << 11) | ((m.minute & 63) << 5) | ((m.second / 2) & 31)),
+            static_cast<uint16_t>(((m.year - 1980) << 9) | ((m.month & 15) << 5) | (m.day & 31))};
+}
+
+DosMoment unpackDosStamp(DosStamp stamp) {
+    return {1980 + (stamp.date >> 9), (stamp.date >> 5) & 15, stamp.date & 31,
+            stamp.time >> 11,         (stamp.time >> 5) & 63, (stamp.time & 31) * 2};
+}
+
+}  // namespace volume
