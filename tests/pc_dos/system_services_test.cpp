@@ -200,10 +200,10 @@ TEST(DeviceControl, DeviceInformationTellsTheConsoleFromAFile) {
         pc::Machine& m = boot(config);
         m.dos().state().outputRedirected = redirected;
         const uint16_t nul =
-            call(0x3D00, 0, 0, dos_test::putText(0, "NUL").offset, dos_test::kScratch).ax;
-        const uint16_t file =
-            call(0x3C00, 0, 0x20, dos_test::putText(0, "C:\\INFO.TMP").offset, dos_test::kScratch)
-                .ax;
+            call(0x3D00, 0, 0, dos_test::putText(0, "NUL").offset, dos_test::kScratchSegment).ax;
+        const uint16_t file = call(0x3C00, 0, 0x20, dos_test::putText(0, "C:\\INFO.TMP").offset,
+                                   dos_test::kScratchSegment)
+                                  .ax;
         struct Case {
             uint16_t handle;
             bool device;
