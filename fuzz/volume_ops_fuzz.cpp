@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/sample_volume.h"
 #include "volume/check.h"
+#include "volume/path_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Model {
     State state;
     std::map<std::string, uint16_t> highest;  // by file: the last version number given
 
-    static std::string key(const Path& p) { return volume_test::showPath(p); }
+    static std::string key(const Path& p) { return volume::showPath(p); }
     static std::string versionKey(const Path& p, uint16_t n) {
         return key(p) + "[" + std::to_string(n) + "]";
     }

@@ -28,8 +28,8 @@ const char* const kMessages[kMessageCount] = {
     "Initializing...",
     "File not found.",
     "The file system driver (ORV7D40) is not installed.",
-    "The drive spec"  // one text, written in two pieces
-    "ification must include an optical drive.",
+    ("The drive spec"  // one text, written in two pieces
+     "ification must include an optical drive."),
     "Put a volume label on the optical disk.",
     "Do not ask for a label for the optical disk.",
     "Return to main menu.",
