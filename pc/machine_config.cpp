@@ -134,6 +134,9 @@ const std::array kSettings{
                     c.hostDrives.erase(letter);
                 } else {
                     c.hostDrives[letter] = hostPath(o, v);
+                    if (auto it = c.opticalDrives.find(letter);
+                        it != c.opticalDrives.end() && it->second.byDefault)
+                        c.opticalDrives.erase(it);
                 }
                 return true;
             }},
@@ -404,6 +407,11 @@ bool loadMachineConfig(MachineConfig& config, std::string& error) {
     for (auto& [letter, directory] : config.hostDrives) {
         directory = fs::absolute(fs::path(directory)).lexically_normal().string();
     }
+    if (!config.hostDrives.count(kDefaultOpticalDrive))
+        config.opticalDrives.try_emplace(
+            kDefaultOpticalDrive,
+            OpticalDriveConfig{fs::absolute(kDefaultOpticalImage).lexically_normal().string(), 0,
+                               true});
     if (const char* file = std::getenv("UTIL_MACHINE"); file && *file) {
         if (!loadFile(config, file, error)) return false;
     }

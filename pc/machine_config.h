@@ -10,9 +10,15 @@
 namespace pc {
 
 struct OpticalDriveConfig {
-    std::string image;      // host path of the volume image file
-    uint64_t capacity = 0;  // bytes; 0 = the store's default
+    std::string image;       // host path of the volume image file
+    uint64_t capacity = 0;   // bytes; 0 = the store's default
+    bool byDefault = false;  // the default drive: a host drive on its letter takes its place
 };
+
+// Without any configuration, optical drive E: holds this image in the current directory:
+// a blank disc until the first write (OPINIT) makes the file.
+constexpr char kDefaultOpticalDrive = 'E';
+constexpr const char* kDefaultOpticalImage = "optical.img";
 
 enum class DriverKind : uint8_t {
     None,        // nothing at 0040:00B0
@@ -35,7 +41,8 @@ struct MachineConfig {
     // Drive letter ('A'..'Z') -> host directory. C: is the current directory by default.
     std::map<char, std::string> hostDrives{{'C', "."}};
     char currentDrive = 'C';
-    // Drive letter -> volume image; owned by the resident driver.
+    // Drive letter -> volume image; owned by the resident driver. loadMachineConfig
+    // adds the default drive.
     std::map<char, OpticalDriveConfig> opticalDrives;
     DriverKind driver = DriverKind::FileSystem;
 

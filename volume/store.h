@@ -64,7 +64,8 @@ class ImageVolume : public Volume {
                               EraseRecord, WipedRecord>;
 
     Error usable(bool changing) const;
-    Error fail(const std::string& what);
+    // Marks the volume failed; the storage's system error joins `what` for its faults.
+    Error fail(const std::string& what, bool storageFault = true);
     bool fits(uint64_t bytes) const { return end_ <= capacity_ && bytes <= capacity_ - end_; }
     // Appends records as one write, then applies them to the index.
     Error appendMeta(std::vector<Meta> records);
