@@ -10,9 +10,8 @@
 namespace pc {
 
 struct OpticalDriveConfig {
-    std::string image;       // host path of the volume image file
-    uint64_t capacity = 0;   // bytes; 0 = the store's default
-    bool byDefault = false;  // the default drive: a host drive on its letter takes its place
+    std::string image;      // host path of the volume image file
+    uint64_t capacity = 0;  // bytes; 0 = the store's default
 };
 
 // Without any configuration, optical drive E: holds this image in the current directory:
@@ -44,6 +43,9 @@ struct MachineConfig {
     // Drive letter -> volume image; owned by the resident driver. loadMachineConfig
     // adds the default drive.
     std::map<char, OpticalDriveConfig> opticalDrives;
+    // The letter of the default optical drive while no setting has named it (0: none): a
+    // host drive set on that letter takes its place.
+    char defaultOpticalDrive = 0;
     DriverKind driver = DriverKind::FileSystem;
 
     // Country code of the DOS country table (pc/dos/country.cpp): 1 month-day-year '/',
