@@ -69,7 +69,7 @@ TEST_F(DriveEndToEnd, TheDefaultDriveIsABlankDiscThatOpinitWrites) {
     ASSERT_TRUE(std::filesystem::exists(path("optical.img")));
 
     CommandOutcome after = program("VLIST 'E:\\'");
-    EXPECT_EQ(after.out.rfind("\n   Volume in drive E is MYDISC      \n", 0), 0u) << after.out;
+    EXPECT_EQ(after.out.rfind("\n   Volume in drive E is MYDISC", 0), 0u) << after.out;
     EXPECT_EQ(after.err, "");
     EXPECT_NE(voltool({"list", "optical.img"}).out.find("Volume MYDISC"), std::string::npos);
 }

@@ -454,8 +454,12 @@ TEST_F(Voltool, ReadersShareAnImageWithADriveThatReads) {
         SCOPED_TRACE(c.args[0]);
         Outcome r = tool(c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
-        if (*c.says) EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        if (c.args[0] == "get") EXPECT_EQ(r.out, "shared");
+        if (*c.says) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+        if (c.args[0] == "get") {
+            EXPECT_EQ(r.out, "shared");
+        }
     }
     EXPECT_EQ(slurp(img), before);
     drive.reset();
