@@ -8,9 +8,10 @@ MountedVolume::MountedVolume(std::unique_ptr<volume::Volume> volume) : volume_(s
     if (volume_) lastReport_ = volume_->report();
 }
 
-void MountedVolume::describe(std::string name, std::string notice) {
+void MountedVolume::describe(std::string name, std::string notice, bool always) {
     name_ = std::move(name);
     notice_ = std::move(notice);
+    noticeAlways_ = always;
 }
 
 void MountedVolume::tell() const {

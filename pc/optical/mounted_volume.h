@@ -22,16 +22,21 @@ class MountedVolume {
     explicit MountedVolume(std::unique_ptr<volume::Volume> volume);
 
     // The drive's name in its reports ("optical drive E: /home/u/optical.img") and what
-    // to tell on its first use ("" for nothing).
-    void describe(std::string name, std::string notice);
+    // to tell the first time it is found not ready ("" for nothing), or, `always`, at its
+    // first use (damage, which does not keep it from being read).
+    void describe(std::string name, std::string notice, bool always = false);
 
     // A volume is mounted (it may still be uninitialised).
     bool present() const {
-        if (!notice_.empty()) tell();
+        if (!volume_ && !notice_.empty()) tell();
         return volume_ != nullptr;
     }
     // A volume is mounted and initialised: files and directories can be used.
-    bool ready() const { return present() && volume_->initialised(); }
+    bool ready() const {
+        bool ready = present() && volume_->initialised();
+        if (!notice_.empty() && (!ready || noticeAlways_)) tell();
+        return ready;
+    }
     // The mounted volume; only when present().
     volume::Volume& store() { return *volume_; }
     const volume::Volume& store() const { return *volume_; }
@@ -53,7 +58,8 @@ class MountedVolume {
     std::unique_ptr<volume::Volume> volume_;
     std::string name_;
     mutable std::string notice_;  // said once, then cleared
-    std::string lastReport_;      // the volume's report as last seen
+    bool noticeAlways_ = false;
+    std::string lastReport_;  // the volume's report as last seen
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

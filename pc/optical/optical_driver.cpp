@@ -48,12 +48,14 @@ void OpticalDriver::install() {
         std::string problem, note;
         std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem, note);
         drives_[letter] = problem;
+        // A note on a volume that is ready tells of damage: said at the first use. Every
+        // other word waits until the drive is found not ready, so that a drive the user
+        // never touches never speaks, nor a blank disc that OPINIT initialises.
+        bool damaged = mounted && mounted->initialised() && !note.empty();
         auto opticalDrive = std::make_unique<optical::OpticalDrive>(letter, std::move(mounted));
-        // Told when the drive is first used, so that a drive the user never touches
-        // never speaks; in tests only when the output is kept.
         opticalDrive->volume().describe(
             std::string("optical drive ") + letter + ": " + drive.image,
-            problem.empty() ? note : problem + "; the drive is not ready");
+            problem.empty() ? note : problem + "; the drive is not ready", damaged);
         machine_.dos().mountDrive(letter, std::move(opticalDrive));
     }
 }
