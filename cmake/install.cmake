@@ -16,6 +16,21 @@ foreach(page ${MAN_PAGES})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 
+# The manual as HTML, with the pictures of the screens, made at build time.
+find_program(MANDOC mandoc)
+if(MANDOC)
+  file(GLOB SCREEN_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.svg)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/manual-html/index.html
+    COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/make-manual.sh ${CMAKE_BINARY_DIR}/manual-html
+    DEPENDS ${MAN_PAGES} ${SCREEN_PICTURES} ${CMAKE_SOURCE_DIR}/scripts/make-manual.sh
+    COMMENT "Rendering the manual pages as HTML")
+  add_custom_target(manual-html ALL DEPENDS ${CMAKE_BINARY_DIR}/manual-html/index.html)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/manual-html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html)
+else()
+  message(WARNING "mandoc not found: the HTML manual is not built (scripts/setup.sh installs it)")
+endif()
+
 install(FILES README.md docs/machine.md docs/volume-format.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -134,12 +134,14 @@ const std::array kSettings{
                     c.hostDrives.erase(letter);
                 } else {
                     c.hostDrives[letter] = hostPath(o, v);
+                    if (letter == c.defaultOpticalDrive) c.opticalDrives.erase(letter);
                 }
                 return true;
             }},
     Setting{
         "optical", true,
         [](MachineConfig& c, char letter, const std::string& v, const Origin& o, std::string& e) {
+            if (letter == c.defaultOpticalDrive) c.defaultOpticalDrive = 0;
             if (lower(v) == "none") {
                 c.opticalDrives.erase(letter);
                 return true;
@@ -404,6 +406,13 @@ bool loadMachineConfig(MachineConfig& config, std::string& error) {
     for (auto& [letter, directory] : config.hostDrives) {
         directory = fs::absolute(fs::path(directory)).lexically_normal().string();
     }
+    if (!config.hostDrives.count(kDefaultOpticalDrive) &&
+        config.opticalDrives
+            .try_emplace(kDefaultOpticalDrive,
+                         OpticalDriveConfig{
+                             fs::absolute(kDefaultOpticalImage).lexically_normal().string(), 0})
+            .second)
+        config.defaultOpticalDrive = kDefaultOpticalDrive;
     if (const char* file = std::getenv("UTIL_MACHINE"); file && *file) {
         if (!loadFile(config, file, error)) return false;
     }

@@ -14,6 +14,11 @@ struct OpticalDriveConfig {
     uint64_t capacity = 0;  // bytes; 0 = the store's default
 };
 
+// Without any configuration, optical drive E: holds this image in the current directory:
+// a blank disc until the first write (OPINIT) makes the file.
+constexpr char kDefaultOpticalDrive = 'E';
+constexpr const char* kDefaultOpticalImage = "optical.img";
+
 enum class DriverKind : uint8_t {
     None,        // nothing at 0040:00B0
     OtherOptic,  // an optical driver that is not the file system driver
@@ -35,8 +40,12 @@ struct MachineConfig {
     // Drive letter ('A'..'Z') -> host directory. C: is the current directory by default.
     std::map<char, std::string> hostDrives{{'C', "."}};
     char currentDrive = 'C';
-    // Drive letter -> volume image; owned by the resident driver.
+    // Drive letter -> volume image; owned by the resident driver. loadMachineConfig
+    // adds the default drive.
     std::map<char, OpticalDriveConfig> opticalDrives;
+    // The letter of the default optical drive while no setting has named it (0: none): a
+    // host drive set on that letter takes its place.
+    char defaultOpticalDrive = 0;
     DriverKind driver = DriverKind::FileSystem;
 
     // Country code of the DOS country table (pc/dos/country.cpp): 1 month-day-year '/',

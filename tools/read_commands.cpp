@@ -64,7 +64,7 @@ int getCommand(const Args& args) {
         uint32_t count = 0;
         volume::Error e = vol->read(source.path, source.version, offset, buffer, count);
         if (e != volume::Error::None) {
-            result = refuse(image, args[1], e);
+            result = refuse(*vol, image, args[1], e);
             break;
         }
         if (count == 0) break;
@@ -133,7 +133,7 @@ int listCommand(const Args& args) {
         return volume::Error::None;
     };
     volume::Error e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
-    if (e != volume::Error::None) return refuse(image, showPath(start.path), e);
+    if (e != volume::Error::None) return refuse(*vol, image, showPath(start.path), e);
     std::cout << dirs << " directories, " << files << " files, " << versions << " versions, "
               << vol->freeBytes() << " bytes free\n";
     return kOk;

@@ -30,17 +30,13 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
         return nullptr;
     }
     volume::Error error;
+    errno = 0;
     auto vol = volume::Volume::mount(std::move(storage), 0, error);
     if (!vol) {
-        if (error == volume::Error::Failed) {
-            complain(image + ": read error");
-            exitCode = kIoError;
-        } else {
-            complain(image +
-                     ": not a volume image, or its first record is damaged "
-                     "(voltool check tells more)");
-            exitCode = kCorrupt;
-        }
+        bool failed = error == volume::Error::Failed;
+        complain(image + ": " + volume::describeMountFailure(error, errno) +
+                 (failed ? "" : " (voltool check tells more)"));
+        exitCode = failed ? kIoError : kCorrupt;
         return nullptr;
     }
     if (!vol->report().empty()) complain(image + ": " + vol->report());
@@ -53,8 +49,12 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
     return vol;
 }
 
-int refuse(const std::string& image, const std::string& what, volume::Error error) {
-    complain(image + ": " + what + ": " + volume::describe(error));
+int refuse(const volume::Volume& vol, const std::string& image, const std::string& what,
+           volume::Error error) {
+    // A failed volume's report says what failed and the system's reason.
+    bool failed = error == volume::Error::Failed && !vol.report().empty();
+    complain(image + ": " + what + ": " + volume::describe(error) +
+             (failed ? ": " + vol.report() : ""));
     switch (error) {
         case volume::Error::Failed:
             return kIoError;

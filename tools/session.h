@@ -19,7 +19,9 @@ std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOn
 // changing command refuses a damaged volume; a reading one warns and goes on.
 std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode);
 
-// The exit code for a volume error, after complaining with `what` (the path acted on).
-int refuse(const std::string& image, const std::string& what, volume::Error error);
+// The exit code for a volume error of `vol`, after complaining with `what` (the path
+// acted on) and, for a failure, its cause.
+int refuse(const volume::Volume& vol, const std::string& image, const std::string& what,
+           volume::Error error);
 
 }  // namespace voltool

@@ -62,7 +62,7 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
     DosStamp stamp = dosStamp(st.st_mtime);
     std::unique_ptr<volume::VersionWriter> writer;
     volume::Error e = vol->createVersion(target.path, stamp.time, stamp.date, writer);
-    if (e != volume::Error::None) return refuse(image, showPath(target.path), e);
+    if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
     int result = kOk;
@@ -81,14 +81,14 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
         if (written < static_cast<uint32_t>(n)) {
             complain(image + ": " + showPath(target.path) + ": " + volume::describe(e) + " after " +
                      std::to_string(total) + " bytes; the version is left incomplete");
-            result = e == volume::Error::Full ? kRefused : refuse(image, "write", e);
+            result = e == volume::Error::Full ? kRefused : refuse(*vol, image, "write", e);
             break;
         }
     }
     fd.reset();
     if (result == kOk && !leaveIncomplete) {
         e = writer->commit();
-        if (e != volume::Error::None) return refuse(image, showPath(target.path), e);
+        if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
     }
     writer.reset();
     std::vector<volume::VersionInfo> versions;
@@ -152,7 +152,7 @@ int initCommand(const Args& args) {
         complain(image + ": invalid label \"" + label + "\" (at most 11 characters, no '.')");
         return kUsage;
     }
-    return e == volume::Error::None ? kOk : refuse(image, "initialise", e);
+    return e == volume::Error::None ? kOk : refuse(*vol, image, "initialise", e);
 }
 
 int putCommand(const Args& args) {
@@ -184,7 +184,7 @@ int mkdirCommand(const Args& args) {
         complain(args[0] + ": " + showPath(dir.path) + ": the directory exists already");
         return kRefused;
     }
-    return e == volume::Error::None ? kOk : refuse(args[0], showPath(dir.path), e);
+    return e == volume::Error::None ? kOk : refuse(*vol, args[0], showPath(dir.path), e);
 }
 
 int shareCommand(const Args& args) {
@@ -207,7 +207,7 @@ int shareCommand(const Args& args) {
         stamp = std::make_pair(s.time, s.date);
     }
     volume::Error e = vol->shareVersion(source.path, source.version, target.path, stamp);
-    if (e != volume::Error::None) return refuse(args[0], showPath(source.path), e);
+    if (e != volume::Error::None) return refuse(*vol, args[0], showPath(source.path), e);
     std::vector<volume::VersionInfo> versions;
     if (vol->versions(target.path, versions) == volume::Error::None && !versions.empty())
         std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
@@ -229,7 +229,7 @@ int eraseCommand(const Args& args) {
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
     volume::Error e = vol->eradicate(file.path, all);
-    return e == volume::Error::None ? kOk : refuse(args[0], showPath(file.path), e);
+    return e == volume::Error::None ? kOk : refuse(*vol, args[0], showPath(file.path), e);
 }
 
 }  // namespace voltool

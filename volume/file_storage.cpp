@@ -1,5 +1,6 @@
-// Storage on a host file. The image is locked while it is open (exclusively for
-// writing, shared for reading) so that two processes never append to one image.
+// Storage on a host file. The image is locked while it is open, shared for reading and
+// exclusively for writing, so that readers share an image, two processes never append
+// to one image, and no reader sees a write half done.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,24 +20,25 @@ namespace {
 
 class FileStorage : public Storage {
   public:
-    FileStorage(int fd, uint64_t size, bool writable) : fd_(fd), size_(size), writable_(writable) {}
+    FileStorage(int fd, uint64_t size, bool writable, bool exclusive)
+        : fd_(fd), size_(size), writable_(writable), exclusive_(exclusive) {}
     ~FileStorage() override { ::close(fd_); }
 
     bool read(uint64_t offset, std::span<uint8_t> into) override {
-        if (offset > size_ || into.size() > size_ - offset) return false;
+        if (offset > size_ || into.size() > size_ - offset) return failed(EINVAL);
         size_t done = 0;
         while (done < into.size()) {
             ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
                                 static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) return failed(n < 0 ? errno : EIO);  // 0: the file was cut short
             done += static_cast<size_t>(n);
         }
         return true;
     }
 
     bool append(std::span<const uint8_t> bytes) override {
-        if (!writable_) return false;
+        if (!claim()) return false;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -44,7 +46,7 @@ class FileStorage : public Storage {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 size_ += done;  // what did reach the file is part of it now
-                return false;
+                return failed(n < 0 ? errno : ENOSPC);
             }
             done += static_cast<size_t>(n);
         }
@@ -53,7 +55,7 @@ class FileStorage : public Storage {
     }
 
     bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
-        if (!writable_) return false;
+        if (!claim()) return false;
         size_t total = head.size() + body.size(), done = 0;
         while (done < total) {
             iovec parts[2];
@@ -66,7 +68,7 @@ class FileStorage : public Storage {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 size_ += done;
-                return false;
+                return failed(n < 0 ? errno : ENOSPC);
             }
             done += static_cast<size_t>(n);
         }
@@ -75,33 +77,69 @@ class FileStorage : public Storage {
     }
 
     bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
-        if (!writable_ || offset > size_ || bytes.size() > size_ - offset) return false;
+        if (offset > size_ || bytes.size() > size_ - offset) return failed(EINVAL);
+        if (!claim()) return false;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
                                  static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) return failed(n < 0 ? errno : EIO);
             done += static_cast<size_t>(n);
         }
         return true;
     }
 
     bool truncate(uint64_t size) override {
-        if (!writable_ || size > size_) return false;
-        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+        if (size > size_) return failed(EINVAL);
+        if (!claim()) return false;
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return failed(errno);
         size_ = size;
         return true;
     }
 
-    bool sync() override { return writable_ && ::fdatasync(fd_) == 0; }
+    bool sync() override {
+        if (!writable_) return failed(EBADF);
+        return ::fdatasync(fd_) == 0 || failed(errno);
+    }
     uint64_t size() override { return size_; }
     bool writable() const override { return writable_; }
+    int lastError() const override { return error_; }
 
   private:
+    bool failed(int error) {
+        error_ = errno = error;
+        return false;
+    }
+
+    // Before the first change of an image opened shared: the exclusive lock, so that no
+    // reader sees the change half made. Another program that has the image open keeps
+    // it (EWOULDBLOCK, "in use"); so does one that changed it meanwhile.
+    bool claim() {
+        if (!writable_) return failed(EBADF);
+        if (exclusive_) return true;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            int error = errno;
+            // A conversion that fails has let go of the shared lock: take it back.
+            ::flock(fd_, LOCK_SH | LOCK_NB);
+            return failed(error);
+        }
+        // That same moment without a lock lets a writer in: what it wrote is not in
+        // this volume's picture of the image, so nothing is written on top of it.
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != size_) {
+            ::flock(fd_, LOCK_SH | LOCK_NB);
+            return failed(EWOULDBLOCK);
+        }
+        exclusive_ = true;
+        return true;
+    }
+
     int fd_;
     uint64_t size_;
     bool writable_;
+    bool exclusive_;  // the lock is exclusive (else shared)
+    int error_ = 0;
 };
 
 // A blank volume for an image file that does not exist yet: its first record is held
@@ -130,18 +168,22 @@ class BlankImageStorage : public Storage {
     }
     bool sync() override { return !file_ || file_->sync(); }
     uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
+    int lastError() const override { return file_ ? file_->lastError() : error_; }
 
   private:
     bool made() {
         if (file_) return true;
-        if (createImageFile(path_, pending_) != Error::None) return false;
-        file_ = openFileStorage(path_, false, false);
-        return file_ != nullptr;
+        Error e = createImageFile(path_, pending_);
+        if (e == Error::None) file_ = openFileStorage(path_, false, false);
+        if (file_) return true;
+        error_ = e == Error::AccessDenied ? EEXIST : errno;
+        return false;
     }
 
     std::string path_;
     std::vector<uint8_t> pending_;
     std::unique_ptr<Storage> file_;
+    int error_ = 0;
 };
 
 const char* notAnImageFile(mode_t mode) {
@@ -152,43 +194,56 @@ const char* notAnImageFile(mode_t mode) {
     return "not a regular file";
 }
 
-}  // namespace
+enum class Access { Read, Write, ReadUntilWrite };
 
-std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
-                                         std::string* why) {
+std::unique_ptr<Storage> open(const std::string& path, bool create, Access access,
+                              std::string* why) {
     auto refuse = [&](std::string text, int error) -> std::unique_ptr<Storage> {
         if (why) *why = std::move(text);
         errno = error;
         return nullptr;
     };
+    bool writable = access != Access::Read;
     // O_NONBLOCK: a FIFO or a device in the image's place must be refused, not waited on.
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
-    if (create && !readOnly) flags |= O_CREAT;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writable ? O_RDWR : O_RDONLY);
+    if (create && writable) flags |= O_CREAT;
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
         int error = errno;
         if (error == EISDIR) return refuse(notAnImageFile(S_IFDIR), EINVAL);
-        return refuse(error == ENOENT ? "no such file" : std::strerror(error), error);
+        return refuse(error == ENOENT ? "no such file" : describeSystemError(error), error);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return refuse(std::strerror(error), error);
+        return refuse(describeSystemError(error), error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return refuse(notAnImageFile(st.st_mode), EINVAL);
     }
-    if (::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    bool exclusive = access == Access::Write;
+    // The size is taken under the lock: a writer may have been appending until now.
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return refuse(
-            error == EWOULDBLOCK ? "the image is in use by another program" : std::strerror(error),
-            error);
+        return refuse(describeSystemError(error), error);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), !readOnly);
+    return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), writable,
+                                         exclusive);
+}
+
+}  // namespace
+
+std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
+                                         std::string* why) {
+    return open(path, create, readOnly ? Access::Read : Access::Write, why);
+}
+
+std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why) {
+    return open(path, false, Access::ReadUntilWrite, why);
 }
 
 std::unique_ptr<Storage> blankImageStorage(const std::string& path, uint64_t capacity) {

@@ -104,9 +104,12 @@ Error ImageVolume::usable(bool changing) const {
     return Error::None;
 }
 
-Error ImageVolume::fail(const std::string& what) {
+Error ImageVolume::fail(const std::string& what, bool storageFault) {
     failed_ = true;
-    report_ = what + "; the volume refuses further work";
+    // The cause stays with the report: a full disk and a lock held elsewhere differ.
+    int cause = storageFault ? storage_->lastError() : 0;
+    report_ = what + (cause ? ": " + describeSystemError(cause) : "") +
+              "; the volume refuses further work";
     return Error::Failed;
 }
 
@@ -168,7 +171,8 @@ Error ImageVolume::appendMeta(std::vector<Meta> records) {
                 },
                 records[i]);
         }
-        if (!why.empty()) return fail("internal: a record just written does not apply: " + why);
+        if (!why.empty())
+            return fail("internal: a record just written does not apply: " + why, false);
     }
     return Error::None;
 }

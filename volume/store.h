@@ -67,7 +67,8 @@ class ImageVolume : public Volume {
                               EraseRecord, WipedRecord>;
 
     Error usable(bool changing) const;
-    Error fail(const std::string& what);
+    // Marks the volume failed; the storage's system error joins `what` for its faults.
+    Error fail(const std::string& what, bool storageFault = true);
     // The image's end once every writer's gathered bytes are written.
     uint64_t used() const { return end_ + gathered_; }
     bool fits(uint64_t bytes) const { return used() <= capacity_ && bytes <= capacity_ - used(); }

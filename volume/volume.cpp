@@ -1,6 +1,19 @@
 #include "volume/volume.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace volume {
+
+std::string describeSystemError(int error) {
+    if (error == EWOULDBLOCK) return "the image is in use by another program";
+    return std::strerror(error);
+}
+
+std::string describeMountFailure(Error error, int cause) {
+    if (error != Error::Failed) return "not a volume image, or its first record is damaged";
+    return cause ? "read error: " + describeSystemError(cause) : "read error";
+}
 
 const char* describe(Error error) {
     switch (error) {

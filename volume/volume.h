@@ -30,6 +30,14 @@ enum class Error {
 
 const char* describe(Error error);
 
+// The system's error (errno) in words, as the host tool and the emulated driver report
+// it: a lock held by another program is "the image is in use by another program".
+std::string describeSystemError(int error);
+
+// Why an image could not be mounted at all: `error` as mount gave it, `cause` the
+// system's error of a failed read (0: none known).
+std::string describeMountFailure(Error error, int cause);
+
 using Path = std::vector<std::string>;  // components from the root; {} is the root
 
 struct VersionInfo {
@@ -59,6 +67,8 @@ class Storage {
     virtual uint64_t size() = 0;
     // False for a read-only view: the volume then never writes, not even to recover.
     virtual bool writable() const { return true; }
+    // The system's error (errno) of the last operation that failed; 0 when none is known.
+    virtual int lastError() const { return 0; }
     // Appends `head` then `body` as one write (a record without copying its payload).
     virtual bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
         std::vector<uint8_t> whole(head.begin(), head.end());
@@ -80,6 +90,12 @@ constexpr uint64_t kDefaultCapacity = 600ull * 1024 * 1024;
 // refused at once, never waited on.
 std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
                                          std::string* why = nullptr);
+
+// The host file at `path` for reading and writing, locked shared as a reader's is until
+// its first change, which takes the lock exclusively: while another program has the
+// image open that change fails with EWOULDBLOCK and nothing is written. A drive that is
+// only read so leaves the image to other readers.
+std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why = nullptr);
 
 // A blank volume of `capacity` (0: the default) for an image file that does not exist:
 // held in memory until the first write, which makes the file; it is never made over an

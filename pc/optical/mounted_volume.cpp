@@ -1,8 +1,32 @@
 #include "pc/optical/mounted_volume.h"
 
+#include "pc/machine.h"
+
 namespace pc::optical {
 
-MountedVolume::MountedVolume(std::unique_ptr<volume::Volume> volume) : volume_(std::move(volume)) {}
+MountedVolume::MountedVolume(std::unique_ptr<volume::Volume> volume) : volume_(std::move(volume)) {
+    if (volume_) lastReport_ = volume_->report();
+}
+
+void MountedVolume::describe(std::string name, std::string notice, bool always) {
+    name_ = std::move(name);
+    notice_ = std::move(notice);
+    noticeAlways_ = always;
+}
+
+void MountedVolume::tell() const {
+    std::string notice = std::move(notice_);
+    notice_.clear();
+    say(notice);
+}
+
+// Through the console's standard error, which a full-screen display keeps until the
+// user's own screen is back.
+void MountedVolume::say(const std::string& text) const {
+    if (!machineBooted()) return;
+    std::string line = "util7d40: " + name_ + ": " + text + "\n";
+    machine().consoleWrite(2, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+}
 
 volume::Error MountedVolume::list(const volume::Path& directory,
                                   const std::vector<volume::EntryInfo>*& entries) {
@@ -33,6 +57,11 @@ volume::Error MountedVolume::versions(const volume::Path& file,
 }
 
 void MountedVolume::changed() {
+    // A change that failed has left its cause in the volume's report.
+    if (volume_ && volume_->report() != lastReport_) {
+        lastReport_ = volume_->report();
+        if (!lastReport_.empty()) say(lastReport_);
+    }
     listedDirectory_.reset();
     entries_.clear();
     versionsFile_.reset();

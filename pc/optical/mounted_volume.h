@@ -1,7 +1,9 @@
 // One optical drive's volume as the driver uses it: the store's volume, or none when
 // the image could not be mounted, with the last directory listing and the last file's
 // versions kept at hand so that an enumeration costs what it lists. Every change made
-// through this object drops what was kept.
+// through this object drops what was kept. What the user should know about the drive
+// (why it is not ready, a blank disc, damage) is said once on standard error, when the
+// drive is first used, and so is a failure of the volume during the run, with its cause.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,22 @@ class MountedVolume {
     // `volume` may be null: the drive then answers "not ready" to everything.
     explicit MountedVolume(std::unique_ptr<volume::Volume> volume);
 
+    // The drive's name in its reports ("optical drive E: /home/u/optical.img") and what
+    // to tell the first time it is found not ready ("" for nothing), or, `always`, at its
+    // first use (damage, which does not keep it from being read).
+    void describe(std::string name, std::string notice, bool always = false);
+
     // A volume is mounted (it may still be uninitialised).
-    bool present() const { return volume_ != nullptr; }
+    bool present() const {
+        if (!volume_ && !notice_.empty()) tell();
+        return volume_ != nullptr;
+    }
     // A volume is mounted and initialised: files and directories can be used.
-    bool ready() const { return volume_ && volume_->initialised(); }
+    bool ready() const {
+        bool ready = present() && volume_->initialised();
+        if (!notice_.empty() && (!ready || noticeAlways_)) tell();
+        return ready;
+    }
     // The mounted volume; only when present().
     volume::Volume& store() { return *volume_; }
     const volume::Volume& store() const { return *volume_; }
@@ -38,7 +52,14 @@ class MountedVolume {
     void changed();
 
   private:
+    void tell() const;
+    void say(const std::string& text) const;
+
     std::unique_ptr<volume::Volume> volume_;
+    std::string name_;
+    mutable std::string notice_;  // said once, then cleared
+    bool noticeAlways_ = false;
+    std::string lastReport_;  // the volume's report as last seen
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

@@ -48,15 +48,15 @@ void OpticalDriver::install() {
         std::string problem, note;
         std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem, note);
         drives_[letter] = problem;
-        if (!problem.empty() && !config.captureOutput) {
-            std::fprintf(stderr, "optical drive %c: %s: %s; the drive is not ready\n", letter,
-                         drive.image.c_str(), problem.c_str());
-        }
-        if (!note.empty() && !config.captureOutput)
-            std::fprintf(stderr, "optical drive %c: %s: %s\n", letter, drive.image.c_str(),
-                         note.c_str());
-        machine_.dos().mountDrive(
-            letter, std::make_unique<optical::OpticalDrive>(letter, std::move(mounted)));
+        // A note on a volume that is ready tells of damage: said at the first use. Every
+        // other word waits until the drive is found not ready, so that a drive the user
+        // never touches never speaks, nor a blank disc that OPINIT initialises.
+        bool damaged = mounted && mounted->initialised() && !note.empty();
+        auto opticalDrive = std::make_unique<optical::OpticalDrive>(letter, std::move(mounted));
+        opticalDrive->volume().describe(
+            std::string("optical drive ") + letter + ": " + drive.image,
+            problem.empty() ? note : problem + "; the drive is not ready", damaged);
+        machine_.dos().mountDrive(letter, std::move(opticalDrive));
     }
 }
 
@@ -89,31 +89,39 @@ std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std
         problem = "no image file is configured";
         return nullptr;
     }
-    // An image that cannot be written is mounted read-only. A missing one is a blank
-    // disc in the drive: nothing is made until the first write, so a mistyped name
-    // leaves no file behind.
+    // Locked shared until the first write, so that other readers (another listing, the
+    // host tool) can use the image meanwhile. An image that cannot be written is mounted
+    // read-only. A missing one is a blank disc in the drive: nothing is made until the
+    // first write, so a mistyped name leaves no file behind.
     std::string why;
-    std::unique_ptr<volume::Storage> storage =
-        volume::openFileStorage(config.image, false, false, &why);
-    if (!storage && errno != ENOENT)
+    std::unique_ptr<volume::Storage> storage = volume::openSharedFileStorage(config.image, &why);
+    if (!storage && (errno == EACCES || errno == EROFS || errno == EPERM))
         storage = volume::openFileStorage(config.image, false, true, &why);
+    bool blank = false;
     if (!storage && errno == ENOENT) {
         storage = volume::blankImageStorage(config.image, config.capacity);
-        note = "no such file; the drive holds a blank disc, and the first write makes the image";
+        blank = true;
     }
     if (!storage) {
         problem = why;
         return nullptr;
     }
     volume::Error error = volume::Error::None;
+    errno = 0;
     std::unique_ptr<volume::Volume> mounted =
         volume::Volume::mount(std::move(storage), config.capacity, error);
-    // Damaged data is not served at all: the program sees a drive that is not ready.
-    if (!mounted || error != volume::Error::None) {
-        problem = volume::describe(error == volume::Error::None ? volume::Error::Failed : error);
-        if (mounted && !mounted->report().empty()) problem += " (" + mounted->report() + ")";
+    if (!mounted) {
+        problem = volume::describeMountFailure(error, errno);
         return nullptr;
     }
+    // Damage costs only what it touches: what verifies is served, read-only, and the
+    // volume's report says where the damage is.
+    if (error == volume::Error::Corrupt)
+        note = "the image is damaged: " + mounted->report();
+    else if (blank)
+        note = "no such file: the drive holds a blank disc, and OPINIT makes the image";
+    else if (!mounted->initialised())
+        note = "a blank disc: the volume is not initialised (OPINIT initialises it)";
     return mounted;
 }
 

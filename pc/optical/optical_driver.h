@@ -38,9 +38,11 @@ class OpticalDriver {
 };
 
 namespace optical {
-// Opens the image of one optical drive: a missing image file is a blank disc (a new,
-// uninitialised volume) whose file is made by the first write, and `note` says so; a
-// volume that cannot be mounted gives null and `problem` says why.
+// Opens the image of one optical drive, shared with other readers until its first write:
+// a missing image file is a blank disc (a new, uninitialised volume) whose file is made
+// by the first write; a damaged one is served read-only as far as it verifies; `note`
+// says what the user should know of either, or of an uninitialised volume. A volume
+// that cannot be mounted gives null and `problem` says why.
 std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem,
                                            std::string& note);
 }  // namespace optical

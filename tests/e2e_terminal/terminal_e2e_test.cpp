@@ -46,8 +46,9 @@ TEST_F(TerminalEndToEnd, NarrowTerminalIsAFortyColumnModeAndEndsWith255) {
     EXPECT_EQ(file("modes.after"), file("modes.before"));
 }
 
-// A command-line run that shows a message box: the drive named is not an optical drive.
-const char* const kDrawingCommand = "VLIST E:";
+// A command-line run that shows a message box: the drive named is not an optical drive
+// (E: is one by default).
+const char* const kDrawingCommand = "VLIST F:";
 
 TEST_F(TerminalEndToEnd, MessageBoxTakesTheTerminalOverAndGivesItBack) {
     TmuxSession session(80, 25, script(kDrawingCommand), dir_.path());

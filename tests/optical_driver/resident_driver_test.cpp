@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "pc/cpu.h"
 #include "pc/handlers.h"
 #include "pc/optical/optical_driver.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -259,6 +261,120 @@ TEST(ResidentDriverTest, AnImageThatIsNoRegularFileIsRefusedAtOnce) {
         EXPECT_EQ(machine.optical().driveProblem(kLetter), c.problem);
         expectNotReadyEverywhere(*drive);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The first use of a drive says once, on standard error, what the user should know of
+// it: why it is not ready, a blank disc, damage and what is still served. A drive the
+// program never uses says nothing, and a good image needs no word.
+TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
+    auto dataImage = [](const std::string& image, bool damaged) {
+        {
+            OpticalMachine m;
+            m.write({"A.DAT"}, std::string(4000, 'a'), 0, 0x21);
+            m.write({"B.DAT"}, std::string(4000, 'b'), 0, 0x21);
+            std::filesystem::copy_file(m.image(), image);
+        }
+        if (!damaged) return;
+        std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(image) / 4));
+        f << "\x5A\x5A";  // inside the data of the first version
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& image)> prepare;
+        std::string says;  // after "util7d40: optical drive E: IMAGE: "; "" for nothing
+        bool ready;
+    };
+    const Case cases[] = {
+        {.name = "a missing image",
+         .prepare = [](const std::string&) {},
+         .says = "no such file: the drive holds a blank disc, and OPINIT makes the image",
+         .ready = false},
+        {.name = "an image never initialised",
+         .prepare = [](const std::string& image) { volume::Volume::createBlank(image, 0); },
+         .says = "a blank disc: the volume is not initialised (OPINIT initialises it)",
+         .ready = false},
+        {.name = "a directory",
+         .prepare = [](const std::string& image) { std::filesystem::create_directory(image); },
+         .says = "a directory, not an image file; the drive is not ready",
+         .ready = false},
+        {.name = "no volume image",
+         .prepare = [](const std::string& image) { std::ofstream(image) << "just some text\n"; },
+         .says = "not a volume image, or its first record is damaged; the drive is not ready",
+         .ready = false},
+        {.name = "damaged data",
+         .prepare = [&](const std::string& image) { dataImage(image, true); },
+         .says = "the image is damaged: committed data damaged at offset ",
+         .ready = true},
+        {.name = "a good image",
+         .prepare = [&](const std::string& image) { dataImage(image, false); },
+         .says = "",
+         .ready = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const std::string image = (dir.path() / "e.img").string();
+        c.prepare(image);
+        pc::MachineConfig config;
+        config.opticalDrives[kLetter] = {image, 0};
+        pc::Machine& machine = testing_support::bootTestMachine(config);
+        EXPECT_EQ(machine.capturedErr, "") << "said before the drive was used";
+        auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+        ASSERT_NE(drive, nullptr);
+        for (int use = 0; use < 3; ++use) {
+            EXPECT_EQ(drive->list(optical_test::dosPath({})).ok(), c.ready);
+            drive->volumeLabel();
+        }
+        if (c.says.empty()) {
+            EXPECT_EQ(machine.capturedErr, "");
+            continue;
+        }
+        const std::string start = "util7d40: optical drive E: " + image + ": " + c.says;
+        EXPECT_EQ(machine.capturedErr.rfind(start, 0), 0u) << machine.capturedErr;
+        EXPECT_EQ(machine.capturedErr.find('\n'), machine.capturedErr.size() - 1)
+            << "said more than once: " << machine.capturedErr;
+    }
+}
+
+// Damage costs what it touches: the versions that verify are read, nothing is written,
+// and the image stays as it was.
+TEST(ResidentDriverTest, ADamagedImageIsServedReadOnly) {
+    testing_support::TempDir dir;
+    const std::string image = (dir.path() / "e.img").string();
+    {
+        OpticalMachine m;
+        m.write({"GOOD.DAT"}, "intact", 0, 0x21);
+        m.write({"BAD.DAT"}, std::string(4000, 'b'), 0, 0x21);
+        std::filesystem::copy_file(m.image(), image);
+    }
+    std::string bytes = testing_support::readHostFile(image);
+    size_t at = bytes.rfind(std::string(100, 'b'));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x5A;
+    testing_support::writeHostFile(image, bytes);
+
+    pc::MachineConfig config;
+    config.opticalDrives[kLetter] = {image, 0};
+    pc::Machine& machine = testing_support::bootTestMachine(config);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    EXPECT_TRUE(drive->volume().store().readOnly());
+    auto listed = drive->list(optical_test::dosPath({}));
+    ASSERT_TRUE(listed.ok());
+    EXPECT_EQ(listed.value.size(), 2u);
+    auto good = drive->open(optical_test::dosPath({"GOOD.DAT"}), 0);
+    ASSERT_TRUE(good.ok());
+    uint8_t read[16] = {};
+    auto count = good.value->read(read);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), count.value), "intact");
+    EXPECT_NE(drive->create(optical_test::dosPath({"NEW.DAT"}), 0).error, pc::DosError::None);
+    testing_support::bootTestMachine({});  // lets the image go
+    EXPECT_EQ(testing_support::readHostFile(image), bytes);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ dpkg-deb -x "$deb" "$root"
 for file in usr/bin/util7d40 usr/bin/voltool usr/bin/langtool usr/share/man/man1/util7d40.1 \
     usr/share/man/man1/voltool.1 usr/share/man/man1/langtool.1 \
     usr/share/man/man5/util7d40-machine.5 usr/share/util7d40/lang/german.lng \
-    usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md; do
+    usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md \
+    usr/share/doc/util7d40/html/index.html usr/share/doc/util7d40/html/util7d40.1.html \
+    usr/share/doc/util7d40/html/pictures/menu.svg; do
     [ -e "$root/$file" ] || fail "$file missing from the package"
 done
 

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <optional>
 
 #include "support/test_machine.h"
 
@@ -64,6 +65,63 @@ TEST(MachineConfig, DefaultsNeedNoFile) {
     EXPECT_EQ(l.config.dosMinor, 30);
     EXPECT_EQ(l.config.country, 1);
     EXPECT_FALSE(l.config.fixedClock);
+    // An optical drive to work with: E: on an image in the current directory.
+    ASSERT_EQ(l.config.opticalDrives.size(), 1u);
+    EXPECT_EQ(l.config.opticalDrives.at('E').image, (fs::current_path() / "optical.img").string());
+    EXPECT_EQ(l.config.opticalDrives.at('E').capacity, 0u);
+}
+
+// The default optical drive gives way to what a user sets on its letter, and only there.
+TEST(MachineConfig, TheDefaultOpticalDriveGivesWayToASettingOnItsLetter) {
+    testing_support::TempDir dir;
+    const std::string here = dir.path().string();
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<std::string> opticalE;  // the image of E:, none when E: is no optical drive
+        bool hostE;
+        size_t opticalDrives;
+    };
+    const Case cases[] = {
+        {.name = "a host drive on E:",
+         .file = "drive E = " + here + "\n",
+         .opticalE = std::nullopt,
+         .hostE = true,
+         .opticalDrives = 0},
+        {.name = "another image on E:",
+         .file = "optical E = mine.img\n",
+         .opticalE = (dir.path() / "mine.img").string(),
+         .hostE = false,
+         .opticalDrives = 1},
+        {.name = "no optical drive E:",
+         .file = "optical E = none\n",
+         .opticalE = std::nullopt,
+         .hostE = false,
+         .opticalDrives = 0},
+        {.name = "another optical drive beside it",
+         .file = "optical F = f.img\n",
+         .opticalE = (fs::current_path() / "optical.img").string(),
+         .hostE = false,
+         .opticalDrives = 2},
+        {.name = "an optical drive E: removed, then a host drive on E:",
+         .file = "optical E = none\ndrive E = " + here + "\n",
+         .opticalE = std::nullopt,
+         .hostE = true,
+         .opticalDrives = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Environment env;
+        std::ofstream(dir.path() / "m.cfg") << c.file;
+        env.set("UTIL_MACHINE", (dir.path() / "m.cfg").string());
+        Loaded l = load();
+        ASSERT_TRUE(l.ok) << l.error;
+        EXPECT_EQ(l.config.opticalDrives.size(), c.opticalDrives);
+        auto e = l.config.opticalDrives.find('E');
+        EXPECT_EQ(e == l.config.opticalDrives.end() ? std::nullopt : std::optional(e->second.image),
+                  c.opticalE);
+        EXPECT_EQ(l.config.hostDrives.count('E') == 1, c.hostE);
+    }
 }
 
 TEST(MachineConfig, FileSettingsWithPathsRelativeToTheFile) {

@@ -260,9 +260,9 @@ TEST(ImageVolumeTest, ADirectoryOfMoreThan65536FilesIsListedWhole) {
     }
 }
 
-// An image whose committed records fail their checks: the driver answers "not ready"
-// to everything, the listing ends as a failed query does, and the image is unchanged.
-TEST(ImageVolumeTest, AnUnreadableImageEndsTheListingAndLosesNothing) {
+// An image whose committed records fail their checks is served read-only as far as it
+// verifies: the listing shows what came before the damage, and the image is unchanged.
+TEST(ImageVolumeTest, ADamagedImageIsListedAsFarAsItVerifiesAndLosesNothing) {
     VlistMachine m;
     m.prepare("DAMAGED", [](volume::Volume& v) {
         for (const char* name : {"ONE.DAT", "TWO.DAT", "THREE.DAT"})
@@ -281,11 +281,9 @@ TEST(ImageVolumeTest, AnUnreadableImageEndsTheListingAndLosesNothing) {
     for (const char* path : {"E:\\", "E:\\ONE.DAT"}) {
         for (bool countForm : {true, false}) {
             std::string listing = m.list(path, countForm);
-            // No label, nothing matched; the free space is not to be had either.
-            EXPECT_EQ(listing.rfind("\n   Volume in drive E is             \nDirectory of E:\\\n\n"
-                                    "File not found.\n\n       File(s) 0      ",
-                                    0),
-                      0u)
+            EXPECT_EQ(listing.rfind("\n   Volume in drive E is DAMAGED", 0), 0u) << listing;
+            EXPECT_NE(listing.find("ONE      DAT     4000   3/07/85   2:05p   A      1"),
+                      std::string::npos)
                 << listing;
         }
     }

@@ -497,6 +497,44 @@ TEST_F(Voltool, ImageInUseIsRefused) {
     }
 }
 
+// While the utility's drive only reads an image, the tool's reading commands work
+// beside it; a changing one is refused with the reason, and the image is unchanged.
+TEST_F(Voltool, ReadersShareAnImageWithADriveThatReads) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "shared"), "\\A"}).code, kOk);
+    auto drive = volume::openSharedFileStorage(img);
+    ASSERT_TRUE(drive);
+    std::string before = slurp(img);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;  // in standard error
+    };
+    const Case cases[] = {
+        {.args = {"list", img}, .code = kOk, .says = ""},
+        {.args = {"check", img}, .code = kOk, .says = ""},
+        {.args = {"get", img, "\\A", "-"}, .code = kOk, .says = ""},
+        {.args = {"put", img, host("b", "more"), "\\B"},
+         .code = kIo,
+         .says = "the image is in use by another program"},
+        {.args = {"mkdir", img, "\\D"}, .code = kIo, .says = "in use"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Outcome r = tool(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (*c.says) {
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+        if (c.args[0] == "get") {
+            EXPECT_EQ(r.out, "shared");
+        }
+    }
+    EXPECT_EQ(slurp(img), before);
+    drive.reset();
+    EXPECT_EQ(tool({"put", img, host("b", "more"), "\\B"}).code, kOk) << "once the drive is gone";
+}
+
 TEST_F(Voltool, HostFilesThatAreNoImagesAreRefusedAtOnce) {
     // A FIFO must not hang any command; each kind is named, never a stale errno text.
     std::string fifo = (dir.path() / "fifo.img").string();

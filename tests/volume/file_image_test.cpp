@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -64,6 +66,88 @@ TEST_F(FileImage, CreateNeverOverwritesAndLeavesNoTemporaryFile) {
     mount();
     EXPECT_FALSE(vol->initialised());
     EXPECT_EQ(vol->capacity(), uint64_t{1} << 22);
+}
+
+// Who may open an image while another program has it: readers share it, and a drive
+// (shared until its first change) reads beside them; a change needs the image alone,
+// and whoever is refused hears why.
+TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
+    enum class Opener { Reader, Writer, Drive };
+    auto open = [&](Opener how, std::string* why = nullptr) {
+        switch (how) {
+            case Opener::Reader:
+                return volume::openFileStorage(image, false, true, why);
+            case Opener::Writer:
+                return volume::openFileStorage(image, false, false, why);
+            case Opener::Drive:
+                break;
+        }
+        return volume::openSharedFileStorage(image, why);
+    };
+    struct Case {
+        const char* name;
+        Opener holder, second;
+        bool opens;  // the second opens beside the holder
+    };
+    const Case cases[] = {
+        {.name = "a drive beside a reader",
+         .holder = Opener::Reader,
+         .second = Opener::Drive,
+         .opens = true},
+        {.name = "a reader beside a drive",
+         .holder = Opener::Drive,
+         .second = Opener::Reader,
+         .opens = true},
+        {.name = "two drives", .holder = Opener::Drive, .second = Opener::Drive, .opens = true},
+        {.name = "a drive while a writer writes",
+         .holder = Opener::Writer,
+         .second = Opener::Drive,
+         .opens = false},
+        {.name = "a writer while a drive reads",
+         .holder = Opener::Drive,
+         .second = Opener::Writer,
+         .opens = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = open(c.holder);
+        ASSERT_TRUE(holder);
+        std::string why;
+        auto second = open(c.second, &why);
+        EXPECT_EQ(second != nullptr, c.opens);
+        if (!second) {
+            EXPECT_EQ(errno, EWOULDBLOCK);
+            EXPECT_EQ(why, "the image is in use by another program");
+            continue;
+        }
+        if (c.second != Opener::Drive) continue;
+        // The drive's change waits for nobody: it fails, says why, and writes nothing.
+        std::string before = fileBytes(image);
+        Error e;
+        auto drive = volume::Volume::mount(std::move(second), 0, e);
+        ASSERT_TRUE(drive);
+        EXPECT_EQ(drive->initialise("LATE", 0, 0), Error::Failed);
+        EXPECT_NE(drive->report().find("the image is in use by another program"), std::string::npos)
+            << drive->report();
+        EXPECT_EQ(fileBytes(image), before);
+        // The refused change has not cost the drive its shared lock.
+        holder.reset();
+        EXPECT_FALSE(open(Opener::Writer)) << "a writer got in beside the drive";
+    }
+}
+
+TEST_F(FileImage, ADriveHoldsTheImageAloneFromItsFirstChange) {
+    Error e;
+    auto drive = volume::Volume::mount(volume::openSharedFileStorage(image), 0, e);
+    ASSERT_TRUE(drive);
+    EXPECT_TRUE(volume::openFileStorage(image, false, true)) << "a reader while it reads";
+    ASSERT_EQ(drive->initialise("MINE", 0, 0), Error::None);
+    std::string why;
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why)) << "a reader while it writes";
+    EXPECT_EQ(why, "the image is in use by another program");
+    ASSERT_EQ(drive->makeDirectory({"D"}, 0, 0), Error::None);
+    drive.reset();
+    EXPECT_TRUE(volume::openFileStorage(image, false, false)) << "let go at the end";
 }
 
 TEST_F(FileImage, OneWriterAtATime) {
@@ -149,6 +233,8 @@ TEST_F(FileImage, HostFileThatCannotGrow) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldSignal);
     EXPECT_EQ(written, Error::Failed);
+    // The report keeps the system's reason.
+    EXPECT_NE(vol->report().find(std::strerror(EFBIG)), std::string::npos) << vol->report();
     EXPECT_EQ(std::filesystem::file_size(image), size + 1000) << "a half record reached the file";
     EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
     mount();

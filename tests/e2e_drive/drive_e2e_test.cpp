@@ -1,0 +1,162 @@
+// The optical drive as a new user meets it at the shell: the built programs in a real
+// terminal (tmux on a private socket) and from the shell, in a directory of their own.
+// The default drive E: on ./optical.img, the one line that says why a drive is not
+// ready, and readers that share an image while the utility lists it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "e2e_terminal/tmux_session.h"
+#include "support/host_files.h"
+#include "support/test_machine.h"
+#include "volume/volume.h"
+
+namespace {
+
+using e2e::kProgram;
+using e2e::kVoltool;
+using e2e::TmuxSession;
+using testing_support::CommandOutcome;
+using testing_support::readHostFile;
+using testing_support::runCommandIn;
+
+// A new user's shell: no setting of the emulated PC in the environment.
+const std::string kNoSettings = "unset $(env | sed -n 's/^\\(UTIL_[A-Za-z0-9_]*\\)=.*/\\1/p'); ";
+
+class DriveEndToEnd : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!e2e::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    }
+    // The program from the shell in the test's directory, no settings but `settings`.
+    CommandOutcome program(const std::string& arguments, const std::string& settings = "") {
+        return runCommandIn(
+            dir_.path(),
+            {"sh", "-c", kNoSettings + settings + " " + e2e::quoted(kProgram) + " " + arguments});
+    }
+    CommandOutcome voltool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> words{kVoltool};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return runCommandIn(dir_.path(), words);
+    }
+    std::string path(const char* name) { return (dir_.path() / name).string(); }
+
+    testing_support::TempDir dir_;
+};
+
+// With nothing configured, E: is ./optical.img: a blank disc that a listing leaves
+// alone and says so once, and that OPINIT writes.
+TEST_F(DriveEndToEnd, TheDefaultDriveIsABlankDiscThatOpinitWrites) {
+    CommandOutcome listed = program("VLIST 'E:\\'");
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_EQ(listed.out.rfind("\n   Volume in drive E is             \nDirectory of E:\\\n", 0),
+              0u)
+        << listed.out;
+    EXPECT_EQ(listed.err, "util7d40: optical drive E: " + path("optical.img") +
+                              ": no such file: the drive holds a blank disc, and OPINIT makes "
+                              "the image\n");
+    EXPECT_FALSE(std::filesystem::exists(path("optical.img"))) << "looking made the image";
+
+    TmuxSession session(80, 25,
+                        kNoSettings + "LANG=C.UTF-8 " + e2e::quoted(kProgram) +
+                            " OPINIT E: /V mydisc 2>err; echo $? > rc.tmp; mv rc.tmp rc; sleep 60",
+                        dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Initializing...")) << session.screen();
+    session.sendKeys("x");
+    EXPECT_EQ(e2e::exitCodeIn(dir_.path()), "0");
+    ASSERT_TRUE(std::filesystem::exists(path("optical.img")));
+
+    CommandOutcome after = program("VLIST 'E:\\'");
+    EXPECT_EQ(after.out.rfind("\n   Volume in drive E is MYDISC", 0), 0u) << after.out;
+    EXPECT_EQ(after.err, "");
+    EXPECT_NE(voltool({"list", "optical.img"}).out.find("Volume MYDISC"), std::string::npos);
+}
+
+// Each reason a drive is not ready, in one line on standard error; the program's own
+// output is what it always was.
+TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "HELD"}).code, 0);
+    std::filesystem::create_directory(path("dir.img"));
+    const std::string notFound = "File not found.\n";
+    struct Case {
+        const char* name;
+        std::string image;
+        std::string says;
+    };
+    auto held = volume::openFileStorage(path("e.img"), false, false);  // a writer at work
+    ASSERT_TRUE(held);
+    const Case cases[] = {
+        {.name = "in use",
+         .image = "e.img",
+         .says = "the image is in use by another program; the drive is not ready"},
+        {.name = "a directory",
+         .image = "dir.img",
+         .says = "a directory, not an image file; the drive is not ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandOutcome r = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=" + c.image);
+        // Said once, though the listing asks the drive many times; the listing is the
+        // one a drive that is not ready always gave.
+        EXPECT_EQ(r.err,
+                  "util7d40: optical drive E: " + path(c.image.c_str()) + ": " + c.says + "\n");
+        EXPECT_NE(r.out.find(notFound), std::string::npos) << r.out;
+        EXPECT_EQ(r.code, 0);
+    }
+}
+
+// While the utility lists an image and waits at a full screen, others read it too; a
+// writer is told the image is in use and changes nothing; once the listing ends the
+// writer gets in.
+TEST_F(DriveEndToEnd, ReadersShareAnImageWhileTheUtilityLists) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "SHARED"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "text\n");
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(
+            voltool({"put", "e.img", "host.txt", "\\F" + std::to_string(10 + i) + ".TXT"}).code, 0);
+    testing_support::writeHostFile(path("machine.cfg"),
+                                   "drive C = .\noptical E = e.img\ntext-rows = 8\n");
+    const std::string before = readHostFile(path("e.img"));
+
+    TmuxSession session(80, 8,
+                        kNoSettings + "UTIL_MACHINE=machine.cfg LANG=C.UTF-8 " +
+                            e2e::quoted(kProgram) +
+                            " VLIST 'E:\\' /P 2>err; echo $? > rc.tmp; mv rc.tmp rc; sleep 60",
+                        dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+
+    EXPECT_EQ(voltool({"check", "e.img"}).code, 0);
+    CommandOutcome list = voltool({"list", "e.img"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_NE(list.out.find("F21.TXT"), std::string::npos);
+    EXPECT_EQ(voltool({"get", "e.img", "\\F10.TXT", "-"}).out, "text\n");
+    CommandOutcome second = program("VLIST 'E:\\'", "UTIL_MACHINE=machine.cfg");
+    EXPECT_EQ(second.err, "");
+    EXPECT_NE(second.out.find("File(s) 12"), std::string::npos) << second.out;
+
+    CommandOutcome put = voltool({"put", "e.img", "host.txt", "\\NEW.TXT"});
+    EXPECT_EQ(put.code, 5);
+    EXPECT_NE(put.err.find("the image is in use by another program"), std::string::npos) << put.err;
+    CommandOutcome promote =
+        program("PROMOTE 'E:\\F10.TXT' 'E:\\NEW.TXT' </dev/null", "UTIL_MACHINE=machine.cfg");
+    EXPECT_NE(promote.err.find("util7d40: optical drive E: " + path("e.img") +
+                               ": write to the image failed: the image is in use by another "
+                               "program"),
+              std::string::npos)
+        << promote.err;
+    EXPECT_EQ(readHostFile(path("e.img")), before) << "a writer changed an image being read";
+
+    for (int page = 0; page < 4 && !std::filesystem::exists(dir_.path() / "rc"); ++page) {
+        session.sendKeys("x");
+        session.waitForScreen("File(s) 12", 2);
+    }
+    EXPECT_EQ(e2e::exitCodeIn(dir_.path()), "0");
+    EXPECT_EQ(readHostFile(path("err")), "");
+    EXPECT_EQ(voltool({"put", "e.img", "host.txt", "\\NEW.TXT"}).code, 0)
+        << "the listing let the image go";
+}
+
+}  // namespace
