@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
+#include "platform/print_to.h"
 #include "platform/registers.h"
 
 namespace platform {
@@ -103,7 +104,9 @@ void putOut(const char* text, unsigned length) {
     b.used = static_cast<uint16_t>(b.used + length);
 }
 
-int vprint(int handle, const char* format, va_list arguments) {
+}  // namespace
+
+int printTo(int handle, const char* format, va_list arguments) {
     va_list copy;
     va_copy(copy, arguments);
     char small[256];
@@ -124,8 +127,6 @@ int vprint(int handle, const char* format, va_list arguments) {
     return length;
 }
 
-}  // namespace
-
 void flushOut() {
     OutBuffer& b = dosRecord<OutBuffer>();
     if (b.used == 0 || b.flushing) return;
@@ -134,22 +135,6 @@ void flushOut() {
     b.used = 0;
     writeHandle(1, b.bytes, used);
     b.flushing = 0;
-}
-
-int printOut(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = vprint(1, format, arguments);
-    va_end(arguments);
-    return n;
-}
-
-int printErr(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = vprint(2, format, arguments);
-    va_end(arguments);
-    return n;
 }
 
 void writeOut(const char* text, unsigned length) {

@@ -1,8 +1,10 @@
 // The run-time facilities built on DOS services alone, the same in the host and the DOS
-// executable: buffered streams over handles, and the calendar clock.
+// executable: buffered streams over handles, the calendar clock, and formatted printing
+// over each build's printTo.
 #include <cstring>
 
 #include "platform/data_segment.h"
+#include "platform/print_to.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
 
@@ -150,6 +152,22 @@ LocalTime localTime() {
     t.minute = time.cl();
     t.second = time.dh();
     return t;
+}
+
+int printOut(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int n = printTo(1, format, arguments);
+    va_end(arguments);
+    return n;
+}
+
+int printErr(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    int n = printTo(2, format, arguments);
+    va_end(arguments);
+    return n;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/far_memory.h"
+#include "platform/print_to.h"
 #include "platform/registers.h"
 
 extern "C" char __bss_end[], __heap_end[];
@@ -160,6 +161,8 @@ void formatInto(Sink& sink, const char* format, va_list arguments) {
     }
 }
 
+}  // namespace
+
 int printTo(int handle, const char* format, va_list arguments) {
     char buffer[128];
     Sink sink{buffer, sizeof buffer, 0, 0, handle};
@@ -167,6 +170,8 @@ int printTo(int handle, const char* format, va_list arguments) {
     flush(sink);
     return static_cast<int>(sink.total);
 }
+
+namespace {
 
 void writeText(int handle, const char* text, unsigned length) {
     char buffer[128];
@@ -176,22 +181,6 @@ void writeText(int handle, const char* text, unsigned length) {
 }
 
 }  // namespace
-
-int printOut(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = printTo(1, format, arguments);
-    va_end(arguments);
-    return n;
-}
-
-int printErr(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    int n = printTo(2, format, arguments);
-    va_end(arguments);
-    return n;
-}
 
 void writeOut(const char* text, unsigned length) {
     writeText(1, text, length);
