@@ -211,19 +211,6 @@ int writeHandle(int handle, const void* buffer, unsigned bytes) {
     return static_cast<int>(done);
 }
 
-long seekHandle(int handle, long offset, int whence) {
-    auto o = static_cast<uint32_t>(offset);
-    Registers r = dos(makeWord(0x42, static_cast<uint8_t>(whence)), static_cast<uint16_t>(handle),
-                      static_cast<uint16_t>(o >> 16), static_cast<uint16_t>(o));
-    if (r.carry) return -1;
-    return static_cast<long>((uint32_t{r.dx} << 16) | r.ax);
-}
-
-int closeHandle(int handle) {
-    Registers r = dos(0x3E00, static_cast<uint16_t>(handle));
-    return r.carry ? -1 : 0;
-}
-
 void* heapAllocate(unsigned bytes) {
     return pc::machine().arena().allocate(bytes);
 }

@@ -1,6 +1,6 @@
 // The run-time facilities built on DOS services alone, the same in the host and the DOS
-// executable: buffered streams over handles, the calendar clock, and formatted printing
-// over each build's printTo.
+// executable: buffered streams over handles, seeking and closing, the calendar clock, and
+// formatted printing over each build's printTo.
 #include <cstring>
 
 #include "platform/data_segment.h"
@@ -14,9 +14,9 @@ namespace {
 
 constexpr unsigned kStreamBufferBytes = 512;
 
-Registers dos(uint16_t ax) {
+Registers dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     Registers in, out;
-    in.ax = ax;
+    in.ax = ax, in.bx = bx, in.cx = cx, in.dx = dx;
     callInterrupt(0x21, in, out);
     return out;
 }
@@ -152,6 +152,19 @@ LocalTime localTime() {
     t.minute = time.cl();
     t.second = time.dh();
     return t;
+}
+
+long seekHandle(int handle, long offset, int whence) {
+    auto o = static_cast<uint32_t>(offset);
+    Registers r = dos(makeWord(0x42, static_cast<uint8_t>(whence)), static_cast<uint16_t>(handle),
+                      static_cast<uint16_t>(o >> 16), static_cast<uint16_t>(o));
+    if (r.carry) return -1;
+    return static_cast<long>((uint32_t{r.dx} << 16) | r.ax);
+}
+
+int closeHandle(int handle) {
+    Registers r = dos(0x3E00, static_cast<uint16_t>(handle));
+    return r.carry ? -1 : 0;
 }
 
 int printOut(const char* format, ...) {

@@ -222,18 +222,6 @@ int writeHandle(int handle, const void* buffer, unsigned bytes) {
     return r.carry ? -1 : r.ax;
 }
 
-long seekHandle(int handle, long offset, int whence) {
-    auto o = static_cast<uint32_t>(offset);
-    Registers r = dos(makeWord(0x42, static_cast<uint8_t>(whence)), static_cast<uint16_t>(handle),
-                      static_cast<uint16_t>(o >> 16), static_cast<uint16_t>(o));
-    if (r.carry) return -1;
-    return static_cast<long>((uint32_t{r.dx} << 16) | r.ax);
-}
-
-int closeHandle(int handle) {
-    return dos(0x3E00, static_cast<uint16_t>(handle)).carry ? -1 : 0;
-}
-
 // The heap: blocks laid end to end from the BSS's end to the stack's share, each after
 // a header giving its size and whether it is taken. First fit; free neighbours merge
 // when a request passes over them.
