@@ -31,7 +31,9 @@ constexpr Command kCommands[] = {
     {"erase", 2, 3, voltool::eraseCommand,
      "erase IMAGE \\PATH [--all]    eradicate the newest (or every) version"},
     {"list", 1, 2, voltool::listCommand, "list IMAGE [\\PATH]           directories and versions"},
-    {"check", 1, 1, voltool::checkCommand, "check IMAGE                  verify every record"},
+    {"check", 1, 2, voltool::checkCommand,
+     "check IMAGE [--quick]        verify every record and byte (--quick: what a mount "
+     "verifies)"},
 };
 
 void usage(std::ostream& out) {

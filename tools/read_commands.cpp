@@ -141,10 +141,17 @@ int listCommand(const Args& args) {
 
 int checkCommand(const Args& args) {
     const std::string& image = args[0];
+    if (args.size() == 2 && args[1] != "--quick") {
+        complain("check: unknown option " + args[1]);
+        return kUsage;
+    }
+    // --quick trusts the data payloads inside the chain, as a mount does; they are
+    // verified when read.
+    auto data = args.size() == 2 ? volume::DataPayloads::Skip : volume::DataPayloads::Verify;
     int exitCode = kOk;
     auto storage = openImage(image, true, exitCode);
     if (!storage) return exitCode;
-    volume::CheckReport r = volume::checkImage(*storage);
+    volume::CheckReport r = volume::checkImage(*storage, data);
     std::string at = ": offset " + std::to_string(r.faultOffset) + ": ";
     switch (r.state) {
         case volume::ImageState::IoError:

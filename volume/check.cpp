@@ -13,9 +13,9 @@ void corrupt(CheckReport& report, uint64_t offset, const std::string& why) {
 
 }  // namespace
 
-CheckReport checkImage(Storage& storage) {
+CheckReport checkImage(Storage& storage, DataPayloads data) {
     CheckReport report;
-    Replay replay = replayImage(storage);
+    Replay replay = replayImage(storage, data);
     report.state = replay.state;
     report.faultOffset = replay.faultOffset;
     report.faultReason = replay.faultReason;

@@ -26,6 +26,8 @@ struct CheckReport {
     uint64_t directories = 0, files = 0, versions = 0, incomplete = 0, shared = 0, erased = 0;
 };
 
-CheckReport checkImage(Storage& storage);
+// `data` Skip checks what a mount checks: every record the index is built from and the
+// unfinished tail, trusting the data payloads inside the chain.
+CheckReport checkImage(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
 }  // namespace volume

@@ -116,17 +116,18 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
 }
 
 std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
-                                   bool zero) {
+                                   bool zero, bool checked) {
     if (owner == 0 || owner >= versions.size()) return "data of an unknown version";
     VersionNode& v = versions[owner];
     if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
     if (v.cut) return "data of a version cut off by damage";
     if (uint64_t{v.size} + length > UINT32_MAX) return "version larger than 4 GiB";
-    Extent x{v.size, record + kHeaderSize, length, verified, zero};
+    Extent x{v.size, record + kHeaderSize, length, verified, zero, checked};
     if (v.extents == 0) {
         v.setWhere(x.payload);
         v.verified = verified;
         v.zero = zero;
+        v.checked = checked;
         v.extents = 1;
     } else {
         if (v.extents == 1) {
@@ -166,7 +167,7 @@ size_t VolumeIndex::extentCount(uint32_t owner) const {
 Extent VolumeIndex::extent(uint32_t owner, size_t i) const {
     const VersionNode& v = versions[owner];
     if (v.extents == kSeveralExtents) return several_[v.where()][i];
-    return Extent{0, v.where(), v.size, v.verified, v.zero};
+    return Extent{0, v.where(), v.size, v.verified, v.zero, v.checked};
 }
 
 size_t VolumeIndex::extentHolding(uint32_t owner, uint64_t offset) const {
@@ -178,12 +179,23 @@ size_t VolumeIndex::extentHolding(uint32_t owner, uint64_t offset) const {
     return static_cast<size_t>(it - all.begin()) - 1;
 }
 
+void VolumeIndex::checkedExtent(uint32_t owner, size_t i, bool verified, bool zero) {
+    VersionNode& v = versions[owner];
+    if (v.extents == kSeveralExtents) {
+        Extent& x = several_[v.where()][i];
+        x.checked = true, x.verified = verified, x.zero = zero;
+    } else {
+        v.checked = true, v.verified = verified, v.zero = zero;
+    }
+}
+
 void VolumeIndex::extentsWiped(uint32_t owner) {
     VersionNode& v = versions[owner];
     v.verified = false;
     v.zero = true;
+    v.checked = true;
     if (v.extents == kSeveralExtents)
-        for (Extent& x : several_[v.where()]) x.verified = false, x.zero = true;
+        for (Extent& x : several_[v.where()]) x.verified = false, x.zero = true, x.checked = true;
 }
 
 void VolumeIndex::dropLastExtent(uint32_t owner) {

@@ -22,6 +22,7 @@ struct Extent {
     uint32_t length = 0;
     bool verified = true;  // false: the checksum failed (erased data, or damage)
     bool zero = false;     // the payload is all zeros
+    bool checked = true;   // false: skipped at mount; its checksum is verified when read
 };
 
 // 36 bytes a version, and no allocation of its own, so that a volume of a million
@@ -50,6 +51,7 @@ struct VersionNode {
     bool cut : 1 = false;         // records may be lost after its last data: it takes no more
     bool verified : 1 = true;     // of the one extent
     bool zero : 1 = false;        // of the one extent
+    bool checked : 1 = true;      // of the one extent
 };
 constexpr uint8_t kSeveralExtents = 2;
 
@@ -85,8 +87,10 @@ class VolumeIndex {
     std::string apply(const DirectoryRecord& r);
     std::string apply(const FileRecord& r);
     std::string apply(const VersionRecord& r);
+    // `checked` false: the payload was not read, so `verified` and `zero` are not known
+    // yet (settled by checkedExtent when the bytes are read).
     std::string applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
-                          bool zero = false);
+                          bool zero = false, bool checked = true);
     std::string apply(const CommitRecord& r);
     // `freed` receives the owners whose data no live version uses any more.
     std::string apply(const EraseRecord& r, uint64_t sequence, std::vector<uint32_t>& freed);
@@ -97,6 +101,9 @@ class VolumeIndex {
     Extent extent(uint32_t owner, size_t i) const;
     // The extent holding byte `offset` (< size) of the owner's bytes.
     size_t extentHolding(uint32_t owner, uint64_t offset) const;
+    // What reading extent `i` of `owner` found: its checksum right, or not (and whether
+    // the payload is all zeros).
+    void checkedExtent(uint32_t owner, size_t i, bool verified, bool zero);
     // Every extent of `owner` zero-filled: they no longer verify, and hold zeros.
     void extentsWiped(uint32_t owner);
     // Drops the last extent of `owner` (a torn data record at the tail).

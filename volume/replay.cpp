@@ -79,7 +79,7 @@ class Damage {
 
 }  // namespace
 
-Replay replayImage(Storage& storage) {
+Replay replayImage(Storage& storage, DataPayloads data) {
     Replay out;
     out.imageSize = storage.size();
     if (out.imageSize == 0) {
@@ -87,8 +87,16 @@ Replay replayImage(Storage& storage) {
         out.faultReason = "empty file";
         return out;
     }
-    RecordScanner scanner(storage);
+    RecordScanner scanner(storage, data);
     std::vector<Unverified> unverified;
+    // Data records skipped since the last record of any other kind: the unfinished
+    // append, if the image ends here.
+    struct Skipped {
+        uint64_t offset;
+        uint32_t owner;
+        size_t extent;
+    };
+    std::vector<Skipped> tail;
     Damage damage;
     uint64_t lastRecordOffset = 0;
     auto fatal = [&](ImageState state, uint64_t offset, std::string reason) {
@@ -138,6 +146,7 @@ Replay replayImage(Storage& storage) {
             // Records may be lost in between: a version being written then may have lost
             // bytes, so it takes no more and stays incomplete with what came before.
             uint64_t due = scanner.nextSequence();
+            tail.clear();
             scanner.resume(later);
             out.index.recordsLost(
                 std::min<uint64_t>(scanner.nextSequence() - due, (later - at) / kHeaderSize + 1));
@@ -177,9 +186,12 @@ Replay replayImage(Storage& storage) {
                 break;
             case RecordType::Data:
                 why = out.index.applyData(rec.header.owner, rec.offset, rec.header.payloadLength,
-                                          rec.payloadOk, rec.payloadZero);
+                                          rec.payloadOk, rec.payloadZero, rec.payloadRead);
                 if (why.empty() && !rec.payloadOk)
                     unverified.push_back({rec.offset, rec.header.owner, rec.payloadZero});
+                if (why.empty() && !rec.payloadRead)
+                    tail.push_back({rec.offset, rec.header.owner,
+                                    out.index.extentCount(rec.header.owner) - 1});
                 break;
             case RecordType::Erase: {
                 EraseRecord r;
@@ -189,6 +201,7 @@ Replay replayImage(Storage& storage) {
                 break;
             }
         }
+        if (rec.header.type != static_cast<uint16_t>(RecordType::Data)) tail.clear();
         if (!why.empty()) {
             if (rec.offset == 0) {
                 fatal(ImageState::NotImage, 0, why);
@@ -206,6 +219,18 @@ Replay replayImage(Storage& storage) {
         out.validEnd = scanner.cursor();
         out.nextSequence = scanner.nextSequence();
     }
+    // The unfinished append's data is verified like the rest of the tail: a torn record
+    // there is cut, not trusted.
+    for (const Skipped& t : tail) {
+        bool ok = false, zero = false;
+        if (!scanner.verifyPayload(t.offset, ok, zero)) {
+            fatal(ImageState::IoError, t.offset, "read error");
+            return out;
+        }
+        out.index.checkedExtent(t.owner, t.extent, ok, zero);
+        if (!ok) unverified.push_back({t.offset, t.owner, zero});
+    }
+    out.bytesRead = scanner.bytesRead();
     // A data record whose checksum failed is fine when an erasure freed its data (the
     // zero fill, perhaps half done); at the very end of the chain it is a torn append;
     // anywhere else it is damage, and only the versions using it lose those bytes.
@@ -224,7 +249,13 @@ Replay replayImage(Storage& storage) {
             damage.add(u.offset, "data record payload checksum mismatch");
         }
     }
-    // Data no live version uses, its erasure recorded as done, must be zeros.
+    // Data no live version uses, its erasure recorded as done, must be zeros. A walk that
+    // skipped the data trusts the wiped record, which is written only after the zero fill
+    // was synced.
+    if (data == DataPayloads::Skip) {
+        damage.report(out);
+        return out;
+    }
     std::unordered_set<uint32_t> pending;
     for (const auto& [sequence, owners] : out.index.pendingWipes)
         pending.insert(owners.begin(), owners.end());

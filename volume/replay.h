@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "volume/index.h"
+#include "volume/scan.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -46,10 +47,14 @@ struct Replay {
     uint64_t nextSequence = 0;  // sequence number of the next record appended
     uint64_t imageSize = 0;
     uint64_t records = 0;
+    uint64_t bytesRead = 0;  // of the image, to build the index
 };
 
 constexpr size_t kMaxFaults = 100;
 
-Replay replayImage(Storage& storage);
+// `data` Skip: data payloads inside the chain are trusted to their header's length and
+// checksum, to be verified when read; the data records of the unfinished append at the
+// tail are verified all the same, since a torn append must be cut before the next write.
+Replay replayImage(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
 }  // namespace volume

@@ -9,15 +9,20 @@
 namespace volume {
 namespace {
 constexpr size_t kReadChunk = 1u << 20;
-}
+// The first read after a skipped payload: a page holds the next header and, between the
+// data records of large files, the few small records between them.
+constexpr size_t kProbe = 4096;
+}  // namespace
 
 // Every candidate of a search costs a read and a checksum of up to 1 MiB: bytes made of
 // record-like headers would make that quadratic. Past a budget in proportion to the
 // image the answer is Undecided, which is never taken for a torn tail.
-RecordScanner::RecordScanner(Storage& storage)
+RecordScanner::RecordScanner(Storage& storage, DataPayloads data)
     : storage_(storage),
+      data_(data),
       size_(storage.size()),
-      searchBudget_(2 * size_ + 2 * uint64_t{kMaxPayload}) {}
+      searchBudget_(2 * size_ + 2 * uint64_t{kMaxPayload}),
+      readAhead_(kProbe) {}
 
 namespace {
 bool allZero(std::span<const uint8_t> bytes) {
@@ -28,11 +33,13 @@ bool allZero(std::span<const uint8_t> bytes) {
 
 bool RecordScanner::fill(uint64_t offset, size_t n) {
     if (offset >= bufferStart_ && offset + n <= bufferStart_ + bufferLength_) return true;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kReadChunk), size_ - offset));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, readAhead_), size_ - offset));
+    readAhead_ = std::min(readAhead_ * 2, kReadChunk);
     if (buffer_.size() < want) buffer_.resize(want);
     bufferStart_ = offset;
     bufferLength_ = 0;
     if (!storage_.read(offset, {buffer_.data(), want})) return false;
+    bytesRead_ += want;
     bufferLength_ = want;
     return true;
 }
@@ -66,6 +73,19 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
         return Step::Break;
     }
     uint64_t payloadAt = cursor_ + kHeaderSize;
+    if (data_ == DataPayloads::Skip && header.type == static_cast<uint16_t>(RecordType::Data) &&
+        cursor_ != 0) {
+        record.offset = cursor_;
+        record.header = header;
+        record.payload = {};
+        record.payloadOk = true;
+        record.payloadZero = false;
+        record.payloadRead = false;
+        cursor_ = payloadAt + header.payloadLength;
+        if (cursor_ > bufferStart_ + bufferLength_) readAhead_ = kProbe;
+        ++sequence_;
+        return Step::Record;
+    }
     if (!fill(payloadAt, header.payloadLength)) return Step::IoError;
     std::span<const uint8_t> payload{at(payloadAt), header.payloadLength};
     bool ok = maskCrc(crc32c(0, payload)) == header.payloadCrc;
@@ -86,6 +106,7 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     record.payload = payload;
     record.payloadOk = ok;
     record.payloadZero = header.type == static_cast<uint16_t>(RecordType::Data) && allZero(payload);
+    record.payloadRead = true;
     cursor_ = payloadAt + header.payloadLength;
     ++sequence_;
     return Step::Record;
@@ -121,6 +142,7 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
             searchBudget_ -= h.payloadLength;
             candidate_.resize(h.payloadLength);
             if (!storage_.read(candidate + kHeaderSize, candidate_)) return Search::IoError;
+            bytesRead_ += candidate_.size();
             if (maskCrc(crc32c(0, candidate_)) == h.payloadCrc) {
                 found = candidate;
                 return Search::Found;
@@ -129,6 +151,22 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
         pos += i;
     }
     return Search::NotFound;
+}
+
+bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
+    RecordHeader h;
+    uint8_t head[kHeaderSize];
+    if (!storage_.read(offset, head)) return false;
+    ok = decodeHeader(head, tag_, h) == HeaderFault::None &&
+         h.payloadLength <= size_ - offset - kHeaderSize;
+    zero = false;
+    if (!ok) return true;
+    candidate_.resize(h.payloadLength);
+    if (!storage_.read(offset + kHeaderSize, candidate_)) return false;
+    bytesRead_ += kHeaderSize + candidate_.size();
+    ok = maskCrc(crc32c(0, candidate_)) == h.payloadCrc;
+    zero = allZero(candidate_);
+    return true;
 }
 
 void RecordScanner::resume(uint64_t offset) {

@@ -13,21 +13,27 @@
 
 namespace volume {
 
+// What a walk of the chain reads of a data record's payload: all of it, checksummed (the
+// check), or nothing, skipped by the header's length (the mount: it needs the records the
+// index is built from, and a read verifies the data bytes it reaches).
+enum class DataPayloads { Verify, Skip };
+
 struct ScannedRecord {
     uint64_t offset = 0;  // of the header
     RecordHeader header;
     // The payload, valid until the next call; for a Data record whose checksum failed it
-    // must not be used (see payloadOk).
+    // must not be used (see payloadOk), and a skipped one is empty.
     std::span<const uint8_t> payload;
     bool payloadOk = true;     // only a Data record is handed out with a bad payload
     bool payloadZero = false;  // a Data record's payload is all zeros (erased data is)
+    bool payloadRead = true;   // false: a Data record's payload was skipped, not verified
 };
 
 class RecordScanner {
   public:
     enum class Step { Record, End, Break, IoError };
 
-    explicit RecordScanner(Storage& storage);
+    explicit RecordScanner(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
     // The next record of the chain; Break when the bytes at the cursor are not one
     // (breakReason says why), End at the exact end of the image.
@@ -49,12 +55,19 @@ class RecordScanner {
     // Goes on with the chain at `offset`, a record findLaterRecord found.
     void resume(uint64_t offset);
 
+    // Reads and checksums the payload of the data record whose header is at `offset` (one
+    // the walk skipped); false on a read error.
+    bool verifyPayload(uint64_t offset, bool& ok, bool& zero);
+    // Bytes read from the storage so far.
+    uint64_t bytesRead() const { return bytesRead_; }
+
   private:
     // Makes [offset, offset + n) available in the buffer; false on a read error.
     bool fill(uint64_t offset, size_t n);
     const uint8_t* at(uint64_t offset) const { return buffer_.data() + (offset - bufferStart_); }
 
     Storage& storage_;
+    DataPayloads data_;
     uint64_t size_;
     uint64_t cursor_ = 0;
     uint64_t sequence_ = 0;
@@ -65,6 +78,11 @@ class RecordScanner {
     size_t bufferLength_ = 0;
     std::vector<uint8_t> candidate_;  // a payload findLaterRecord verifies
     uint64_t searchBudget_;           // payload bytes findLaterRecord may still verify
+    // How much the next read of the buffer takes: small right after a skipped payload,
+    // since a data record's header is often all there is before the next skip, doubling
+    // while records follow each other closely.
+    size_t readAhead_;
+    uint64_t bytesRead_ = 0;
 };
 
 }  // namespace volume

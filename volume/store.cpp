@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "volume/crc32c.h"
 #include "volume/names.h"
 
 namespace volume {
@@ -362,14 +363,37 @@ Error ImageVolume::read(const Path& file, uint16_t number, uint64_t offset, std:
     for (size_t i = index_.extentHolding(v.owner, offset), n = index_.extentCount(v.owner);
          pos < end && i < n; ++i) {
         Extent x = index_.extent(v.owner, i);
+        if (!x.checked)
+            if (Error e = verifyExtent(v.owner, i, x); e != Error::None) return e;
         if (!x.verified) return Error::Corrupt;
         uint64_t within = pos - x.start;
         uint64_t length = std::min<uint64_t>(x.length - within, end - pos);
-        if (!storage_->read(x.payload + within, into.subspan(pos - offset, length)))
+        std::span<uint8_t> to = into.subspan(pos - offset, length);
+        if (verifiedPayload_ == x.payload && verifiedRecord_.size() == kHeaderSize + x.length)
+            std::memcpy(to.data(), verifiedRecord_.data() + kHeaderSize + within, length);
+        else if (!storage_->read(x.payload + within, to))
             return fail("read from the image failed");
         pos += length;
     }
     count = static_cast<uint32_t>(pos - offset);
+    return Error::None;
+}
+
+Error ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
+    verifiedPayload_ = 0;
+    verifiedRecord_.resize(kHeaderSize + x.length);
+    if (!storage_->read(x.payload - kHeaderSize, verifiedRecord_))
+        return fail("read from the image failed");
+    // The header verified at mount; it is read again with the payload it vouches for.
+    std::span<const uint8_t> payload{verifiedRecord_.data() + kHeaderSize, x.length};
+    RecordHeader h;
+    bool ok = decodeHeader(verifiedRecord_.data(), tag_, h) == HeaderFault::None &&
+              h.payloadLength == x.length && maskCrc(crc32c(0, payload)) == h.payloadCrc;
+    bool zero =
+        !ok && std::all_of(payload.begin(), payload.end(), [](uint8_t b) { return b == 0; });
+    index_.checkedExtent(owner, i, ok, zero);
+    if (!ok) return Error::Corrupt;
+    verifiedPayload_ = x.payload;
     return Error::None;
 }
 
@@ -535,6 +559,7 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
 // before the record is written repeats the fill at the next mount.
 Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
+    verifiedPayload_ = 0;
     for (uint32_t owner : owners)
         for (size_t i = 0; i < index_.extentCount(owner); ++i)
             if (Extent x = index_.extent(owner, i);
@@ -567,7 +592,7 @@ std::unique_ptr<Volume> Volume::mount(std::unique_ptr<Storage> storage, uint64_t
             return nullptr;
         }
     }
-    Replay replay = replayImage(*storage);
+    Replay replay = replayImage(*storage, DataPayloads::Skip);
     if (replay.state == ImageState::NotImage || replay.state == ImageState::IoError) {
         error = replay.state == ImageState::IoError ? Error::Failed : Error::Corrupt;
         return nullptr;

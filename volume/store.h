@@ -80,6 +80,10 @@ class ImageVolume : public Volume {
     Error appendData(uint32_t version, std::span<const uint8_t> bytes);
     Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
 
+    // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
+    // read that reaches it; Corrupt when it fails, and so for every later read.
+    Error verifyExtent(uint32_t owner, size_t i, const Extent& x);
+
     Error findDirectory(const Path& path, uint32_t& dir) const;
     // The directory holding the last component of `path`, and that component.
     Error findParent(const Path& path, uint32_t& dir, std::string& name) const;
@@ -103,6 +107,10 @@ class ImageVolume : public Volume {
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
     std::vector<uint8_t> frame_;  // metadata records being appended
+    // The last data record a read verified, whole: reads of it in smaller pieces, as a
+    // copy makes them, cost one read of the image.
+    std::vector<uint8_t> verifiedRecord_;
+    uint64_t verifiedPayload_ = 0;  // its payload's offset in the image; 0: none
 };
 
 }  // namespace volume

@@ -26,6 +26,7 @@ struct Disk {
     bool failTruncate = false;
     bool readOnly = false;
     uint64_t syncs = 0;
+    uint64_t bytesRead = 0;   // by every read so far
     uint64_t syncedSize = 0;  // the image size at the last sync: what a power cut keeps
     // Overwrites since the last sync, with the bytes they replaced: a power cut may lose
     // them even when later appends reached the disk.
@@ -57,6 +58,7 @@ class FaultStorage : public volume::Storage {
     bool read(uint64_t offset, std::span<uint8_t> into) override {
         auto& b = disk_->bytes;
         if (disk_->failRead || offset > b.size() || into.size() > b.size() - offset) return false;
+        disk_->bytesRead += into.size();
         std::copy_n(b.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
         return true;
     }

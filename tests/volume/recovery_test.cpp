@@ -110,13 +110,21 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                 continue;
             }
             ASSERT_TRUE(vol) << where;
-            if (error == Error::Corrupt) {
+            if (r.state == ImageState::Corrupt) {
                 // Erased data zero-filled while its erase record was cut away: no crash
-                // does that (the record is synced first), so it is damage.
-                EXPECT_TRUE(zeroed.count(r.faultOffset)) << where << ": " << vol->report();
-                EXPECT_EQ(r.state, ImageState::Corrupt) << where;
-                EXPECT_TRUE(vol->readOnly()) << where;
-                expectTruthful(snapshot(*vol), h, where);
+                // does that (the record is synced first), so it is damage. The check
+                // reads the data and names it; the mount, which skips data, finds it
+                // when the versions it was erased from are read: they are not served.
+                EXPECT_TRUE(zeroed.count(r.faultOffset)) << where << ": " << r.faultReason;
+                EXPECT_EQ(vol->readOnly(), error == Error::Corrupt) << where;
+                State now = snapshot(*vol);
+                expectTruthful(now, h, where);
+                for (const auto& [key, item] : now) {
+                    if (h.states.back().count(key) || key.ends_with("\\")) continue;
+                    EXPECT_FALSE(item.readable && item.status == 0 &&
+                                 item.content.find_first_not_of('\0') == std::string::npos)
+                        << where << ": " << key << ": erased bytes served as data";
+                }
                 continue;
             }
             EXPECT_EQ(error, Error::None) << where << ": " << vol->report();
@@ -149,6 +157,19 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
         for (uint64_t i = at + volume::kHeaderSize;
              i < at + volume::kHeaderSize + volume::loadU32(original.data() + at + 16); ++i)
             erasedPayload[i] = true;
+    // Payloads of the data records live versions use: the mount skips them, a read
+    // verifies them.
+    std::vector<uint64_t> livePayloadRecord(original.size(), 0);
+    for (uint64_t at = 0; at + volume::kHeaderSize <= original.size();
+         at += volume::kHeaderSize + volume::loadU32(original.data() + at + 16)) {
+        if (volume::loadU16(original.data() + at + 28) !=
+                static_cast<uint16_t>(volume::RecordType::Data) ||
+            zeroedDataRecords(original).count(at))
+            continue;
+        for (uint64_t i = at + volume::kHeaderSize;
+             i < at + volume::kHeaderSize + volume::loadU32(original.data() + at + 16); ++i)
+            livePayloadRecord[i] = at;
+    }
     const State& last = h.states.back();
     const State& beforeLast = h.states[h.states.size() - 2];
     for (uint64_t x = 0; x < original.size(); ++x) {
@@ -165,13 +186,35 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             continue;
         }
         if (erasedPayload[x]) {
-            // Erased data that is not all zeros: the mount and the check alike call it
-            // damage; everything else is served as it was.
-            EXPECT_EQ(error, Error::Corrupt) << where;
-            EXPECT_TRUE(vol->readOnly()) << where;
+            // Erased data that is not all zeros: the check calls it damage. The mount
+            // trusts the wiped record and serves everything as it was; the erased
+            // versions stay gone.
             EXPECT_EQ(r.state, ImageState::Corrupt) << where;
             EXPECT_NE(r.faultReason.find("erased data"), std::string::npos) << where;
+            EXPECT_EQ(error, Error::None) << where;
             EXPECT_EQ(snapshot(*vol), last) << where;
+            continue;
+        }
+        if (livePayloadRecord[x]) {
+            // Damaged data bytes inside the chain: the check names their record; the
+            // mount stays writable, and reading that version answers Corrupt while
+            // every other version reads as it was.
+            EXPECT_EQ(r.state, ImageState::Corrupt) << where;
+            EXPECT_EQ(r.faultOffset, livePayloadRecord[x]) << where << ": " << r.faultReason;
+            EXPECT_EQ(error, Error::None) << where << ": " << vol->report();
+            EXPECT_FALSE(vol->readOnly()) << where;
+            State now = snapshot(*vol);
+            size_t unreadable = 0;
+            for (const auto& [key, item] : last) {
+                auto it = now.find(key);
+                ASSERT_NE(it, now.end()) << where << ": lost " << key;
+                if (!it->second.readable)
+                    ++unreadable;
+                else
+                    EXPECT_EQ(it->second, item) << where << ": changed " << key;
+            }
+            EXPECT_EQ(now.size(), last.size()) << where;
+            EXPECT_EQ(unreadable, 1u) << where;
             continue;
         }
         EXPECT_LE(r.faultOffset, x) << where;
@@ -473,11 +516,16 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
     enum class A { Gone, Unreadable, Incomplete };
     struct Case {
         const char* name;
-        size_t record;  // the damaged record
-        size_t byte;    // the byte flipped in it
-        A a;            // what becomes of \A
+        size_t record;          // the damaged record
+        size_t byte;            // the byte flipped in it
+        A a;                    // what becomes of \A
+        bool writable = false;  // later appends depend on no damaged record
     } cases[] = {
-        {.name = "A's data", .record = 4, .byte = kHeaderSize + 2, .a = A::Unreadable},
+        {.name = "A's data",
+         .record = 4,
+         .byte = kHeaderSize + 2,
+         .a = A::Unreadable,
+         .writable = true},
         {.name = "A's data record header", .record = 4, .byte = 9, .a = A::Incomplete},
         {.name = "A's commit", .record = 5, .byte = 9, .a = A::Incomplete},
         {.name = "A's version record", .record = 3, .byte = kHeaderSize + 1, .a = A::Gone},
@@ -492,7 +540,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         Error e;
         auto vol = mountDisk(disk, e);
         ASSERT_TRUE(vol) << c.name;
-        EXPECT_EQ(e, Error::Corrupt) << c.name;
+        EXPECT_EQ(e, c.writable ? Error::None : Error::Corrupt) << c.name;
         EXPECT_EQ(readAll(*vol, {"B"}, 1, e), "second file") << c.name;
         EXPECT_EQ(e, Error::None) << c.name;
         std::vector<VersionInfo> v;
@@ -504,8 +552,10 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
             case A::Unreadable:
                 ASSERT_EQ(v.size(), 1u) << c.name;
                 EXPECT_EQ(v[0].status, 0) << c.name;
-                readAll(*vol, {"A"}, 1, e);
+                EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "") << c.name;
                 EXPECT_EQ(e, Error::Corrupt) << c.name << ": damaged bytes are never served";
+                readAll(*vol, {"A"}, 1, e);
+                EXPECT_EQ(e, Error::Corrupt) << c.name << ": nor on a second read";
                 break;
             case A::Incomplete:
                 ASSERT_EQ(v.size(), 1u) << c.name;
@@ -515,7 +565,17 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
                     << c.name;
                 break;
         }
-        EXPECT_TRUE(vol->readOnly()) << c.name;
+        EXPECT_EQ(vol->readOnly(), !c.writable) << c.name;
+        if (!c.writable) continue;
+        // The volume takes new work, and the check still names the damaged record.
+        ASSERT_EQ(writeVersion(*vol, {"C"}, "third file"), Error::None) << c.name;
+        EXPECT_EQ(readAll(*vol, {"C"}, 1, e), "third file") << c.name;
+        vol.reset();
+        vol = mountDisk(disk, e);
+        EXPECT_EQ(readAll(*vol, {"C"}, 1, e), "third file") << c.name;
+        r = check(disk);
+        EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
+        EXPECT_EQ(r.faultOffset, at[c.record]) << c.name << ": " << r.faultReason;
     }
 }
 

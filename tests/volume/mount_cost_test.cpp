@@ -1,0 +1,187 @@
+// A mount costs the volume's records, not its bytes: data payloads inside the chain are
+// skipped by their header's length and verified when a read reaches them; the data of
+// the unfinished append at the tail is verified at mount, so a torn one is still cut.
+#include <gtest/gtest.h>
+
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
+#include "volume/bytes.h"
+#include "volume/check.h"
+#include "volume/record.h"
+
+namespace volume_test {
+namespace {
+
+using volume::Error;
+using volume::ImageState;
+using volume::kHeaderSize;
+using volume::kMaxDataPayload;
+
+// Bytes that differ from one data record to the next, so a misplaced read shows.
+std::string pattern(size_t n, char seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + i * 7 + i / kMaxDataPayload);
+    return s;
+}
+
+// Offsets of the records of an image, in order.
+std::vector<uint64_t> recordOffsets(const std::vector<uint8_t>& image) {
+    std::vector<uint64_t> at;
+    for (uint64_t x = 0; x + kHeaderSize <= image.size();
+         x += kHeaderSize + volume::loadU32(image.data() + x + 16))
+        at.push_back(x);
+    return at;
+}
+
+bool isData(const std::vector<uint8_t>& image, uint64_t record) {
+    return volume::loadU16(image.data() + record + 28) ==
+           static_cast<uint16_t>(volume::RecordType::Data);
+}
+
+volume::CheckReport check(const std::shared_ptr<Disk>& disk,
+                          volume::DataPayloads data = volume::DataPayloads::Verify) {
+    FaultStorage storage(copyOf(*disk));
+    return volume::checkImage(storage, data);
+}
+
+TEST(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
+    // Versions of several mebibytes between small records: the mount reads a page or so
+    // around each header, never the payloads; a read costs its version's bytes once.
+    auto disk = blankDisk(64u << 20);
+    const std::string big = pattern(5 * kMaxDataPayload + 123, 'b');
+    {
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_EQ(vol->initialise("COST", 0, 0), Error::None);
+        for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
+            ASSERT_EQ(writeVersion(*vol, {name}, big, 64 << 10), Error::None);
+            ASSERT_EQ(writeVersion(*vol, {"SMALL.TXT"}, name), Error::None);
+        }
+    }
+    const uint64_t records = recordOffsets(disk->bytes).size();
+    disk->bytesRead = 0;
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_EQ(e, Error::None) << vol->report();
+    const uint64_t mounted = disk->bytesRead;
+    EXPECT_LE(mounted, records * 8192) << "of an image of " << disk->bytes.size() << " bytes";
+    EXPECT_LE(mounted * 100, disk->bytes.size());
+
+    disk->bytesRead = 0;
+    EXPECT_EQ(readAll(*vol, {"B.DAT"}, 1, e), big);
+    EXPECT_EQ(e, Error::None);
+    const uint64_t read = disk->bytesRead;
+    EXPECT_GE(read, big.size());
+    EXPECT_LE(read, big.size() + 6 * kHeaderSize) << "every byte read once, its header with it";
+    // Once verified, its bytes read again without a second checksum of the record.
+    disk->bytesRead = 0;
+    EXPECT_EQ(readAll(*vol, {"B.DAT"}, 1, e), big);
+    EXPECT_LE(disk->bytesRead, big.size() + 6 * kHeaderSize);
+
+    // The quick check costs what the mount costs; the full one reads everything.
+    auto copy = copyOf(*disk);
+    FaultStorage storage(copy);
+    EXPECT_EQ(volume::checkImage(storage, volume::DataPayloads::Skip).state, ImageState::Clean);
+    EXPECT_EQ(copy->bytesRead, mounted);
+    copy->bytesRead = 0;
+    EXPECT_EQ(volume::checkImage(storage).state, ImageState::Clean);
+    EXPECT_GE(copy->bytesRead, copy->bytes.size());
+}
+
+TEST(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
+    auto disk = blankDisk(16u << 20);
+    const std::string data = pattern(3 * kMaxDataPayload, 'd');
+    {
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_EQ(vol->initialise("DMG", 0, 0), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"F.DAT"}, data), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"G.DAT"}, "after"), Error::None);
+    }
+    std::vector<uint64_t> data_records;
+    for (uint64_t at : recordOffsets(disk->bytes))
+        if (isData(disk->bytes, at)) data_records.push_back(at);
+    ASSERT_EQ(data_records.size(), 4u);
+    const uint64_t damaged = data_records[1];  // F's second mebibyte
+    disk->bytes[damaged + kHeaderSize + 777] ^= 0x01;
+
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    EXPECT_EQ(e, Error::None) << vol->report();
+    EXPECT_FALSE(vol->readOnly()) << "later appends depend on no data record";
+    std::vector<volume::VersionInfo> versions;
+    ASSERT_EQ(vol->versions({"F.DAT"}, versions), Error::None);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].size, data.size());
+
+    // A read that reaches the damaged record answers Corrupt; the bytes before it read.
+    EXPECT_EQ(readAll(*vol, {"F.DAT"}, 1, e), data.substr(0, kMaxDataPayload));
+    EXPECT_EQ(e, Error::Corrupt);
+    std::vector<uint8_t> tail(100);
+    uint32_t count = 0;
+    EXPECT_EQ(vol->read({"F.DAT"}, 1, 2 * kMaxDataPayload, tail, count), Error::None)
+        << "the record after the damage reads";
+    EXPECT_EQ(std::string(tail.begin(), tail.end()), data.substr(2 * kMaxDataPayload, 100));
+    EXPECT_EQ(readAll(*vol, {"G.DAT"}, 1, e), "after");
+
+    // The volume takes new versions, shared ones included.
+    EXPECT_EQ(writeVersion(*vol, {"H.DAT"}, "new"), Error::None);
+    EXPECT_EQ(vol->shareVersion({"G.DAT"}, 1, {"I.DAT"}, std::nullopt), Error::None);
+    vol.reset();
+    vol = mountDisk(disk, e);
+    EXPECT_EQ(readAll(*vol, {"H.DAT"}, 1, e), "new");
+    EXPECT_EQ(readAll(*vol, {"I.DAT"}, 1, e), "after");
+
+    // The full check names the damaged record at its offset; the quick one, like the
+    // mount, does not read it.
+    volume::CheckReport r = check(disk);
+    EXPECT_EQ(r.state, ImageState::Corrupt);
+    EXPECT_EQ(r.faultOffset, damaged) << r.faultReason;
+    EXPECT_EQ(check(disk, volume::DataPayloads::Skip).state, ImageState::Clean);
+}
+
+TEST(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
+    // A writer killed while its data went out: the data records after the last synced
+    // record are verified at mount. A last record whose payload never reached the disk
+    // (zeros where the file grew) is cut before the next write.
+    auto disk = blankDisk(16u << 20);
+    const std::string data = pattern(3 * kMaxDataPayload, 't');
+    {
+        Error e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_EQ(vol->initialise("TORN", 0, 0), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"CUT.DAT"}, data, kMaxDataPayload, false), Error::None);
+    }
+    std::vector<uint64_t> at = recordOffsets(disk->bytes);
+    ASSERT_TRUE(isData(disk->bytes, at.back()));
+    const uint64_t last = at.back();
+    std::fill(disk->bytes.begin() + static_cast<ptrdiff_t>(last + kHeaderSize + 4096),
+              disk->bytes.end(), 0);
+
+    for (auto data : {volume::DataPayloads::Verify, volume::DataPayloads::Skip}) {
+        volume::CheckReport r = check(disk, data);
+        EXPECT_EQ(r.state, ImageState::TornTail) << r.faultReason;
+        EXPECT_EQ(r.faultOffset, last);
+    }
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_EQ(e, Error::None);
+    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    std::vector<volume::VersionInfo> versions;
+    ASSERT_EQ(vol->versions({"CUT.DAT"}, versions), Error::None);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_NE(versions[0].status, 0);
+    EXPECT_EQ(versions[0].size, 2 * kMaxDataPayload) << "the torn record is not served";
+    EXPECT_EQ(readAll(*vol, {"CUT.DAT"}, 1, e), data.substr(0, 2 * kMaxDataPayload));
+
+    ASSERT_EQ(writeVersion(*vol, {"NEXT.DAT"}, "next"), Error::None);
+    vol.reset();
+    EXPECT_EQ(check(disk).state, ImageState::Clean) << "the torn record was cut";
+    vol = mountDisk(disk, e);
+    EXPECT_EQ(readAll(*vol, {"NEXT.DAT"}, 1, e), "next");
+}
+
+}  // namespace
+}  // namespace volume_test
