@@ -1,5 +1,7 @@
 // Volume store timings, driven by bench/volume_bench.sh:
 //   bench_volume_bench build IMAGE FILES VERSIONS   image of FILES files x VERSIONS versions
+//   bench_volume_bench large IMAGE VERSIONS MIB     image of one file of VERSIONS versions
+//                                                   of MIB mebibytes each
 //   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times,
 //                                                   and the memory a mounted volume holds
 //   bench_volume_bench hostdir DIR COUNT            COUNT small files for `ls -l` to list
@@ -55,6 +57,38 @@ int build(const std::string& image, int files, int versions) {
             w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, e);
             w->commit();
         }
+    raw->syncInner();
+    return 0;
+}
+
+int large(const std::string& image, int versions, int mebibytes) {
+    if (volume::Volume::createBlank(image, uint64_t(versions) * (uint64_t(mebibytes) + 1) << 20) !=
+        volume::Error::None) {
+        std::fprintf(stderr, "cannot create %s\n", image.c_str());
+        return 1;
+    }
+    auto storage = std::make_unique<UnsyncedStorage>(volume::openFileStorage(image, false, false));
+    UnsyncedStorage* raw = storage.get();
+    volume::Error e;
+    auto vol = volume::Volume::mount(std::move(storage), 0, e);
+    vol->initialise("LARGE", 0, 0x0e65);
+    std::vector<uint8_t> chunk(1 << 20);
+    for (int v = 1; v <= versions; ++v) {
+        std::unique_ptr<volume::VersionWriter> w;
+        if (vol->createVersion({"LARGE.DAT"}, static_cast<uint16_t>(v), 0x0e65, w) !=
+            volume::Error::None) {
+            std::fprintf(stderr, "create failed\n");
+            return 1;
+        }
+        for (int m = 0; m < mebibytes; ++m) {
+            std::memset(chunk.data(), v * 31 + m, chunk.size());
+            if (w->write(chunk, e) != chunk.size()) {
+                std::fprintf(stderr, "write failed\n");
+                return 1;
+            }
+        }
+        w->commit();
+    }
     raw->syncInner();
     return 0;
 }
@@ -174,6 +208,8 @@ int hostdir(const std::string& dir, int count) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "build") == 0)
         return build(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "large") == 0)
+        return large(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "mount") == 0) return mount(argv[2], std::atoi(argv[3]));
     if (argc == 5 && std::strcmp(argv[1], "append") == 0)
         return append(argv[2], argv[3], std::atoi(argv[4]));

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Volume store against the host, on this machine, in one run:
+#  - mount of one file of 1 and of 3 versions of 1 GB, against `cat` of the image: a
+#    mount reads the records, not the data, so its time does not grow with the bytes;
 #  - mount of 1 000 000 versions (100 000 files x 10 versions): time, the memory the
 #    mounted volume holds and the process's peak;
 #  - mount and full listing of an image of 100 000 versions (10 000 files x 10 versions)
@@ -36,6 +38,17 @@ median() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 value() { sed -n "s/^$1 //p"; }
+
+echo "== mount: versions of 1 GB (the data is skipped, the records are read)"
+for n in 1 3; do
+    "$bench" large "$work/large.img" "$n" 1024
+    cat "$work/large.img" >/dev/null  # the page cache holds it, as for the mount
+    large=$("$bench" mount "$work/large.img" "$runs")
+    cat_ms=$(median : cat "$work/large.img")
+    echo "$n x 1 GB: image $(stat -c %s "$work/large.img") bytes; mount $(value mount_ms <<<"$large") ms" \
+        "($(value mount_cpu_ms <<<"$large") ms of processor time); cat of the image $cat_ms ms"
+    rm -f "$work/large.img"
+done
 
 echo "== mount: 1 000 000 versions (100 000 files x 10)"
 "$bench" build "$work/million.img" 100000 10

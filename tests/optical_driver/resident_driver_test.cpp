@@ -279,9 +279,10 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
             std::filesystem::copy_file(m.image(), image);
         }
         if (!damaged) return;
-        std::fstream f(image, std::ios::binary | std::ios::in | std::ios::out);
-        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(image) / 4));
-        f << "\x5A\x5A";  // inside the data of the first version
+        // The file record of the second file: a record the index is built from.
+        std::string bytes = testing_support::readHostFile(image);
+        bytes[bytes.find("B.DAT")] ^= 0x5A;
+        testing_support::writeHostFile(image, bytes);
     };
     struct Case {
         const char* name;
@@ -306,7 +307,7 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
          .prepare = [](const std::string& image) { std::ofstream(image) << "just some text\n"; },
          .says = "not a volume image, or its first record is damaged; the drive is not ready",
          .ready = false},
-        {.name = "damaged data",
+        {.name = "a damaged record",
          .prepare = [&](const std::string& image) { dataImage(image, true); },
          .says = "the image is damaged: committed data damaged at offset ",
          .ready = true},
@@ -341,40 +342,61 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
     }
 }
 
-// Damage costs what it touches: the versions that verify are read, nothing is written,
-// and the image stays as it was.
-TEST(ResidentDriverTest, ADamagedImageIsServedReadOnly) {
-    testing_support::TempDir dir;
-    const std::string image = (dir.path() / "e.img").string();
-    {
-        OpticalMachine m;
-        m.write({"GOOD.DAT"}, "intact", 0, 0x21);
-        m.write({"BAD.DAT"}, std::string(4000, 'b'), 0, 0x21);
-        std::filesystem::copy_file(m.image(), image);
-    }
-    std::string bytes = testing_support::readHostFile(image);
-    size_t at = bytes.rfind(std::string(100, 'b'));
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x5A;
-    testing_support::writeHostFile(image, bytes);
+// Damage costs what it touches: the versions that verify are read. A damaged record the
+// index is built from makes the volume read-only and the image stays as it was; damaged
+// data bytes fail only the reads that reach them, and the volume takes new versions.
+TEST(ResidentDriverTest, ADamagedImageIsServedAsFarAsItVerifies) {
+    struct Case {
+        const char* name;
+        const char* flip;  // the first byte of this text in the image is changed
+        bool writable;
+        bool badListed;  // BAD.DAT is still listed
+    } cases[] = {
+        {.name = "data", .flip = "bbbb", .writable = true, .badListed = true},
+        {.name = "a file record", .flip = "BAD.DAT", .writable = false, .badListed = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        const std::string image = (dir.path() / "e.img").string();
+        {
+            OpticalMachine m;
+            m.write({"GOOD.DAT"}, "intact", 0, 0x21);
+            m.write({"BAD.DAT"}, std::string(4000, 'b'), 0, 0x21);
+            std::filesystem::copy_file(m.image(), image);
+        }
+        std::string bytes = testing_support::readHostFile(image);
+        size_t at = bytes.find(c.flip);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] ^= 0x5A;
+        testing_support::writeHostFile(image, bytes);
 
-    pc::MachineConfig config;
-    config.opticalDrives[kLetter] = {image, 0};
-    pc::Machine& machine = testing_support::bootTestMachine(config);
-    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
-    ASSERT_NE(drive, nullptr);
-    EXPECT_TRUE(drive->volume().store().readOnly());
-    auto listed = drive->list(optical_test::dosPath({}));
-    ASSERT_TRUE(listed.ok());
-    EXPECT_EQ(listed.value.size(), 2u);
-    auto good = drive->open(optical_test::dosPath({"GOOD.DAT"}), 0);
-    ASSERT_TRUE(good.ok());
-    uint8_t read[16] = {};
-    auto count = good.value->read(read);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), count.value), "intact");
-    EXPECT_NE(drive->create(optical_test::dosPath({"NEW.DAT"}), 0).error, pc::DosError::None);
-    testing_support::bootTestMachine({});  // lets the image go
-    EXPECT_EQ(testing_support::readHostFile(image), bytes);
+        pc::MachineConfig config;
+        config.opticalDrives[kLetter] = {image, 0};
+        pc::Machine& machine = testing_support::bootTestMachine(config);
+        auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+        ASSERT_NE(drive, nullptr);
+        EXPECT_EQ(drive->volume().store().readOnly(), !c.writable);
+        auto listed = drive->list(optical_test::dosPath({}));
+        ASSERT_TRUE(listed.ok());
+        EXPECT_EQ(listed.value.size(), c.badListed ? 2u : 1u);
+        auto good = drive->open(optical_test::dosPath({"GOOD.DAT"}), 0);
+        ASSERT_TRUE(good.ok());
+        uint8_t read[16] = {};
+        auto count = good.value->read(read);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(read), count.value), "intact");
+        if (c.badListed) {
+            auto bad = drive->open(optical_test::dosPath({"BAD.DAT"}), 0);
+            ASSERT_TRUE(bad.ok());
+            EXPECT_FALSE(bad.value->read(read).ok()) << "damaged bytes are never served";
+        }
+        EXPECT_EQ(drive->create(optical_test::dosPath({"NEW.DAT"}), 0).error == pc::DosError::None,
+                  c.writable);
+        testing_support::bootTestMachine({});  // lets the image go
+        if (!c.writable) {
+            EXPECT_EQ(testing_support::readHostFile(image), bytes);
+        }
+    }
 }
 
 }  // namespace

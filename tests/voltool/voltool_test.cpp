@@ -387,23 +387,6 @@ TEST_F(Voltool, CheckNamesEachFaultWithItsOwnExitCode) {
         << "the offset of the torn tail: " << cut.err;
 }
 
-TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
-    std::string img = fresh("damaged.img");
-    ASSERT_EQ(tool({"put", img, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
-    ASSERT_EQ(tool({"put", img, host("b", "kept"), "\\B"}).code, kOk);
-    written.clear();
-    std::string bytes = slurp(img);
-    bytes[bytes.size() / 2] ^= 1;
-    spit(img, bytes);
-    Outcome put = tool({"put", img, host("c", "c"), "\\C"});
-    EXPECT_EQ(put.code, kCorrupt);
-    EXPECT_NE(put.err.find("damaged"), std::string::npos) << put.err;
-    EXPECT_EQ(slurp(img), bytes);
-    Outcome list = tool({"list", img});
-    EXPECT_EQ(list.code, kOk);
-    EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
-}
-
 // Offsets of the records of an image, with their types.
 std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
     std::vector<std::pair<size_t, uint16_t>> out;
@@ -418,8 +401,66 @@ std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
     return out;
 }
 
+TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
+    std::string img = fresh("damaged.img");
+    ASSERT_EQ(tool({"put", img, host("b", "kept"), "\\B"}).code, kOk);
+    written.clear();
+    std::string bytes = slurp(img);
+    size_t file = 0;
+    for (auto [at, type] : recordsOf(bytes))
+        if (type == 4) file = at;
+    ASSERT_GT(file, 0u);
+    bytes[file + 8] ^= 1;  // the file record of \B, which the index needs
+    spit(img, bytes);
+    Outcome put = tool({"put", img, host("c", "c"), "\\C"});
+    EXPECT_EQ(put.code, kCorrupt);
+    EXPECT_NE(put.err.find("damaged"), std::string::npos) << put.err;
+    EXPECT_EQ(slurp(img), bytes);
+    Outcome list = tool({"list", img});
+    EXPECT_EQ(list.code, kOk);
+    EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
+}
+
+// A damaged data record costs the bytes of the versions that use it, nothing more: the
+// check names it, a read of it fails, and the volume takes new work.
+TEST_F(Voltool, DamagedDataIsNamedByTheCheckAndFoundByARead) {
+    std::string img = fresh("data.img");
+    ASSERT_EQ(tool({"put", img, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("b", "kept"), "\\B"}).code, kOk);
+    written.clear();
+    std::string bytes = slurp(img);
+    size_t data = 0;
+    for (auto [at, type] : recordsOf(bytes))
+        if (type == 6 && !data) data = at;
+    ASSERT_GT(data, 0u);
+    bytes[data + 40 + 1000] ^= 1;
+    spit(img, bytes);
+
+    Outcome check = tool({"check", img});
+    EXPECT_EQ(check.code, kCorrupt) << check.err;
+    EXPECT_NE(check.err.find("corrupt: offset " + std::to_string(data) +
+                             ": data record payload checksum mismatch"),
+              std::string::npos)
+        << check.err;
+    Outcome quick = tool({"check", img, "--quick"});
+    EXPECT_EQ(quick.code, kOk) << "a mount does not read the data: " << quick.err;
+    EXPECT_EQ(tool({"check", img, "--fast"}).code, kUsage);
+
+    Outcome list = tool({"list", img});
+    EXPECT_EQ(list.code, kOk) << list.err;
+    EXPECT_NE(list.out.find("\\A[1]"), std::string::npos) << list.out;
+    Outcome get = tool({"get", img, "\\A", (dir.path() / "out").string()});
+    EXPECT_EQ(get.code, kCorrupt) << get.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out")) << "no half copy is left";
+    EXPECT_EQ(tool({"get", img, "\\B", "-"}).out, "kept");
+    Outcome put = tool({"put", img, host("c", "new"), "\\C"});
+    EXPECT_EQ(put.code, kOk) << put.err;
+    EXPECT_EQ(tool({"get", img, "\\C", "-"}).out, "new");
+    EXPECT_EQ(tool({"check", img}).code, kCorrupt) << "the damage is still named";
+}
+
 // Damage costs only what it touches: a damaged record is named at its own offset, every
-// version whose own records are whole stays readable, and check and mount agree.
+// version whose own records are whole stays readable, and check and mount list alike.
 TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
     std::string img = fresh("erased.img");
     ASSERT_EQ(tool({"put", img, host("a", "the first file"), "\\A"}).code, kOk);
@@ -439,15 +480,18 @@ TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
         size_t flip;         // the byte changed
         size_t namedAt;      // the offset check must name first
         const char* reason;  // part of what it says
+        bool writable;       // a mount, which trusts the wiped record, finds nothing
     } cases[] = {
         {.name = "sequence of the erase record",
          .flip = erase + 8,
          .namedAt = erase,
-         .reason = "record header checksum mismatch"},
+         .reason = "record header checksum mismatch",
+         .writable = false},
         {.name = "a byte of the erased data",
          .flip = erasedData + 40 + 3,
          .namedAt = erasedData,
-         .reason = "erased data was not destroyed"},
+         .reason = "erased data was not destroyed",
+         .writable = true},
     };
     for (const Case& c : cases) {
         std::string damaged = bytes;
@@ -460,10 +504,12 @@ TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
                   std::string::npos)
             << c.name << ": " << check.err;
         EXPECT_NE(first.find(c.reason), std::string::npos) << c.name << ": " << check.err;
-        // The mount says the same: served read-only, never written.
+        // A damaged record the index needs: served read-only, never written.
         Outcome put = tool({"put", path, host("c", "c"), "\\C"});
-        EXPECT_EQ(put.code, kCorrupt) << c.name << ": " << put.err;
-        EXPECT_EQ(slurp(path), damaged) << c.name;
+        EXPECT_EQ(put.code, c.writable ? kOk : kCorrupt) << c.name << ": " << put.err;
+        if (!c.writable) {
+            EXPECT_EQ(slurp(path), damaged) << c.name;
+        }
         Outcome list = tool({"list", path});
         EXPECT_EQ(list.code, kOk) << c.name << ": " << list.err;
         EXPECT_NE(list.out.find("\\B[1]"), std::string::npos) << c.name << ": " << list.out;
