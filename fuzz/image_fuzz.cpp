@@ -27,11 +27,12 @@ std::shared_ptr<Disk> diskOf(const std::vector<uint8_t>& bytes, bool readOnly) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);
-    volume::CheckReport report;
+    volume::CheckReport report, quick;
     {
         auto disk = diskOf(bytes, true);
         volume_test::FaultStorage storage(disk);
         report = volume::checkImage(storage);
+        quick = volume::checkImage(storage, volume::DataPayloads::Skip);
         FUZZ_CHECK(disk->bytes == bytes, "check changed the image");
     }
     const bool checkedClean =
@@ -57,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                std::string("checked clean, mounted ") + volume::describe(error));
     FUZZ_CHECK(error != volume::Error::Corrupt || report.state != volume::ImageState::Clean,
                "the mount finds damage the check does not");
+    // The quick check is what a mount checks: they find the same damage.
+    FUZZ_CHECK(
+        !vol || (error == volume::Error::Corrupt) == (quick.state == volume::ImageState::Corrupt),
+        std::string("quick check ") + volume::describe(quick.state) + ", mounted " +
+            volume::describe(error));
     if (!vol) return 0;
     const State before = volume_test::snapshot(*vol);
     if (mountedReadOnly)
