@@ -1,5 +1,6 @@
 // Volume store timings, driven by bench/volume_bench.sh:
-//   bench_volume_bench build IMAGE FILES VERSIONS   image of FILES files x VERSIONS versions
+//   bench_volume_bench build IMAGE FILES VERSIONS [BYTES]   image of FILES files x VERSIONS
+//                                                   versions of BYTES bytes each (200)
 //   bench_volume_bench large IMAGE VERSIONS MIB     image of one file of VERSIONS versions
 //                                                   of MIB mebibytes each
 //   bench_volume_bench mount IMAGE RUNS             median mount and full-listing times,
@@ -32,7 +33,7 @@ using bench::millis;
 // would otherwise make 200 000 fdatasync calls are skipped, and one sync ends it.
 using bench::UnsyncedStorage;
 
-int build(const std::string& image, int files, int versions) {
+int build(const std::string& image, int files, int versions, size_t bytes) {
     if (volume::Volume::createBlank(image, uint64_t{4} << 30) != volume::Error::None) {
         std::fprintf(stderr, "cannot create %s\n", image.c_str());
         return 1;
@@ -42,7 +43,7 @@ int build(const std::string& image, int files, int versions) {
     volume::Error e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
     vol->initialise("BENCH", 0, 0x0e65);
-    std::string body(200, 'x');
+    std::string body(std::max<size_t>(bytes, 32), 'x');
     for (int v = 1; v <= versions; ++v)
         for (int f = 0; f < files; ++f) {
             char name[16];
@@ -54,7 +55,7 @@ int build(const std::string& image, int files, int versions) {
                 return 1;
             }
             std::snprintf(body.data(), body.size(), "file %d version %d", f, v);
-            w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, e);
+            if (bytes) w->write({reinterpret_cast<const uint8_t*>(body.data()), bytes}, e);
             w->commit();
         }
     raw->syncInner();
@@ -206,8 +207,9 @@ int hostdir(const std::string& dir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "build") == 0)
-        return build(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "build") == 0)
+        return build(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                     argc == 6 ? std::strtoul(argv[5], nullptr, 10) : 200);
     if (argc == 5 && std::strcmp(argv[1], "large") == 0)
         return large(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc == 4 && std::strcmp(argv[1], "mount") == 0) return mount(argv[2], std::atoi(argv[3]));

@@ -121,10 +121,13 @@ __attribute__((target("sse4.2"))) uint64_t crcThreeWay(uint64_t crc0, const uint
 }
 
 __attribute__((target("sse4.2"))) uint32_t crcHardware(uint32_t crc, const uint8_t* p, size_t n) {
-    static const ShiftTables longShift(kLongBlock), shortShift(kShortBlock);
     uint64_t c = crc;
-    c = crcThreeWay<kLongBlock>(c, p, n, longShift);
-    c = crcThreeWay<kShortBlock>(c, p, n, shortShift);
+    // Headers and most index records are a few dozen bytes: they need no tables.
+    if (n >= 3 * kShortBlock) {
+        static const ShiftTables longShift(kLongBlock), shortShift(kShortBlock);
+        c = crcThreeWay<kLongBlock>(c, p, n, longShift);
+        c = crcThreeWay<kShortBlock>(c, p, n, shortShift);
+    }
     while (n >= 8) {
         c = crcWord(c, p);
         p += 8;

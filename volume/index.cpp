@@ -30,11 +30,16 @@ std::string VolumeIndex::apply(const InitRecord& r) {
 
 // A name may be taken by a directory or a file; a file whose versions were all
 // eradicated gives its name up to a directory (a new file of that name reuses it).
-std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
-                                      bool directory) const {
+std::string VolumeIndex::checkPlace(uint32_t parent, const std::string& name) const {
     if (!initialised) return "entry on an uninitialised volume";
     if (parent >= dirs.size()) return "parent directory unknown";
     if (!validName(name)) return "invalid name";
+    return {};
+}
+
+std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
+                                      bool directory) const {
+    if (auto why = checkPlace(parent, name); !why.empty()) return why;
     auto it = dirs[parent].byName.find(name);
     if (it == dirs[parent].byName.end()) return {};
     if (directory && !it->second.directory && !files[it->second.id].liveCount) return {};
@@ -65,14 +70,14 @@ std::string VolumeIndex::apply(const DirectoryRecord& r) {
 std::string VolumeIndex::apply(const FileRecord& r) {
     if (!nextId(r.id, files.size(), [&] { files.emplace_back(); }))
         return "file number out of order";
-    if (auto why = checkNewName(r.parent, r.name, false); !why.empty()) return why;
-    FileNode f;
+    if (auto why = checkPlace(r.parent, r.name); !why.empty()) return why;
+    // One look-up: a file takes only a name nothing has.
+    Child c{false, r.id};
+    if (!dirs[r.parent].byName.try_emplace(r.name, c).second) return "name already taken";
+    dirs[r.parent].children.push_back(c);
+    FileNode& f = files.emplace_back();
     f.parent = r.parent;
     f.name = r.name;
-    Child c{false, r.id};
-    dirs[r.parent].children.push_back(c);
-    dirs[r.parent].byName[r.name] = c;
-    files.push_back(std::move(f));
     return {};
 }
 

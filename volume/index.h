@@ -136,6 +136,8 @@ class VolumeIndex {
     // are filled by `skip` with entries nothing reaches.
     template <typename Skip>
     bool nextId(uint64_t id, size_t size, Skip skip);
+    // Whether an entry may be made in `parent` under `name`, whatever else has the name.
+    std::string checkPlace(uint32_t parent, const std::string& name) const;
     std::string checkNewName(uint32_t parent, const std::string& name, bool directory) const;
 };
 
