@@ -58,8 +58,10 @@ struct Event {
 
 class HistoryPrinter {
   public:
-    HistoryPrinter(const ChainHistory& final, std::string within, bool json)
-        : final_(final), within_(std::move(within)), json_(json) {}
+    // `endings`: a version not committed by the end of `final` was left incomplete (false
+    // when the history is cut short by damage, and a commit may lie beyond it).
+    HistoryPrinter(const ChainHistory& final, bool endings, std::string within, bool json)
+        : final_(final), endings_(endings), within_(std::move(within)), json_(json) {}
 
     // Prints what the record just added to `now` says, if anything of it is shown.
     void record(const ChainRecord& record, const ChainHistory& now,
@@ -68,8 +70,8 @@ class HistoryPrinter {
         if (describe(record, now, added, e))
             print(record.header.sequence, record.offset, added.stamped, added.time, added.date, e);
         // A version never committed stays incomplete: said after its last record.
-        if (record.header.type == static_cast<uint16_t>(RecordType::Version) ||
-            record.header.type == static_cast<uint16_t>(RecordType::Data)) {
+        if (endings_ && (record.header.type == static_cast<uint16_t>(RecordType::Version) ||
+                         record.header.type == static_cast<uint16_t>(RecordType::Data))) {
             auto id = static_cast<uint32_t>(added.subject);
             const ChainHistory::Version* v = final_.version(id);
             if (v && !v->committed && v->lastSequence == record.header.sequence &&
@@ -189,6 +191,7 @@ class HistoryPrinter {
     }
 
     const ChainHistory& final_;
+    bool endings_;
     std::string within_;
     bool json_;
     uint64_t lines_ = 0;
@@ -266,7 +269,7 @@ int logCommand(const Args& args) {
             result = kCorrupt;
         }
     }
-    HistoryPrinter printer(final, within, json);
+    HistoryPrinter printer(final, result == kOk, within, json);
     ChainHistory now;
     WalkEnd again = walkChain(
         *storage, now,
