@@ -11,14 +11,15 @@ fail() { echo "FAIL: $*"; exit 1; }
     { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/*.deb)
 
-# Only the C and C++ run-time and ncurses: nothing of the build or the tests.
+# Only the C and C++ run-time, ncurses and libcrypto (voltool's seal): nothing of the build
+# or the tests.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 IFS=',' read -ra entries <<<"$depends"
 for entry in "${entries[@]}"; do
     name=$(echo "$entry" | sed 's/^ *//; s/ .*//')
     case "$name" in
-        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6) ;;
+        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6 | libssl3 | libssl3t64) ;;
         *) fail "unexpected dependency $name" ;;
     esac
 done
