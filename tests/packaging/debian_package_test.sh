@@ -50,3 +50,6 @@ PATH="$root/usr/bin:$PATH" bash "$root/usr/share/util7d40/make-demo-volume.sh" d
 listing=$(UTIL_OPTICAL_E=demo.img "$root/usr/bin/util7d40" VLIST 'E:\')
 grep -q 'Volume in drive E is DEMO' <<<"$listing" || { echo "$listing"; fail "VLIST"; }
 "$root/usr/bin/voltool" check demo.img || fail "voltool check"
+# The seal's digest from the run-time libcrypto the package depends on.
+seal=$("$root/usr/bin/voltool" seal demo.img 2>&1) || grep -q 'unavailable' <<<"$seal" ||
+    fail "voltool seal: $seal"
