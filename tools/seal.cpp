@@ -1,6 +1,7 @@
 #include "tools/seal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 #include <vector>
 
@@ -17,14 +18,9 @@ constexpr size_t kLengthField = 16;  // of the payload length in a record header
 bool number(const std::string& word, const char* key, uint64_t& value) {
     std::string prefix = std::string(key) + "=";
     if (word.compare(0, prefix.size(), prefix) != 0) return false;
-    std::string digits = word.substr(prefix.size());
-    if (digits.empty() || digits.size() > 19) return false;
-    value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
+    const char* end = word.data() + word.size();
+    auto [stop, error] = std::from_chars(word.data() + prefix.size(), end, value);
+    return error == std::errc() && stop == end;
 }
 
 }  // namespace

@@ -185,16 +185,15 @@ TEST_F(History, SealHoldsAcrossAppendsAndIsTheDigestOfTheChain) {
         words.push_back(upper.substr(from, (to = upper.find(' ', from)) - from));
     EXPECT_EQ(tool(words).code, kOk) << upper;
 
-    struct Bad {
-        std::string seal;
-    } bad[] = {{""},
-               {"SEAL v2" + line.substr(7)},
-               {line.substr(0, line.size() - 1)},
-               {line + " extra"},
-               {"SEAL v1 records=x bytes=1 sha256=" + std::string(64, '0')}};
-    for (const Bad& b : bad) {
-        Outcome r = tool({"verify", img, b.seal});
-        EXPECT_EQ(r.code, kUsage) << b.seal;
+    const std::string bad[] = {"",
+                               "SEAL v2" + line.substr(7),
+                               line.substr(0, line.size() - 1),
+                               line + " extra",
+                               "SEAL v1 records=x bytes=1 sha256=" + std::string(64, '0'),
+                               "SEAL v1 records=-1 bytes=1 sha256=" + std::string(64, '0')};
+    for (const std::string& b : bad) {
+        Outcome r = tool({"verify", img, b});
+        EXPECT_EQ(r.code, kUsage) << b;
         EXPECT_NE(r.err.find("not a seal"), std::string::npos) << r.err;
     }
 }
@@ -333,31 +332,31 @@ TEST_F(History, OnlyAnIntactChainIsSealed) {
     const std::string bytes = slurp(img);
     std::string middle = bytes;
     middle[offsetsOf(bytes, volume::RecordType::Directory).front() + 8] ^= 1;
-    std::string unfinished;
-    {
-        auto disk = std::make_shared<volume_test::Disk>();
-        disk->bytes.assign(bytes.begin(), bytes.end());
-        volume::Error e;
-        auto vol = volume_test::mountDisk(disk, e);
-        disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"CUT.TXT"}, true), volume::Error::Failed);
-        unfinished.assign(disk->bytes.begin(), disk->bytes.end());
-    }
-    struct Case {
-        const char* name;
+    std::string unfinished = withUnfinishedErasure(bytes, {"CUT.TXT"});
+    struct Refused {
+        const char* image;
         std::string bytes;
-        int code;
-        const char* says;
-    } cases[] = {
-        {"corrupt.img", middle, kCorrupt, "only an intact image is sealed"},
-        {"unfinished.img", unfinished, kUnfinished, "seal after that"},
-        {"text.img", "not an image at all", kCorrupt, "not a volume image"},
+        int exit;
+        const char* why;
+    } refused[] = {
+        {.image = "corrupt.img",
+         .bytes = middle,
+         .exit = kCorrupt,
+         .why = "only an intact image is sealed"},
+        {.image = "unfinished.img",
+         .bytes = unfinished,
+         .exit = kUnfinished,
+         .why = "seal after that"},
+        {.image = "text.img",
+         .bytes = "not an image at all",
+         .exit = kCorrupt,
+         .why = "not a volume image"},
     };
-    for (const Case& c : cases) {
-        Outcome r = tool({"seal", host(c.name, c.bytes)});
-        EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_EQ(r.out, "") << c.name;
+    for (const Refused& c : refused) {
+        Outcome r = tool({"seal", host(c.image, c.bytes)});
+        EXPECT_EQ(r.code, c.exit) << c.image << ": " << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << c.image << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.image;
     }
     // A torn tail is no part of the chain: the seal ends before it and holds once the
     // next write cuts it.

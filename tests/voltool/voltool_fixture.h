@@ -7,35 +7,22 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/test_machine.h"
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
 
 namespace voltool_test {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Outcome = testing_support::CommandOutcome;
+constexpr auto slurp = &testing_support::readHostFile;
+constexpr auto spit = &testing_support::writeHostFile;
+constexpr auto quote = &testing_support::shellQuoted;
 
 enum Code {
     kOk = 0,
@@ -108,6 +95,18 @@ inline std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& ima
         at += 40 + length;
     }
     return out;
+}
+
+// `bytes` after an erasure of every version of `file` cut off before its zero fill, made
+// through the store itself.
+inline std::string withUnfinishedErasure(const std::string& bytes, const volume::Path& file) {
+    auto disk = std::make_shared<volume_test::Disk>();
+    disk->bytes.assign(bytes.begin(), bytes.end());
+    volume::Error e;
+    auto vol = volume_test::mountDisk(disk, e);
+    disk->overwritesLeft = 0;
+    EXPECT_EQ(vol->eradicate(file, true), volume::Error::Failed);
+    return {disk->bytes.begin(), disk->bytes.end()};
 }
 
 }  // namespace voltool_test

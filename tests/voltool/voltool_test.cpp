@@ -268,17 +268,7 @@ TEST_F(Voltool, CheckNamesEachFaultWithItsOwnExitCode) {
 
     std::string middle = bytes;
     middle[bytes.size() / 2] ^= 1;  // inside the data of \A, with records after it
-    std::string unfinished;
-    {
-        // An erasure cut off before its zero fill, made through the store itself.
-        auto disk = std::make_shared<volume_test::Disk>();
-        disk->bytes.assign(bytes.begin(), bytes.end());
-        volume::Error e;
-        auto vol = volume_test::mountDisk(disk, e);
-        disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"A"}, true), volume::Error::Failed);
-        unfinished.assign(disk->bytes.begin(), disk->bytes.end());
-    }
+    std::string unfinished = withUnfinishedErasure(bytes, {"A"});
     struct Case {
         const char* name;
         std::string bytes;
