@@ -93,8 +93,6 @@ bool ChainHistory::add(const ChainRecord& record, Added& added, std::string& why
             if (v == versions_.end()) return missing("version", r.version);
             v->second.committed = true;
             v->second.size = r.size;
-            v->second.commitTime = r.time;
-            v->second.commitDate = r.date;
             stamp(r.time, r.date);
             added.subject = r.version;
             return true;

@@ -22,7 +22,6 @@ class ChainHistory {
         uint32_t dataOwner = 0;  // the version whose data records hold the bytes
         uint64_t size = 0;       // bytes recorded so far; once committed, the committed size
         bool committed = false, erased = false;
-        uint16_t commitTime = 0, commitDate = 0;
         uint64_t lastSequence = 0;  // its last record: the version record or its last data
     };
     struct Erasure {

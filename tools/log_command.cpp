@@ -264,8 +264,8 @@ int logCommand(const Args& args) {
             complain(image + ": torn tail: offset " + std::to_string(end.offset) + ": " + end.why +
                      " (an unfinished write, cut at the next write; not part of the history)");
         } else {
-            complain(image + ": corrupt: offset " + std::to_string(end.offset) + ": " + end.why +
-                     "; the history after it is not shown (voltool check tells more)");
+            complain(image + ": the image is damaged (voltool check tells more); the history " +
+                     "ends at offset " + std::to_string(end.offset) + ": " + end.why);
             result = kCorrupt;
         }
     }

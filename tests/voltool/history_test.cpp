@@ -147,6 +147,48 @@ TEST_F(History, JsonLogParsesAsOneObjectPerLine) {
         "16 878 None None wiped {\"erase_sequence\": 15}\n");
 }
 
+// A torn tail is no part of the history; damage ends it, and then no version is said to
+// be left incomplete, since its commit may lie beyond.
+TEST_F(History, LogEndsAtDamage) {
+    std::string img = scripted();
+    written.clear();
+    const std::string bytes = slurp(img);
+    const std::string full = tool({"log", img}).out;
+    size_t commitAt = recordsOf(bytes)[9].first;  // the commit of \DOCS\A.TXT[2]
+    std::string damaged = bytes;
+    damaged[commitAt + 8] ^= 1;
+    struct Case {
+        const char* image;
+        std::string bytes;
+        int exit;
+        std::string lines;
+        const char* why;
+    } cases[] = {
+        {.image = "torn.img",
+         .bytes = bytes + std::string("OVOL\x05", 5),
+         .exit = kOk,
+         .lines = full,
+         .why = "torn tail: offset 926"},
+        {.image = "damaged.img",
+         .bytes = damaged,
+         .exit = kCorrupt,
+         .lines = full.substr(0, full.find("     9 ")),
+         .why = "the image is damaged (voltool check tells more); the history ends at offset 498: "
+                "record header checksum mismatch"},
+        {.image = "text.img",
+         .bytes = "not an image",
+         .exit = kCorrupt,
+         .lines = "",
+         .why = "not a volume image: offset 0"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = tool({"log", host(c.image, c.bytes)});
+        EXPECT_EQ(r.code, c.exit) << c.image << ": " << r.err;
+        EXPECT_EQ(r.out, c.lines) << c.image;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << c.image << ": " << r.err;
+    }
+}
+
 // The offsets of a given type of record in an image.
 std::vector<size_t> offsetsOf(const std::string& bytes, volume::RecordType type) {
     std::vector<size_t> out;
