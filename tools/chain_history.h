@@ -54,7 +54,6 @@ class ChainHistory {
     const Erasure* erasure(uint64_t sequence) const;
     // The erasure that left no live version using the data of `dataOwner`, if any.
     const Erasure* freedBy(uint32_t dataOwner) const;
-    const std::unordered_map<uint32_t, Version>& versions() const { return versions_; }
 
   private:
     uint64_t capacity_ = 0;

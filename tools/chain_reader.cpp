@@ -69,7 +69,6 @@ ChainReader::Step ChainReader::next(ChainRecord& record) {
         const uint8_t* body = bytesAt(cursor_ + kHeaderSize, header.payloadLength);
         if (!body) return Step::IoError;
         record.payload = {body, header.payloadLength};
-        record.payloadRead = true;
         record.payloadOk = volume::maskCrc(volume::crc32c(0, record.payload)) == header.payloadCrc;
         if (!record.payloadOk && !record.isData())
             return fail(std::string(volume::recordTypeName(header.type)) +

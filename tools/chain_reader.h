@@ -21,7 +21,6 @@ struct ChainRecord {
     // Valid until the next record is read; empty for a data record whose payload was
     // skipped.
     std::span<const uint8_t> payload;
-    bool payloadRead = false;
     bool payloadOk = false;    // read, and its checksum matches (only data may fail)
     bool payloadZero = false;  // read, and all zeros (as erased data is)
 
@@ -41,7 +40,6 @@ class ChainReader {
 
     uint64_t cursor() const { return cursor_; }
     uint64_t nextSequence() const { return sequence_; }
-    uint64_t imageSize() const { return size_; }
     const std::string& breakReason() const { return reason_; }
 
   private:
