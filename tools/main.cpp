@@ -33,7 +33,7 @@ constexpr Command kCommands[] = {
     {"list", 1, 2, voltool::listCommand, "list IMAGE [\\PATH]           directories and versions"},
     {"check", 1, 1, voltool::checkCommand, "check IMAGE                  verify every record"},
     {"log", 1, 3, voltool::logCommand,
-     "log IMAGE [\\PATH] [--json]    the volume's history, one line per event"},
+     "log IMAGE [\\PATH] [--json]   the volume's history, one line per event"},
     {"seal", 1, 1, voltool::sealCommand, "seal IMAGE                   print a seal of the image"},
     {"verify", 2, 6, voltool::verifyCommand,
      "verify IMAGE SEAL            prove the sealed records unchanged"},
