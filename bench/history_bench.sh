@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Seal verification against sha256sum of the same bytes, on this machine:
+# A volume's history and its seal, on this machine:
+#  - voltool log of an image of 100 000 versions (10 000 files x 10): time and peak
+#    memory, in words and as JSON;
 #  - voltool verify of an image of SIZE MiB (default 512) of random data, its seal made
 #    first, against sha256sum of the image: paired runs, median of each, and the ratio
 #    (verify must reach at least 0.8 of sha256sum's speed);
 #  - the peak memory of verify, on the intact image and when a byte near its end is
 #    changed (the records are then walked to name the record that differs).
-# Usage: bench/seal_bench.sh [BUILD_DIR] [SIZE_MIB]   (needs voltool built with libcrypto)
+# Usage: bench/history_bench.sh [BUILD_DIR] [SIZE_MIB]
+# (needs bench_volume_bench, and voltool built with libcrypto)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 mib=${2:-512}
 voltool=$build/voltool
-[ -x "$voltool" ] || { echo "seal_bench: $voltool not built" >&2; exit 2; }
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/seal-bench.XXXXXX")
+bench=$build/bench/bench_volume_bench
+for b in "$bench" "$voltool"; do
+    [ -x "$b" ] || { echo "history_bench: $b not built" >&2; exit 2; }
+done
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/history-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 runs=5
 
@@ -29,6 +35,24 @@ peak() {
     fi
 }
 
+echo "== log: 100 000 versions (10 000 files x 10)"
+"$bench" build "$work/log.img" 10000 10
+"$voltool" log "$work/log.img" >/dev/null
+for format in words json; do
+    option=()
+    [ $format = json ] && option=(--json)
+    times=()
+    for ((i = 0; i < runs; i++)); do
+        t0=$(now)
+        "$voltool" log "$work/log.img" "${option[@]}" >/dev/null
+        t1=$(now)
+        times+=($((t1 - t0)))
+    done
+    echo "log ($format, median of $runs):   $(ms "$(median "${times[@]}")") ms, $("$voltool" log "$work/log.img" "${option[@]}" | wc -l) lines, peak $(peak "$voltool" log "$work/log.img" "${option[@]}") MiB"
+done
+rm -f "$work/log.img"
+
+echo "== seal: verify against sha256sum of the same bytes"
 image=$work/sealed.img
 "$voltool" create "$image" --capacity $(((mib + 64) * 1024 * 1024)) --init
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$work/data.bin"
@@ -62,7 +86,7 @@ echo "verify peak resident:         $(peak "$voltool" verify "$image" "$seal") M
 size=$(stat -c %s "$image")
 printf '\x5a' | dd of="$image" bs=1 seek=$((size - 1000)) conv=notrunc status=none
 t0=$(now)
-"$voltool" verify "$image" "$seal" 2>"$work/err" && { echo "seal_bench: the change was not found" >&2; exit 1; }
+"$voltool" verify "$image" "$seal" 2>"$work/err" && { echo "history_bench: the change was not found" >&2; exit 1; }
 t1=$(now)
 echo "verify naming the change:     $(ms $((t1 - t0))) ms: $(cat "$work/err")"
 echo "its peak resident:            $(peak "$voltool" verify "$image" "$seal") MiB"
