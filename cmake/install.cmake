@@ -51,8 +51,9 @@ optical drive keeps its volume in an image file; voltool makes and checks such i
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# The dependencies are read from the executables themselves: the C and C++ run-time and
-# the ncurses libraries, nothing of the build or the tests.
+# The dependencies are read from the executables themselves: the C and C++ run-time, the
+# ncurses libraries and libcrypto (libssl3, for voltool's seal, when it was found at
+# configure), nothing of the build or the tests.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

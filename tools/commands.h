@@ -18,5 +18,8 @@ int shareCommand(const Args& args);
 int eraseCommand(const Args& args);
 int listCommand(const Args& args);
 int checkCommand(const Args& args);
+int logCommand(const Args& args);
+int sealCommand(const Args& args);
+int verifyCommand(const Args& args);
 
 }  // namespace voltool

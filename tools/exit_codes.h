@@ -11,6 +11,8 @@ enum ExitCode : int {
     kCorrupt = 4,     // check or any command: committed data damaged, or not an image
     kIoError = 5,     // reading or writing a host file failed
     kUnfinished = 6,  // check: an interrupted erasure still to be finished
+    // verify: sealed data zero-filled by an erasure made after the seal
+    kErasedAfterSeal = 7,
 };
 
 }  // namespace voltool

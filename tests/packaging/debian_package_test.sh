@@ -11,14 +11,15 @@ fail() { echo "FAIL: $*"; exit 1; }
     { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/*.deb)
 
-# Only the C and C++ run-time and ncurses: nothing of the build or the tests.
+# Only the C and C++ run-time, ncurses and libcrypto (voltool's seal): nothing of the build
+# or the tests.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 IFS=',' read -ra entries <<<"$depends"
 for entry in "${entries[@]}"; do
     name=$(echo "$entry" | sed 's/^ *//; s/ .*//')
     case "$name" in
-        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6) ;;
+        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6 | libssl3 | libssl3t64) ;;
         *) fail "unexpected dependency $name" ;;
     esac
 done
@@ -49,3 +50,6 @@ PATH="$root/usr/bin:$PATH" bash "$root/usr/share/util7d40/make-demo-volume.sh" d
 listing=$(UTIL_OPTICAL_E=demo.img "$root/usr/bin/util7d40" VLIST 'E:\')
 grep -q 'Volume in drive E is DEMO' <<<"$listing" || { echo "$listing"; fail "VLIST"; }
 "$root/usr/bin/voltool" check demo.img || fail "voltool check"
+# The seal's digest from the run-time libcrypto the package depends on.
+seal=$("$root/usr/bin/voltool" seal demo.img 2>&1) || grep -q 'unavailable' <<<"$seal" ||
+    fail "voltool seal: $seal"

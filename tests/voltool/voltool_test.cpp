@@ -1,94 +1,16 @@
 // voltool as scripts use it: the built executable, its output and its exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
-#include <iterator>
 
-#include "support/test_machine.h"
+#include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-enum Code {
-    kOk = 0,
-    kRefused = 1,
-    kUsage = 2,
-    kTornTail = 3,
-    kCorrupt = 4,
-    kIo = 5,
-    kUnfinished = 6
-};
-
-class Voltool : public ::testing::Test {
-  protected:
-    void TearDown() override {
-        // Every image a test wrote, and did not damage on purpose, checks clean.
-        for (const auto& image : written) {
-            Outcome r = tool({"check", image});
-            EXPECT_EQ(r.code, kOk) << image << ": " << r.err;
-        }
-    }
-
-    Outcome tool(const std::vector<std::string>& args) {
-        std::string command = quote(UTIL_BINARY_DIR "/voltool");
-        for (const auto& a : args) command += " " + quote(a);
-        return shell(command);
-    }
-    // Runs a shell command, capturing its output.
-    Outcome shell(std::string command) {
-        auto out = dir.path() / "stdout", err = dir.path() / "stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        int status = std::system(command.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
-    // A file in the test directory holding `bytes`.
-    std::string host(const std::string& name, const std::string& bytes) {
-        auto path = dir.path() / name;
-        spit(path, bytes);
-        return path.string();
-    }
-    std::string image(const std::string& name = "v.img") {
-        std::string path = (dir.path() / name).string();
-        written.push_back(path);
-        return path;
-    }
-    std::string fresh(const std::string& name = "v.img") {
-        std::string path = image(name);
-        Outcome r = tool({"create", path, "--label", "TEST"});
-        EXPECT_EQ(r.code, kOk) << r.err;
-        return path;
-    }
-
-    testing_support::TempDir dir;
-    std::vector<std::string> written;
-};
+using namespace voltool_test;
 
 TEST_F(Voltool, PutGetListShareRoundTrip) {
     std::string img = fresh();
@@ -346,17 +268,7 @@ TEST_F(Voltool, CheckNamesEachFaultWithItsOwnExitCode) {
 
     std::string middle = bytes;
     middle[bytes.size() / 2] ^= 1;  // inside the data of \A, with records after it
-    std::string unfinished;
-    {
-        // An erasure cut off before its zero fill, made through the store itself.
-        auto disk = std::make_shared<volume_test::Disk>();
-        disk->bytes.assign(bytes.begin(), bytes.end());
-        volume::Error e;
-        auto vol = volume_test::mountDisk(disk, e);
-        disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"A"}, true), volume::Error::Failed);
-        unfinished.assign(disk->bytes.begin(), disk->bytes.end());
-    }
+    std::string unfinished = withUnfinishedErasure(bytes, {"A"});
     struct Case {
         const char* name;
         std::string bytes;
@@ -385,20 +297,6 @@ TEST_F(Voltool, CheckNamesEachFaultWithItsOwnExitCode) {
     Outcome cut = tool({"check", torn});
     EXPECT_NE(cut.err.find("offset " + std::to_string(bytes.size())), std::string::npos)
         << "the offset of the torn tail: " << cut.err;
-}
-
-// Offsets of the records of an image, with their types.
-std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
-    std::vector<std::pair<size_t, uint16_t>> out;
-    for (size_t at = 0; at + 40 <= image.size();) {
-        auto u16 = [&](size_t i) {
-            return static_cast<uint16_t>(uint8_t(image[i]) | uint8_t(image[i + 1]) << 8);
-        };
-        uint32_t length = u16(at + 16) | uint32_t{u16(at + 18)} << 16;
-        out.emplace_back(at, u16(at + 28));
-        at += 40 + length;
-    }
-    return out;
 }
 
 TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
