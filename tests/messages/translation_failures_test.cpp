@@ -162,12 +162,12 @@ TEST_F(TranslationTest, AMissingLaterMarkerStopsAfterTheBlocksBeforeIt) {
     }
 }
 
-// A program file on a drive that refuses chosen positions or writes: DOS answers the
-// program's requests with an error, as a failing disk would.
+// A program file on a drive that refuses chosen positions, writes or the close: DOS
+// answers the program's requests with an error, as a failing disk would.
 class RefusingFile : public pc::OpenFile {
   public:
-    RefusingFile(std::string& bytes, long refusedSeek, size_t writable)
-        : bytes_(bytes), refusedSeek_(refusedSeek), writable_(writable) {}
+    RefusingFile(std::string& bytes, long refusedSeek, size_t writable, bool closeFails)
+        : bytes_(bytes), refusedSeek_(refusedSeek), writable_(writable), closeFails_(closeFails) {}
     pc::DosResult<uint32_t> read(std::span<uint8_t> into) override {
         size_t n = std::min(into.size(), bytes_.size() - std::min(position_, bytes_.size()));
         std::memcpy(into.data(), bytes_.data() + position_, n);
@@ -189,12 +189,15 @@ class RefusingFile : public pc::OpenFile {
     }
     pc::DosResult<uint32_t> timestamp() override { return {0}; }
     pc::DosError setTimestamp(uint16_t, uint16_t) override { return pc::DosError::None; }
-    pc::DosError close() override { return pc::DosError::None; }
+    pc::DosError close() override {
+        return closeFails_ ? pc::DosError::WriteFault : pc::DosError::None;
+    }
 
   private:
     std::string& bytes_;
     long refusedSeek_;
     size_t writable_;
+    bool closeFails_;
     size_t position_ = 0;
 };
 
@@ -203,19 +206,22 @@ class RefusingDrive : public dos_test::FakeDrive {
     std::string bytes;
     long refusedSeek = -1;
     size_t writable = SIZE_MAX;
+    bool closeFails = false;
     pc::DosResult<std::unique_ptr<pc::OpenFile>> open(const pc::DosPath&, uint8_t) override {
-        return {std::make_unique<RefusingFile>(bytes, refusedSeek, writable)};
+        return {std::make_unique<RefusingFile>(bytes, refusedSeek, writable, closeFails)};
     }
 };
 
 TEST_F(TranslationTest, PositionsAndWritesThatTheDriveRefuses) {
-    ProgramImage image(7000, 3000, 6000);
+    // The blocks whole, past the first search block, so that a run can also go through.
+    ProgramImage image(9000, 3000, 8500);
     struct Case {
         const char* name;
         long refusedSeek;
         size_t writable;
         std::string out;
         int code;
+        bool closeFails = false;
     } cases[] = {
         {.name = "the start of the file",
          .refusedSeek = 0,
@@ -232,6 +238,12 @@ TEST_F(TranslationTest, PositionsAndWritesThatTheDriveRefuses) {
          .writable = 100,
          .out = "Canceled, the program file could not be written; it may be partly translated.\n",
          .code = 255},
+        {.name = "a close that fails after every write went through",
+         .refusedSeek = -1,
+         .writable = SIZE_MAX,
+         .out = "Canceled, the program file could not be written; it may be partly translated.\n",
+         .code = 255,
+         .closeFails = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +253,7 @@ TEST_F(TranslationTest, PositionsAndWritesThatTheDriveRefuses) {
         q.bytes = image.bytes;
         q.refusedSeek = c.refusedSeek;
         q.writable = c.writable;
+        q.closeFails = c.closeFails;
         m.dos().mountDrive('Q', std::move(drive));
         writeHostFile(dir.path() / "lang.txt", LanguageLines(marked).file());
         std::string words[] = {"Q:\\PROGRAM.EXE", "/nls", "LANG.TXT"};
@@ -253,7 +266,7 @@ TEST_F(TranslationTest, PositionsAndWritesThatTheDriveRefuses) {
         }
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(m.capturedOut, "translating..." + c.out);
-        if (c.writable == SIZE_MAX) {
+        if (c.writable == SIZE_MAX && !c.closeFails) {
             EXPECT_TRUE(q.bytes == image.bytes);
         }
     }

@@ -203,6 +203,21 @@ TEST_F(TranslationTest, ALineOfMoreThan99CharactersMovesTheLaterLines) {
     EXPECT_EQ(textOf(image.optionSlot(after, 0)), optionName(0));
 }
 
+// 97 characters and CR LF are 99, the most the buffer takes: still one line.
+TEST_F(TranslationTest, ALineOf97CharactersAndItsLineEndIsOneLine) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language;
+    language.message(10) = std::string(97, 'w');
+    Outcome outcome = translate(language.file());
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    std::string after = readHostFile(program());
+    EXPECT_EQ(textOf(image.messageSlot(after, 10)), std::string(73, 'w'));
+    EXPECT_EQ(textOf(image.messageSlot(after, 11)), messageText(11));
+    EXPECT_EQ(textOf(image.optionSlot(after, 0)), optionName(0));
+    EXPECT_EQ(after.substr(image.letters, kResponseLetterCount), "Q-S-C-A-J-E\r");
+}
+
 TEST_F(TranslationTest, TheResponseLineGivesItsCharacters47To58) {
     struct Case {
         const char* name;
@@ -228,6 +243,36 @@ TEST_F(TranslationTest, TheResponseLineGivesItsCharacters47To58) {
         ASSERT_EQ(translate(language.file()).code, 0);
         EXPECT_EQ(readHostFile(program()).substr(image.letters, kResponseLetterCount), c.letters);
     }
+}
+
+// The shortest response line there can be: its 58 characters end the file, with no
+// line end after them.
+TEST_F(TranslationTest, AResponseLineOf58CharactersMayEndTheFileWithoutALineEnd) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language;
+    language.response() = std::string(46, '.') + "Q-S-C-A-J-N-";
+    std::string file = language.file();
+    file.resize(file.size() - 2);  // no CR LF after the last line
+    Outcome outcome = translate(file);
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    EXPECT_EQ(readHostFile(program()).substr(image.letters, kResponseLetterCount), "Q-S-C-A-J-N-");
+}
+
+// The free lines are read and not examined: a marker text there stands in for nothing.
+TEST_F(TranslationTest, TheFreeLinesMayHoldMarkerTexts) {
+    ProgramImage image(6000, 500, 40);
+    writeHostFile(program(), image.bytes);
+    LanguageLines language(marked);
+    language.lines[65] = optionMarker();
+    language.lines[66] = std::string(responseMarker(), kResponseMarkerReach);
+    language.lines[85] = optionMarker();
+    Outcome outcome = translate(language.file());
+    ASSERT_EQ(outcome.code, 0) << outcome.out;
+    std::string after = readHostFile(program());
+    EXPECT_EQ(textOf(image.messageSlot(after, kMessageCount - 1)),
+              marked(messageText(kMessageCount - 1)));
+    EXPECT_EQ(textOf(image.optionSlot(after, 0)), marked(optionName(0)));
 }
 
 TEST_F(TranslationTest, LinesAfterTheResponseLineAndAfterLineOnesMarkerAreNotRead) {

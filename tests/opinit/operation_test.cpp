@@ -2,6 +2,7 @@
 // progress box while the driver works, and what the driver answers.
 #include "messages/message_numbers.h"
 #include "opinit/opinit_machine.h"
+#include "screen/cursor.h"
 #include "support/program_arguments.h"
 
 namespace opinit_test {
@@ -70,6 +71,20 @@ INSTANTIATE_TEST_SUITE_P(Labels, InitialiseTest,
                                  if (*c != ' ') name += *c;
                              return name.empty() ? std::string("noLabel") : name;
                          });
+
+// No cursor blinks in the progress box while the driver works.
+TEST_F(OpinitMachine, TheCursorIsHiddenWhenTheRequestGoesOut) {
+    start();
+    setCursor(0, visibleCursorShape());
+    std::vector<uint16_t> shapesWhenSent;
+    spy->onDeviceControl = [&](const testing_support::DeviceControlCall&) {
+        shapesWhenSent.push_back(pc::machine().bios().cursorShape());
+    };
+    request("E:", "ARCHIVE01");
+    m.keysOnWait({kNoEcho});
+    initializeVolume();
+    EXPECT_EQ(shapesWhenSent, std::vector<uint16_t>{kHiddenCursorShape});
+}
 
 // A shorter label never carries the end of an earlier one.
 TEST_F(OpinitMachine, TwoInitialisationsInOneRun) {

@@ -127,6 +127,24 @@ TEST_F(EradicateFixture, AllScopeErasesEveryVersion) {
     EXPECT_EQ(m.read({"B.DAT"}, ""), "bee");
 }
 
+// The driver keeps the last listing and the last file's versions at hand; an erasure
+// must drop them, or a file looked at earlier in the run would outlive its versions.
+TEST_F(EradicateFixture, AFileSeenBeforeItsErasureIsGoneAfterIt) {
+    EXPECT_EQ(m.read({"DIR", "A.DAT"}, ""), "three");
+    auto listed = m.drive().list(optical_test::dosPath({"DIR"}));
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value.size(), 1u);
+
+    putEradicateRequest(3, "\\DIR\\A.DAT");
+    EXPECT_EQ(m.request(false, 10), DosError::None);
+    DosError error;
+    m.read({"DIR", "A.DAT"}, "", &error);
+    EXPECT_EQ(error, DosError::FileNotFound);
+    listed = m.drive().list(optical_test::dosPath({"DIR"}));
+    ASSERT_TRUE(listed.ok());
+    EXPECT_TRUE(listed.value.empty());
+}
+
 TEST_F(EradicateFixture, TheTextIsTakenByItsLengthAndMayCarryTheDrive) {
     // pathLength counts the characters; what follows them is not part of the name.
     putEradicateRequest(2, "\\B.DATXYZ");

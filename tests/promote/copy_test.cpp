@@ -3,6 +3,8 @@
 // released on every way out.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "messages/catalogue.h"
 #include "messages/dos_error_text.h"
 #include "messages/message_numbers.h"
@@ -109,6 +111,8 @@ struct FailureCase {
         int nth = 0;
         uint16_t code = 0;
         bool afterTheCall = false;
+        // A write (AH=40h) not failed but made with this many bytes: short, no carry.
+        std::optional<uint16_t> shortTo = std::nullopt;
     } fail = {};
     int message = -1;                // the catalogue message shown, or
     uint16_t dosError = 0;           // the DOS error whose text is shown
@@ -121,7 +125,11 @@ class FailureTest : public CopyFailureTest, public testing::WithParamInterface<F
 
 TEST_P(FailureTest, ShowsItsMessageAndLeavesNothingOpen) {
     const FailureCase& c = GetParam();
-    if (c.fail.ah != 0) m.failCall(c.fail.ah, c.fail.nth, c.fail.code, c.fail.afterTheCall);
+    if (c.fail.shortTo) {
+        m.shortenWrite(c.fail.nth, *c.fail.shortTo);
+    } else if (c.fail.ah != 0) {
+        m.failCall(c.fail.ah, c.fail.nth, c.fail.code, c.fail.afterTheCall);
+    }
     m.promote(c.words);
     const std::string shown = c.message >= 0 ? messageText(c.message) : errorText(c.dosError);
     EXPECT_EQ(m.boxes, std::vector<std::string>{shown});
@@ -162,6 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{.name = "writeFails",
                     .words = {"E:\\DIR\\A.DAT", "E:\\B.DAT", "/NOSHR"},
                     .fail = {.ah = 0x40, .nth = 2, .code = kWriteFault},
+                    .message = kMsgWriteErrorVolumeFull,
+                    .calls = {"3D", "3C", "3F", "40", "3F", "40", "3E:6", "3E:5"},
+                    .releasedBeforeTheBox = true,
+                    .targetVersions = 1},
+        // A write that comes back short without an error is a full volume too, even when
+        // the next write would succeed: it is the last before the closes.
+        FailureCase{.name = "writeFallsShort",
+                    .words = {"E:\\DIR\\A.DAT", "E:\\B.DAT", "/NOSHR"},
+                    .fail = {.ah = 0x40, .nth = 2, .shortTo = 1000},
                     .message = kMsgWriteErrorVolumeFull,
                     .calls = {"3D", "3C", "3F", "40", "3F", "40", "3E:6", "3E:5"},
                     .releasedBeforeTheBox = true,
@@ -330,6 +347,23 @@ INSTANTIATE_TEST_SUITE_P(Options, DateTest,
                                          DateCase{"copiedKept", {"/NOSHR"}, true},
                                          DateCase{"copiedCurrent", {"/NOSHR", "/DATE"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A source whose date cannot be read: the copy is dated by the clock, not by whatever
+// the failed call left in the registers.
+TEST(UnreadableDateTest, TheCopyTakesTheClocksDateAndTime) {
+    PromoteMachine m;
+    m.boot();
+    m.put({"A.DAT"}, "dated bytes", kSourceTime, kSourceDate);
+    m.answerBoxes();
+    m.failCall(0x57, 1, kAccessDenied);
+    ASSERT_EQ(m.promote({"E:\\A.DAT", "E:\\B.DAT", "/NOSHR"}), 1);
+    EXPECT_TRUE(m.boxes.empty());
+    auto v = m.versions({"B.DAT"});
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].date, kClockDate);
+    EXPECT_EQ(v[0].time, kClockTime);
+    EXPECT_EQ(m.read({"B.DAT"}), "dated bytes");
+}
 
 // The byte copy's order: the source opened for reading, the target created with the
 // archive attribute; the source's date read and the target's set after the last write

@@ -7,7 +7,9 @@
 #include "messages/message_numbers.h"
 #include "optical/version_query.h"
 #include "platform/byte_order.h"
+#include "platform/far_memory.h"
 #include "promote/promote_machine.h"
+#include "support/dos_call_spy.h"
 
 namespace {
 
@@ -211,6 +213,33 @@ TEST_F(FormsTest, AllVersionsAreAskedForFromIndexNDownAndTheNewestEndsNewest) {
     EXPECT_EQ(v[0].time, 0x3000);
 }
 
+// The first query of a search, as the driver gets it: every field the program fills.
+// The driver reads the text only up to its first zero byte, so the length is checked
+// here, where nothing else would notice it.
+TEST_F(FormsTest, TheFirstQueryOfASearchCarriesTheWholeRequest) {
+    testing_support::DosCallSpy spy;
+    ASSERT_EQ(m.promote({"E:\\DIR\\A.DAT[*]", "E:\\B.DAT"}), 1);
+    ASSERT_FALSE(spy.deviceControls.empty());
+    const testing_support::DeviceControlCall& first = spy.deviceControls[0];
+    EXPECT_EQ(first.ax, 0x4404);
+    EXPECT_EQ(first.drive, 5);  // E
+    EXPECT_EQ(first.length, 30);
+    ASSERT_EQ(first.packet.size(), 30u);
+    const uint8_t* q = first.packet.data();
+    auto word = [q](int at) { return q[at] | q[at + 1] << 8; };
+    EXPECT_EQ(q[0], 1);      // requestCode
+    EXPECT_EQ(q[2], 3);      // subfunction: the next version, which starts a search
+    EXPECT_EQ(q[3], 0x17);   // read-only, hidden, system, directory
+    EXPECT_EQ(word(6), 0);   // versionCount
+    EXPECT_EQ(word(8), 0);   // version
+    EXPECT_EQ(word(10), 0);  // versionIndex
+    EXPECT_EQ(testing_support::DosCallSpy::textAt(q + 12), "E:\\DIR\\A.DAT");
+    EXPECT_EQ(word(16), 12);  // pathLength
+    const platform::FarAddress entry = platform::farOf(&versionEntry());
+    EXPECT_EQ(word(18), entry.offset);
+    EXPECT_EQ(word(20), entry.segment);
+}
+
 TEST_F(FormsTest, AllVersionsSharedSendOneRequestPerVersionInOrder) {
     ASSERT_EQ(m.promote({"E:\\DIR\\A.DAT[*]", "E:\\DIR\\B.DAT"}), 1);
     EXPECT_TRUE(m.boxes.empty());
@@ -219,6 +248,19 @@ TEST_F(FormsTest, AllVersionsSharedSendOneRequestPerVersionInOrder) {
                                                    {1, "E:\\DIR\\A.DAT[3]", "E:\\DIR\\B.DAT"}}));
     EXPECT_EQ(m.read({"DIR", "B.DAT"}), "third!");
     EXPECT_EQ(m.versions({"DIR", "B.DAT"}).size(), 3u);
+}
+
+// Only the very same file is "onto itself": a target whose name begins with the
+// source's is another file, and every version goes to it.
+TEST_F(FormsTest, AllVersionsOntoAFileWhoseNameBeginsWithTheSourcesAreCarriedOut) {
+    m.put({"REPORT"}, "draft", 0x1000, 0x0A61);
+    m.put({"REPORT"}, "final", 0x2000, 0x0A62);
+    ASSERT_EQ(m.promote({"E:\\REPORT[*]", "E:\\REPORT.BAK"}), 1);
+    EXPECT_TRUE(m.boxes.empty());
+    ASSERT_EQ(m.versions({"REPORT.BAK"}).size(), 2u);
+    EXPECT_EQ(m.read({"REPORT.BAK"}, "[1]"), "draft");
+    EXPECT_EQ(m.read({"REPORT.BAK"}, "[2]"), "final");
+    EXPECT_EQ(m.versions({"REPORT"}).size(), 2u);
 }
 
 TEST_F(FormsTest, AllVersionsNameTheVersionsThatLiveAfterAnErasure) {

@@ -1,7 +1,7 @@
 // A test machine for PROMOTE: optical drives E: (and D:, when asked for) on fresh
 // images, C: a temporary host directory, a clock that stands still, every INT 21h call
-// the program makes recorded (and, when a test says so, one of them failed), message
-// boxes answered by scripted keys with what they showed kept.
+// the program makes recorded (and, when a test says so, one of them failed or a write
+// cut short), message boxes answered by scripted keys with what they showed kept.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -180,6 +180,12 @@ class PromoteMachine : public testing_support::OpticalDrives {
         failCode_ = code;
         failAfter_ = afterTheCall;
     }
+    // The `nth` write (AH=40h, from 1) reaches DOS with only `bytes` of its bytes, and so
+    // comes back short without an error, as a drive that ran out of room answers.
+    void shortenWrite(int nth, uint16_t bytes) {
+        shortNth_ = nth;
+        shortBytes_ = bytes;
+    }
     // The calls with this AH (and AL, when given).
     std::vector<DosCall> callsOf(uint8_t ah, int al = -1) const {
         std::vector<DosCall> out;
@@ -274,6 +280,7 @@ class PromoteMachine : public testing_support::OpticalDrives {
                 injected_ = failCode_;
                 failAh_ = 0;
             } else {
+                if (ah == 0x40 && shortNth_ > 0 && --shortNth_ == 0) cpu.cx = shortBytes_;
                 dos(cpu);
             }
             c.carry = cpu.carry;
@@ -291,6 +298,8 @@ class PromoteMachine : public testing_support::OpticalDrives {
     int failNth_ = 0;
     uint16_t failCode_ = 0;
     bool failAfter_ = false;
+    int shortNth_ = 0;
+    uint16_t shortBytes_ = 0;
     std::optional<uint16_t> injected_;
 };
 

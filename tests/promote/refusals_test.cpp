@@ -244,4 +244,30 @@ TEST_F(LongPathTest, CopyVersionRefusesATextLongerThanItsField) {
     EXPECT_TRUE(m.callsOf(0x3D).empty());
 }
 
+// The field's edge: 127 characters and the terminator fill it and reach DOS (which finds
+// no such directory); 128 leave no room for the terminator and are refused.
+TEST_F(LongPathTest, CopyVersionTakesTextsUpToItsFieldLessTheTerminator) {
+    constexpr uint16_t kKeyX = 0x2D78;
+    struct Case {
+        size_t length;
+        int message;
+        size_t opens;
+    };
+    for (const Case& c :
+         {Case{.length = 127, .message = kMsgPathNotFound, .opens = 1},
+          Case{.length = 128, .message = kMsgInvalidFilenameParameter, .opens = 0}}) {
+        SCOPED_TRACE(c.length);
+        const std::string path = longPath(c.length);
+        ASSERT_EQ(path.size(), c.length);
+        m.keysOnWait({kKeyX});  // a character key: nothing is left for the next box
+        m.calls.clear();
+        EXPECT_EQ(copyVersion(path.c_str(), "E:\\B.DAT"), 1);
+        EXPECT_EQ(m.boxes, std::vector<std::string>{messageText(c.message)});
+        ASSERT_EQ(m.callsOf(0x3D).size(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(m.callsOf(0x3D)[0].text, path);
+        }
+    }
+}
+
 }  // namespace
