@@ -105,6 +105,26 @@ Error ImageVolume::usable(bool changing) const {
     return Error::None;
 }
 
+Error ImageVolume::beginChange() {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (claimed_) return Error::None;
+    uint64_t before = storage_->size();
+    if (!storage_->claim()) return fail("write to the image failed");
+    claimed_ = true;
+    uint64_t now = storage_->size();
+    if (now == before) return Error::None;
+    // Another program wrote while this one waited for it: what it appended joins the
+    // index before anything is decided on it (it also cut any torn tail seen at mount).
+    if (now < end_) return fail("another program cut the image short", false);
+    tailCut_.reset();
+    verifiedPayload_ = 0;
+    if (std::string why = followImage(*storage_, tag_, index_, end_, nextSequence_); !why.empty())
+        return fail("another program changed the image in a way this one cannot follow (" + why +
+                        "); start again to recover",
+                    false);
+    return Error::None;
+}
+
 Error ImageVolume::fail(const std::string& what, bool storageFault) {
     failed_ = true;
     // The cause stays with the report: a full disk and a lock held elsewhere differ.
@@ -263,7 +283,7 @@ VersionInfo ImageVolume::info(uint32_t id) const {
 // ---- operations ----
 
 Error ImageVolume::initialise(const std::string& label, uint16_t time, uint16_t date) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!validLabel(label)) return Error::InvalidName;
     if (!index_.empty()) return Error::AccessDenied;
     InitRecord r{time, date, label};
@@ -278,7 +298,7 @@ std::optional<std::string> ImageVolume::label() const {
 }
 
 Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
     std::string name;
@@ -399,7 +419,7 @@ Error ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
 
 Error ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date,
                                  std::unique_ptr<VersionWriter>& writer) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     std::vector<Meta> records;
     uint32_t fileId;
@@ -505,7 +525,7 @@ void ImageVolume::writerGone(uint32_t id) {
 
 Error ImageVolume::shareVersion(const Path& source, uint16_t number, const Path& target,
                                 std::optional<std::pair<uint16_t, uint16_t>> timeDate) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t from;
     if (Error e = findVersion(source, number, from); e != Error::None) return e;
@@ -526,7 +546,7 @@ Error ImageVolume::shareVersion(const Path& source, uint16_t number, const Path&
 }
 
 Error ImageVolume::eradicate(const Path& file, bool allVersions) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
     std::string name;

@@ -67,6 +67,9 @@ class ImageVolume : public Volume {
                               EraseRecord, WipedRecord>;
 
     Error usable(bool changing) const;
+    // Before an operation that changes the image: usable, the writer's lock taken (it may
+    // wait for another program), and what another program appended meanwhile read in.
+    Error beginChange();
     // Marks the volume failed; the storage's system error joins `what` for its faults.
     Error fail(const std::string& what, bool storageFault = true);
     // The image's end once every writer's gathered bytes are written.
@@ -103,6 +106,7 @@ class ImageVolume : public Volume {
     std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
     bool corrupt_ = false;
     bool failed_ = false;
+    bool claimed_ = false;  // the writer's lock is this volume's
     std::string report_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
