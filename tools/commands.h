@@ -18,5 +18,7 @@ int shareCommand(const Args& args);
 int eraseCommand(const Args& args);
 int listCommand(const Args& args);
 int checkCommand(const Args& args);
+int exportCommand(const Args& args);
+int importCommand(const Args& args);
 
 }  // namespace voltool

@@ -32,6 +32,10 @@ constexpr Command kCommands[] = {
      "erase IMAGE \\PATH [--all]    eradicate the newest (or every) version"},
     {"list", 1, 2, voltool::listCommand, "list IMAGE [\\PATH]           directories and versions"},
     {"check", 1, 1, voltool::checkCommand, "check IMAGE                  verify every record"},
+    {"export", 2, 3, voltool::exportCommand,
+     "export IMAGE OUT.iso [--newest]   an ISO 9660 image of every version (or the newest)"},
+    {"import", 3, 3, voltool::importCommand,
+     "import IMAGE HOSTDIR \\DIR     add a host directory tree as new versions"},
 };
 
 void usage(std::ostream& out) {
