@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "tests/voltool/voltool_fixture.h"
 
@@ -130,9 +131,29 @@ TEST_F(Export, XorrisoFindsEveryVersionWithItsBytesAndDate) {
     EXPECT_NE(volumeId.out.find("Volume Id    : ARCHIVE 1"), std::string::npos) << volumeId.out;
 }
 
+// The zone for one test, for the tool run from it too.
+class ZoneForTest {
+  public:
+    explicit ZoneForTest(const char* zone) {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneForTest() {
+        saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
 TEST_F(Export, IsoinfoAnd7ZipListTheSameVersions) {
     NEED("isoinfo");
     NEED("7zz");
+    // 7-Zip shows a date in the zone's offset of today, not of that date: in a zone with
+    // summer time it shows a summer date an hour off, however the image records it.
+    ZoneForTest utc("UTC");
     std::string iso = exported(archive());
     Outcome plain = shell("isoinfo -l -i " + quote(iso));
     ASSERT_EQ(plain.code, 0) << plain.err;
