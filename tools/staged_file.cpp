@@ -67,7 +67,7 @@ bool StagedFile::open(const std::string& finalPath, std::string& why) {
 }
 
 bool StagedFile::commit(std::string& why) {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+    if (::close(fd_) != 0) {
         fd_ = -1;
         why = final_ + ": " + std::strerror(errno);
         return false;
