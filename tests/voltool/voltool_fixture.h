@@ -12,28 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/test_machine.h"
 
 namespace voltool_tests {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing_support::readHostFile(path);
 }
-
 inline void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing_support::writeHostFile(path, bytes);
 }
-
 inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return testing_support::shellQuoted(s);
 }
 
 enum Code {
