@@ -165,6 +165,10 @@ TEST_F(Export, IsoinfoAnd7ZipListTheSameVersions) {
     for (const char* name : {"A$B~1.DAT ", "IN-DIR.TXT ", "DIR.X "})
         EXPECT_NE(rock.out.find(name), std::string::npos) << name << " in\n" << rock.out;
 
+    NEED("isovfy");
+    Outcome verified = shell("isovfy " + quote(iso));
+    EXPECT_NE(verified.out.find("No errors found"), std::string::npos) << verified.out;
+
     Outcome seven = shell("7zz l " + quote(iso));
     ASSERT_EQ(seven.code, 0) << seven.err;
     for (const char* line : {"2023-06-15 10:20:30 .....         5010         5010  REPORTS/Q1.TXT",
