@@ -41,9 +41,8 @@ class Export : public Voltool {
     // A file in the test directory with `bytes` and the given modification time.
     std::string dated(const std::string& name, const std::string& bytes, std::time_t when) {
         std::string path = host(name, bytes);
-        fs::last_write_time(path, fs::file_time_type::clock::now() -
-                                      (std::chrono::system_clock::now() -
-                                       std::chrono::system_clock::from_time_t(when)));
+        fs::last_write_time(path, fs::file_time_type::clock::from_sys(
+                                      std::chrono::system_clock::from_time_t(when)));
         return path;
     }
     void put(const std::string& img, const std::string& bytes, const std::string& path,
