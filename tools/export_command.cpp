@@ -19,6 +19,7 @@
 #include "tools/iso9660/writer.h"
 #include "tools/session.h"
 #include "tools/staged_file.h"
+#include "tools/version_stream.h"
 
 namespace voltool {
 namespace {
@@ -210,23 +211,16 @@ int exportCommand(const Args& args) {
         return staged.exists() ? kRefused : kIoError;
     }
     ImageOutput output(staged.fd(), writer->size());
-    std::vector<uint8_t> buffer(4u << 20);
     int readFailure = kOk;
     auto data = [&](uint32_t index, iso9660::Output& sink) {
         const DataOrigin& origin = gathered.origins[index];
-        for (uint64_t offset = 0;;) {
-            uint32_t count = 0;
-            volume::Error re = vol->read(origin.file, origin.version, offset, buffer, count);
-            if (re != volume::Error::None) {
-                readFailure =
-                    refuse(*vol, image,
-                           showPath(origin.file) + "[" + std::to_string(origin.version) + "]", re);
-                return false;
-            }
-            if (count == 0) return true;
-            if (!sink.write({buffer.data(), count})) return false;
-            offset += count;
-        }
+        StreamResult r =
+            streamVersion(*vol, origin.file, origin.version, tree.dataSizes[index], sink);
+        if (r.readError != volume::Error::None)
+            readFailure = refuse(*vol, image,
+                                 showPath(origin.file) + "[" + std::to_string(origin.version) + "]",
+                                 r.readError);
+        return r.ok();
     };
     if (!writer->write(output, data, why)) {
         if (readFailure != kOk) return readFailure;

@@ -65,6 +65,7 @@ class Export : public Voltool {
         EXPECT_EQ(tool({"share", img, "\\REPORTS\\Q1.TXT[1]", "\\COPY.TXT"}).code, kOk);
         put(img, "odd names", "\\A$B~1.DAT", localTime(1999, 12, 31, 12, 0, 0));
         put(img, "in a dotted directory", "\\DIR.X\\IN-DIR.TXT", localTime(2001, 1, 2, 3, 4, 6));
+        put(img, big, "\\DIR.X\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
         EXPECT_EQ(tool({"incomplete", img, host("p", "cut off here"), "\\PART.BIN"}).code, kOk);
         return img;
     }
@@ -94,6 +95,12 @@ class Export : public Voltool {
 
     const std::string first = std::string(5000, 'a') + "end of one";
     const std::string third = "the third version";
+    // Larger than the chunks an export reads ahead, and of no period that fits them.
+    const std::string big = [] {
+        std::string b(5 * 1024 * 1024 + 7, 0);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 31 % 251);
+        return b;
+    }();
     std::string lastErr;
     int serial = 0;
 };
@@ -113,6 +120,7 @@ TEST_F(Export, XorrisoFindsEveryVersionWithItsBytesAndDate) {
         {"COPY.TXT;1", first, localTime(2023, 6, 15, 10, 20, 30)},
         {"A_B_1.DAT;1", "odd names", localTime(1999, 12, 31, 12, 0, 0)},
         {"DIR_X/IN_DIR.TXT;1", "in a dotted directory", localTime(2001, 1, 2, 3, 4, 6)},
+        {"DIR_X/BIG.BIN;1", big, localTime(2022, 2, 2, 2, 2, 2)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(slurp(x / c.path), c.bytes) << c.path;
@@ -198,7 +206,8 @@ TEST_F(Export, MountedImageGivesTheBytesOfGet) {
                  {"REPORTS/Q1.TXT;1", "\\REPORTS\\Q1.TXT[1]"},
                  {"COPY.TXT", "\\COPY.TXT"},
                  {"A$B~1.DAT", "\\A$B~1.DAT"},
-                 {"DIR.X/IN-DIR.TXT", "\\DIR.X\\IN-DIR.TXT"}};
+                 {"DIR.X/IN-DIR.TXT", "\\DIR.X\\IN-DIR.TXT"},
+                 {"DIR.X/BIG.BIN", "\\DIR.X\\BIG.BIN"}};
     for (const Case& c : cases) {
         Outcome get = tool({"get", img, c.volumePath, "-"});
         EXPECT_EQ(get.code, kOk) << get.err;
@@ -267,6 +276,25 @@ TEST_F(Export, RefusalsLeaveNoImage) {
     Outcome again = tool({"export", img, iso});
     EXPECT_EQ(again.code, kOk) << again.err;
     EXPECT_TRUE(fs::exists(iso));
+}
+
+TEST_F(Export, DamagedDataStopsTheExport) {
+    std::string img = (dir.path() / "damaged.img").string();  // not checked clean at the end
+    ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
+    put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    std::string bytes = slurp(img);
+    size_t at = bytes.find(big.substr(3 * 1024 * 1024, 64));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x55;
+    spit(img, bytes);
+    std::string iso = (dir.path() / "out.iso").string();
+    Outcome r = tool({"export", img, iso});
+    EXPECT_EQ(r.code, kCorrupt) << r.err;
+    EXPECT_NE(r.err.find("\\BIG.BIN[1]"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(iso));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
+            << "the temporary image is removed: " << entry.path();
 }
 
 TEST_F(Export, ImportThenExportRoundTripsATree) {
