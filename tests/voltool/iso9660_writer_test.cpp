@@ -224,6 +224,34 @@ TEST(Iso9660Writer, DescriptorsVersionsAndSharedData) {
     EXPECT_EQ(img.size(), (16u + 2 + 2 + 1 + 2 + 4) * 2048);
 }
 
+TEST(Iso9660Writer, LargeDirectorySpansSectorsWithoutSplittingARecord) {
+    ImageTree tree;
+    tree.directories.push_back({"", {}, {}, {}});
+    tree.dataSizes = {1};
+    for (int i = 0; i < 60; ++i)
+        tree.directories[0].files.push_back(
+            {"FILE" + std::to_string(100 + i) + ".TXT", {{2, {}, 0}, {1, {}, 0}}});
+    Written w = writeTree(tree);
+    const uint8_t* pvd = &w.image[16 * 2048];
+    uint32_t extent = le32(pvd + 158), length = le32(pvd + 166);
+    EXPECT_GT(length, 2048u * 4);
+    EXPECT_EQ(length % 2048, 0u);
+    std::vector<Record> records = readDirectory(w.image, extent, length);
+    ASSERT_EQ(records.size(), 120u);
+    EXPECT_EQ(records.front().identifier, "FILE100.TXT;2");
+    EXPECT_EQ(records.back().identifier, "FILE159.TXT;1");
+    // Each record lies within one sector: walking sector by sector finds them all.
+    size_t found = 0;
+    for (uint32_t sector = 0; sector < length / 2048; ++sector)
+        for (size_t at = 0; at < 2048 && w.image[(extent + sector) * 2048ull + at] != 0;) {
+            size_t size = w.image[(extent + sector) * 2048ull + at];
+            EXPECT_LE(at + size, 2048u);
+            at += size;
+            ++found;
+        }
+    EXPECT_EQ(found, 122u) << "with . and ..";
+}
+
 TEST(Iso9660Writer, RefusesWhatTheFormatCannotHold) {
     ImageTree tree;
     std::string why;
