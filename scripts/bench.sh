@@ -24,6 +24,7 @@ bench() {
 bench vlist "bench_vlist_bench util7d40" "$build/bench/bench_vlist_bench" "$build/util7d40"
 bench volume "bench_volume_bench voltool" bash "$root/bench/volume_bench.sh" "$build"
 bench history "bench_volume_bench voltool" bash "$root/bench/history_bench.sh" "$build"
+bench export "voltool" bash "$root/bench/export_bench.sh" "$build"
 bench prompt "bench_prompt_typing" "$build/bench/bench_prompt_typing" 40
 bench promote "bench_promote_bench util7d40" "$build/bench/bench_promote_bench" "$build/util7d40"
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, when it is missing
-# (clang and its run-time libraries for the fuzz harnesses, libcrypto for voltool's seal).
+# (clang and its run-time libraries for the fuzz harnesses, libcrypto for voltool's seal;
+# xorriso, genisoimage, 7zip and fuseiso, the readers that check voltool export's images).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux dpkg-dev groff-base mandoc clang-format \
-    clang libclang-rt-dev libssl-dev; do
+    clang libclang-rt-dev libssl-dev xorriso genisoimage 7zip fuseiso; do
     have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

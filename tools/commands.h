@@ -21,5 +21,7 @@ int checkCommand(const Args& args);
 int logCommand(const Args& args);
 int sealCommand(const Args& args);
 int verifyCommand(const Args& args);
+int exportCommand(const Args& args);
+int importCommand(const Args& args);
 
 }  // namespace voltool

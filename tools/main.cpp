@@ -42,6 +42,10 @@ constexpr Command kCommands[] = {
     {"seal", 1, 1, voltool::sealCommand, "seal IMAGE                   print a seal of the image"},
     {"verify", 2, 6, voltool::verifyCommand,
      "verify IMAGE SEAL            prove the sealed records unchanged"},
+    {"export", 2, 3, voltool::exportCommand,
+     "export IMAGE OUT.iso [--newest]   an ISO 9660 image of every version (or the newest)"},
+    {"import", 3, 3, voltool::importCommand,
+     "import IMAGE HOSTDIR \\DIR     add a host directory tree as new versions"},
 };
 
 void usage(std::ostream& out) {

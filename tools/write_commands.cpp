@@ -11,6 +11,7 @@
 #include "tools/dos_clock.h"
 #include "tools/dos_path.h"
 #include "tools/exit_codes.h"
+#include "tools/host_file_copy.h"
 #include "tools/session.h"
 #include "volume/sizes.h"
 #include "volume/unique_fd.h"
@@ -59,42 +60,14 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
     int code;
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
-    DosStamp stamp = dosStamp(st.st_mtime);
-    std::unique_ptr<volume::VersionWriter> writer;
-    volume::Error e = vol->createVersion(target.path, stamp.time, stamp.date, writer);
-    if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
-    std::vector<uint8_t> buffer(1u << 20);
-    uint64_t total = 0;
-    int result = kOk;
-    while (total < limit) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - total));
-        ssize_t n = ::read(fd.get(), buffer.data(), want);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            complain(host + ": " + std::strerror(errno) + "; the version is left incomplete");
-            result = kIoError;
-            break;
-        }
-        if (n == 0) break;
-        uint32_t written = writer->write({buffer.data(), static_cast<size_t>(n)}, e);
-        total += written;
-        if (written < static_cast<uint32_t>(n)) {
-            complain(image + ": " + showPath(target.path) + ": " + volume::describe(e) + " after " +
-                     std::to_string(total) + " bytes; the version is left incomplete");
-            result = e == volume::Error::Full ? kRefused : refuse(*vol, image, "write", e);
-            break;
-        }
-    }
+    CopyOutcome copied = copyHostFile(*vol, image, fd.get(), host, target.path,
+                                      dosStamp(st.st_mtime), limit, leaveIncomplete);
     fd.reset();
-    if (result == kOk && !leaveIncomplete) {
-        e = writer->commit();
-        if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
-    }
-    writer.reset();
+    if (!copied.recorded) return copied.code;
     std::vector<volume::VersionInfo> versions;
     if (vol->versions(target.path, versions) == volume::Error::None && !versions.empty())
         std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
-    return result;
+    return copied.code;
 }
 
 }  // namespace

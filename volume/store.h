@@ -49,6 +49,7 @@ class ImageVolume : public Volume {
     Error versions(const Path& file, std::vector<VersionInfo>& versions) const override;
     Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
                uint32_t& count) override;
+    Error dataKey(const Path& file, uint16_t version, uint64_t& key) const override;
     Error createVersion(const Path& file, uint16_t time, uint16_t date,
                         std::unique_ptr<VersionWriter>& writer) override;
     Error shareVersion(const Path& source, uint16_t version, const Path& target,

@@ -158,6 +158,14 @@ class Volume {
     // Live versions of a file, newest first.
     virtual Error versions(const Path& file, std::vector<VersionInfo>& versions) const = 0;
 
+    // Which stored bytes a version (0 = the newest) reads: versions that share their data
+    // (shareVersion), of one file or of several, have the same key. NotFound from a volume
+    // that cannot tell.
+    virtual Error dataKey(const Path& file, uint16_t version, uint64_t& key) const {
+        (void)file, (void)version, (void)key;
+        return Error::NotFound;
+    }
+
     // Reads a version (0 = the newest) from `offset`; returns the bytes read.
     virtual Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
                        uint32_t& count) = 0;

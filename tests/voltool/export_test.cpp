@@ -1,0 +1,349 @@
+// voltool export and import, checked with the distribution's ISO 9660 readers (xorriso,
+// isoinfo, 7-Zip, a loop or FUSE mount), never with the writer's own code.
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "tests/voltool/voltool_fixture.h"
+
+namespace {
+
+using namespace voltool_test;
+namespace fs = std::filesystem;
+
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+#define NEED(program)                          \
+    if (!installed(program))                   \
+    GTEST_SKIP() << program                    \
+        " is not installed (scripts/setup.sh " \
+        "installs it)"
+
+// A local time as the host file dates that `put` turns into DOS dates.
+std::time_t localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+class Export : public Voltool {
+  protected:
+    // A file in the test directory with `bytes` and the given modification time.
+    std::string dated(const std::string& name, const std::string& bytes, std::time_t when) {
+        std::string path = host(name, bytes);
+        fs::last_write_time(path, fs::file_time_type::clock::from_sys(
+                                      std::chrono::system_clock::from_time_t(when)));
+        return path;
+    }
+    void put(const std::string& img, const std::string& bytes, const std::string& path,
+             std::time_t when) {
+        Outcome r = tool({"put", img, dated("h" + std::to_string(serial++), bytes, when), path});
+        ASSERT_EQ(r.code, kOk) << path << ": " << r.err;
+    }
+
+    // \REPORTS\Q1.TXT versions 1 and 3 (2 erased), \COPY.TXT sharing version 1, names
+    // outside the d-characters, and an incomplete \PART.BIN.
+    std::string archive() {
+        std::string img = image();
+        EXPECT_EQ(tool({"create", img, "--label", "ARCHIVE 1"}).code, kOk);
+        EXPECT_EQ(tool({"mkdir", img, "\\REPORTS"}).code, kOk);
+        EXPECT_EQ(tool({"mkdir", img, "\\DIR.X"}).code, kOk);
+        put(img, first, "\\REPORTS\\Q1.TXT", localTime(2023, 6, 15, 10, 20, 30));
+        put(img, "erased", "\\REPORTS\\Q1.TXT", localTime(2023, 7, 1, 8, 0, 0));
+        EXPECT_EQ(tool({"erase", img, "\\REPORTS\\Q1.TXT"}).code, kOk);
+        put(img, third, "\\REPORTS\\Q1.TXT", localTime(2024, 2, 29, 23, 59, 58));
+        EXPECT_EQ(tool({"share", img, "\\REPORTS\\Q1.TXT[1]", "\\COPY.TXT"}).code, kOk);
+        put(img, "odd names", "\\A$B~1.DAT", localTime(1999, 12, 31, 12, 0, 0));
+        put(img, "in a dotted directory", "\\DIR.X\\IN-DIR.TXT", localTime(2001, 1, 2, 3, 4, 6));
+        put(img, big, "\\DIR.X\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+        EXPECT_EQ(tool({"incomplete", img, host("p", "cut off here"), "\\PART.BIN"}).code, kOk);
+        return img;
+    }
+    std::string exported(const std::string& img, const std::vector<std::string>& more = {}) {
+        std::string iso = (dir.path() / ("out" + std::to_string(serial++) + ".iso")).string();
+        std::vector<std::string> args = {"export", img, iso};
+        args.insert(args.end(), more.begin(), more.end());
+        Outcome r = tool(args);
+        EXPECT_EQ(r.code, kOk) << r.err;
+        lastErr = r.err;
+        return iso;
+    }
+    // Extracts the image with xorriso: by Rock Ridge names, or by the plain ISO 9660
+    // identifiers with their ";N".
+    fs::path extract(const std::string& iso, bool plainIdentifiers) {
+        fs::path to = dir.path() / ("x" + std::to_string(serial++));
+        std::string options = plainIdentifiers ? "-read_fs ecma119 -ecma119_map unmapped " : "";
+        Outcome r = shell("xorriso " + options + "-osirrox on -indev " + quote(iso) +
+                          " -extract / " + quote(to.string()));
+        EXPECT_EQ(r.code, 0) << r.err;
+        return to;
+    }
+    static std::time_t modified(const fs::path& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mtime : -1;
+    }
+
+    const std::string first = std::string(5000, 'a') + "end of one";
+    const std::string third = "the third version";
+    // Larger than the chunks an export reads ahead, and of no period that fits them.
+    const std::string big = [] {
+        std::string b(5 * 1024 * 1024 + 7, 0);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(i * 31 % 251);
+        return b;
+    }();
+    std::string lastErr;
+    int serial = 0;
+};
+
+TEST_F(Export, XorrisoFindsEveryVersionWithItsBytesAndDate) {
+    NEED("xorriso");
+    std::string iso = exported(archive());
+    EXPECT_NE(lastErr.find("\\PART.BIN[1]: incomplete, left out"), std::string::npos) << lastErr;
+    fs::path x = extract(iso, true);
+    struct Case {
+        const char* path;
+        std::string bytes;
+        std::time_t when;
+    } cases[] = {
+        {"REPORTS/Q1.TXT;1", first, localTime(2023, 6, 15, 10, 20, 30)},
+        {"REPORTS/Q1.TXT;3", third, localTime(2024, 2, 29, 23, 59, 58)},
+        {"COPY.TXT;1", first, localTime(2023, 6, 15, 10, 20, 30)},
+        {"A_B_1.DAT;1", "odd names", localTime(1999, 12, 31, 12, 0, 0)},
+        {"DIR_X/IN_DIR.TXT;1", "in a dotted directory", localTime(2001, 1, 2, 3, 4, 6)},
+        {"DIR_X/BIG.BIN;1", big, localTime(2022, 2, 2, 2, 2, 2)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(slurp(x / c.path), c.bytes) << c.path;
+        EXPECT_EQ(modified(x / c.path), c.when) << c.path;
+    }
+    EXPECT_FALSE(fs::exists(x / "REPORTS/Q1.TXT;2")) << "an erased version is absent";
+    EXPECT_FALSE(fs::exists(x / "PART.BIN;1")) << "an incomplete version is left out";
+
+    // By Rock Ridge names: exactly the volume's names; older versions keep their number.
+    fs::path named = extract(iso, false);
+    for (const char* path : {"A$B~1.DAT", "DIR.X/IN-DIR.TXT", "REPORTS/Q1.TXT", "REPORTS/Q1.TXT;1"})
+        EXPECT_TRUE(fs::exists(named / path)) << path;
+    EXPECT_EQ(slurp(named / "REPORTS/Q1.TXT"), third);
+    Outcome volumeId = shell("xorriso -indev " + quote(iso) + " -pvd_info");
+    EXPECT_NE(volumeId.out.find("Volume Id    : ARCHIVE 1"), std::string::npos) << volumeId.out;
+}
+
+// The zone for one test, for the tool run from it too.
+class ZoneForTest {
+  public:
+    explicit ZoneForTest(const char* zone) {
+        if (const char* tz = std::getenv("TZ")) saved_ = tz;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneForTest() {
+        saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(Export, IsoinfoAnd7ZipListTheSameVersions) {
+    NEED("isoinfo");
+    NEED("7zz");
+    // 7-Zip shows a date in the zone's offset of today, not of that date: in a zone with
+    // summer time it shows a summer date an hour off, however the image records it.
+    ZoneForTest utc("UTC");
+    std::string iso = exported(archive());
+    Outcome plain = shell("isoinfo -l -i " + quote(iso));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    for (const char* line : {"5010 Jun 15 2023", "Q1.TXT;1 ", "17 Feb 29 2024", "Q1.TXT;3 ",
+                             "A_B_1.DAT;1 ", "IN_DIR.TXT;1 ", "DIR_X "})
+        EXPECT_NE(plain.out.find(line), std::string::npos) << line << " in\n" << plain.out;
+    EXPECT_EQ(plain.out.find("Q1.TXT;2"), std::string::npos);
+    Outcome rock = shell("isoinfo -R -l -i " + quote(iso));
+    for (const char* name : {"A$B~1.DAT ", "IN-DIR.TXT ", "DIR.X "})
+        EXPECT_NE(rock.out.find(name), std::string::npos) << name << " in\n" << rock.out;
+
+    NEED("isovfy");
+    Outcome verified = shell("isovfy " + quote(iso));
+    EXPECT_NE(verified.out.find("No errors found"), std::string::npos) << verified.out;
+
+    Outcome seven = shell("7zz l " + quote(iso));
+    ASSERT_EQ(seven.code, 0) << seven.err;
+    for (const char* line : {"2023-06-15 10:20:30 .....         5010         5010  REPORTS/Q1.TXT",
+                             "2024-02-29 23:59:58 .....           17           17  REPORTS/Q1.TXT",
+                             "2023-06-15 10:20:30 .....         5010         5010  COPY.TXT",
+                             "1999-12-31 12:00:00 .....            9            9  A$B~1.DAT"})
+        EXPECT_NE(seven.out.find(line), std::string::npos) << line << " in\n" << seven.out;
+}
+
+TEST_F(Export, MountedImageGivesTheBytesOfGet) {
+    std::string img = archive();
+    std::string iso = exported(img);
+    fs::path mnt = dir.path() / "mnt";
+    fs::create_directory(mnt);
+    std::string unmount;
+    if (shell("mount -o loop,ro " + quote(iso) + " " + quote(mnt.string())).code == 0)
+        unmount = "umount " + quote(mnt.string());
+    else if (installed("fuseiso") && fs::exists("/dev/fuse") &&
+             shell("fuseiso " + quote(iso) + " " + quote(mnt.string())).code == 0)
+        unmount = "fusermount -u " + quote(mnt.string());
+    else
+        GTEST_SKIP() << "neither a loop mount (needs root and ISO 9660 in the kernel) nor "
+                        "fuseiso (needs /dev/fuse) can mount the image here";
+    struct Case {
+        const char* mounted;
+        const char* volumePath;
+    } cases[] = {{"REPORTS/Q1.TXT", "\\REPORTS\\Q1.TXT"},
+                 {"REPORTS/Q1.TXT;1", "\\REPORTS\\Q1.TXT[1]"},
+                 {"COPY.TXT", "\\COPY.TXT"},
+                 {"A$B~1.DAT", "\\A$B~1.DAT"},
+                 {"DIR.X/IN-DIR.TXT", "\\DIR.X\\IN-DIR.TXT"},
+                 {"DIR.X/BIG.BIN", "\\DIR.X\\BIG.BIN"}};
+    for (const Case& c : cases) {
+        Outcome get = tool({"get", img, c.volumePath, "-"});
+        EXPECT_EQ(get.code, kOk) << get.err;
+        EXPECT_EQ(slurp(mnt / c.mounted), get.out) << c.mounted;
+    }
+    EXPECT_FALSE(fs::exists(mnt / "PART.BIN"));
+    shell(unmount);
+}
+
+TEST_F(Export, SharedVersionTakesNoMoreRoom) {
+    NEED("isoinfo");
+    std::string bytes(300'000, 'z');
+    std::string alone = fresh("alone.img"), shared = fresh("shared.img");
+    for (const std::string& img : {alone, shared}) {
+        put(img, bytes, "\\A.BIN", localTime(2020, 5, 5, 5, 5, 4));
+        put(img, "small", "\\B.BIN", localTime(2020, 5, 5, 5, 5, 4));
+    }
+    ASSERT_EQ(tool({"share", shared, "\\A.BIN", "\\B.BIN"}).code, kOk);
+    std::string isoAlone = exported(alone), isoShared = exported(shared);
+    EXPECT_EQ(fs::file_size(isoShared), fs::file_size(isoAlone))
+        << "B.BIN;2 points at A.BIN's extent instead of a copy";
+    Outcome list = shell("isoinfo -l -i " + quote(isoShared));
+    // isoinfo shows each record's extent as "[ LBA 00]".
+    auto extentOf = [&](const std::string& name) {
+        size_t at = list.out.find(name);
+        size_t open = list.out.rfind('[', at);
+        return at == std::string::npos ? std::string("missing") : list.out.substr(open, at - open);
+    };
+    EXPECT_EQ(extentOf("B.BIN;2"), extentOf("A.BIN;1")) << list.out;
+    EXPECT_NE(extentOf("B.BIN;1"), extentOf("A.BIN;1")) << list.out;
+}
+
+TEST_F(Export, NewestWritesOneVersionOfEachFile) {
+    NEED("xorriso");
+    fs::path x = extract(exported(archive(), {"--newest"}), true);
+    EXPECT_EQ(slurp(x / "REPORTS/Q1.TXT;1"), third);
+    EXPECT_EQ(modified(x / "REPORTS/Q1.TXT;1"), localTime(2024, 2, 29, 23, 59, 58));
+    EXPECT_FALSE(fs::exists(x / "REPORTS/Q1.TXT;3"));
+    EXPECT_EQ(slurp(x / "COPY.TXT;1"), first);
+}
+
+TEST_F(Export, RefusalsLeaveNoImage) {
+    std::string img = archive();
+    std::string iso = (dir.path() / "out.iso").string();
+    spit(iso, "precious");
+    Outcome exists = tool({"export", img, iso});
+    EXPECT_EQ(exists.code, kRefused);
+    EXPECT_NE(exists.err.find("never overwritten"), std::string::npos) << exists.err;
+    EXPECT_EQ(slurp(iso), "precious");
+    fs::remove(iso);
+
+    std::string blank = image("blank.img");
+    ASSERT_EQ(tool({"create", blank}).code, kOk);
+    Outcome uninitialised = tool({"export", blank, iso});
+    EXPECT_EQ(uninitialised.code, kRefused);
+    EXPECT_NE(uninitialised.err.find("not initialised"), std::string::npos);
+    EXPECT_EQ(tool({"export", img, iso, "--all"}).code, kUsage);
+    EXPECT_FALSE(fs::exists(iso));
+
+    // Killed half-way (by the file size limit, SIGXFSZ): no image under the final name.
+    put(img, std::string(1 << 20, 'k'), "\\BIG.BIN", localTime(2022, 1, 1, 0, 0, 0));
+    Outcome killed = shell("ulimit -f 200; exec " + quote(UTIL_BINARY_DIR "/voltool") + " export " +
+                           quote(img) + " " + quote(iso));
+    EXPECT_NE(killed.code, kOk);
+    EXPECT_FALSE(fs::exists(iso));
+    Outcome again = tool({"export", img, iso});
+    EXPECT_EQ(again.code, kOk) << again.err;
+    EXPECT_TRUE(fs::exists(iso));
+}
+
+TEST_F(Export, DamagedDataStopsTheExport) {
+    std::string img = (dir.path() / "damaged.img").string();  // not checked clean at the end
+    ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
+    put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    std::string bytes = slurp(img);
+    size_t at = bytes.find(big.substr(3 * 1024 * 1024, 64));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x55;
+    spit(img, bytes);
+    std::string iso = (dir.path() / "out.iso").string();
+    Outcome r = tool({"export", img, iso});
+    EXPECT_EQ(r.code, kCorrupt) << r.err;
+    EXPECT_NE(r.err.find("\\BIG.BIN[1]"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(iso));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
+            << "the temporary image is removed: " << entry.path();
+}
+
+TEST_F(Export, ImportThenExportRoundTripsATree) {
+    NEED("xorriso");
+    fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "sub" / "deeper");
+    struct Case {
+        const char* host;
+        const char* exported;  // by its Rock Ridge name
+        std::string bytes;
+        std::time_t when;
+    } cases[] = {
+        {"readme.txt", "README.TXT", "read me", localTime(2021, 3, 4, 5, 6, 7)},
+        {"sub/data.bin", "SUB/DATA.BIN", std::string(70'000, '\x01'),
+         localTime(2010, 1, 1, 0, 0, 1)},
+        {"sub/deeper/a$b~.c", "SUB/DEEPER/A$B~.C", "", localTime(1995, 8, 24, 12, 30, 59)},
+        {"NOEXT", "NOEXT", "no extension", localTime(2030, 10, 10, 10, 10, 10)},
+    };
+    for (const Case& c : cases) dated("tree/" + std::string(c.host), c.bytes, c.when);
+    std::string img = fresh();
+    Outcome imported = tool({"import", img, tree.string(), "\\IN"});
+    ASSERT_EQ(imported.code, kOk) << imported.err;
+    EXPECT_NE(imported.out.find("\\IN\\SUB\\DATA.BIN[1]\n"), std::string::npos) << imported.out;
+    fs::path x = extract(exported(img), false);
+    for (const Case& c : cases) {
+        fs::path got = x / "IN" / c.exported;
+        EXPECT_EQ(slurp(got), c.bytes) << c.exported;
+        EXPECT_EQ(modified(got), c.when - c.when % 2) << c.exported << ": DOS keeps even seconds";
+    }
+}
+
+TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {
+    fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "long directory");
+    spit(tree / "ok.txt", "fine");
+    spit(tree / "toolongname.txt", "x");
+    spit(tree / "a.b.c", "x");
+    spit(tree / "OK.TXT", "same name in DOS");
+    fs::create_symlink("/etc/hostname", tree / "link");
+    std::string img = fresh();
+    Outcome r = tool({"import", img, tree.string(), "\\"});
+    EXPECT_EQ(r.code, kRefused);
+    for (const char* named :
+         {"long directory: the name does not fit DOS 8.3", "toolongname.txt: the name does not fit",
+          "a.b.c: the name", "is also OK.TXT in DOS", "link: neither a regular file",
+          "nothing imported"})
+        EXPECT_NE(r.err.find(named), std::string::npos) << named << " in\n" << r.err;
+    EXPECT_NE(tool({"list", img}).out.find("0 directories, 0 files"), std::string::npos);
+    EXPECT_EQ(tool({"import", img, (tree / "ok.txt").string(), "\\"}).code, kUsage);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The volume as the tree of an ISO 9660 image: its directories, every complete version
+// of every file with its date, and each piece of stored data once with a version to
+// read it from.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/iso9660/image_tree.h"
+#include "volume/volume.h"
+
+namespace voltool {
+
+// Where a piece of data is read from: the first version found holding it.
+struct DataOrigin {
+    volume::Path file;
+    uint16_t version = 0;
+};
+
+struct VolumeTree {
+    iso9660::ImageTree tree;
+    std::vector<DataOrigin> origins;  // by the tree's data index
+};
+
+// The whole volume, or only each file's newest complete version numbered 1; incomplete
+// versions are left out and named on standard error.
+volume::Error gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out);
+
+// A DOS date and time as a recording date, with the offset of the host's zone at that
+// moment: readers in that zone show the same wall time, and the instant is the one the
+// host file put into the volume had.
+iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date);
+
+}  // namespace voltool

@@ -1,0 +1,205 @@
+#include "tools/iso9660/records.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tools/iso9660/fields.h"
+
+namespace iso9660 {
+namespace {
+
+// Modes as Rock Ridge records them: read-only, for a write-once archive.
+constexpr uint32_t kFileMode = 0100444;
+constexpr uint32_t kDirectoryMode = 040555;
+
+constexpr uint8_t kDirectoryFlag = 0x02;
+
+// TF flags: modification, access and attribute change times, in the 7-byte form.
+constexpr uint8_t kTimesRecorded = 0x02 | 0x04 | 0x08;
+
+void entryHead(FieldWriter& w, const char* signature, size_t length) {
+    w.u8(static_cast<uint8_t>(signature[0]));
+    w.u8(static_cast<uint8_t>(signature[1]));
+    w.u8(static_cast<uint8_t>(length));
+    w.u8(1);  // entry version
+}
+
+void date(FieldWriter& w, const RecordingDate& d) {
+    for (uint8_t b : d) w.u8(b);
+}
+
+// The 17-byte date of a volume descriptor: digits of the year to hundredths of a second,
+// then the offset from GMT.
+void longDate(FieldWriter& w, const RecordingDate& d) {
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%04u%02u%02u%02u%02u%02u00", 1900u + d[0] % 200u,
+                  d[1] % 100u, d[2] % 100u, d[3] % 100u, d[4] % 100u, d[5] % 100u);
+    w.bytes(std::string(digits, 16));
+    w.u8(d[6]);
+}
+
+void unspecifiedDate(FieldWriter& w) {
+    w.bytes(std::string(16, '0'));
+    w.u8(0);
+}
+
+}  // namespace
+
+RecordingDate recordingDate(int year, int month, int day, int hour, int minute, int second,
+                            int offsetMinutes) {
+    int years = std::clamp(year - 1900, 0, 255);
+    int quarters = std::clamp(offsetMinutes / 15, -48, 52);
+    return {static_cast<uint8_t>(years),
+            static_cast<uint8_t>(month),
+            static_cast<uint8_t>(day),
+            static_cast<uint8_t>(hour),
+            static_cast<uint8_t>(minute),
+            static_cast<uint8_t>(second),
+            static_cast<uint8_t>(static_cast<int8_t>(quarters))};
+}
+
+std::vector<uint8_t> directoryRecord(const RecordFields& f) {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    size_t nameLength = f.identifier.size();
+    size_t length = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0) + f.systemUse.size();
+    length += length % 2;
+    w.u8(static_cast<uint8_t>(length));
+    w.u8(0);  // extended attribute record length
+    w.both32(f.extent);
+    w.both32(f.length);
+    date(w, f.date);
+    w.u8(f.directory ? kDirectoryFlag : 0);
+    w.u8(0);      // file unit size (not interleaved)
+    w.u8(0);      // interleave gap
+    w.both16(1);  // volume sequence number
+    w.u8(static_cast<uint8_t>(nameLength));
+    w.bytes(f.identifier);
+    if (nameLength % 2 == 0) w.u8(0);  // the System Use area starts at an even offset
+    out.insert(out.end(), f.systemUse.begin(), f.systemUse.end());
+    if (out.size() < length) w.u8(0);
+    return out;
+}
+
+std::vector<uint8_t> rockRidgeEntries(bool directory, uint32_t links, const RecordingDate& d,
+                                      const std::string* name) {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    entryHead(w, "PX", 36);
+    w.both32(directory ? kDirectoryMode : kFileMode);
+    w.both32(links);
+    w.both32(0);  // owner
+    w.both32(0);  // group
+    entryHead(w, "TF", 5 + 3 * 7);
+    w.u8(kTimesRecorded);
+    for (int i = 0; i < 3; ++i) date(w, d);
+    if (name) {
+        entryHead(w, "NM", 5 + name->size());
+        w.u8(0);  // flags: the whole name, here
+        w.bytes(*name);
+    }
+    return out;
+}
+
+std::vector<uint8_t> rootEntries(uint32_t continuationSector, uint32_t continuationLength) {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    entryHead(w, "SP", 7);
+    w.u8(0xBE);
+    w.u8(0xEF);
+    w.u8(0);  // no bytes skipped before the entries of other records
+    entryHead(w, "CE", 28);
+    w.both32(continuationSector);
+    w.both32(0);
+    w.both32(continuationLength);
+    return out;
+}
+
+std::vector<uint8_t> extensionReference() {
+    const std::string id = "RRIP_1991A";
+    const std::string description =
+        "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
+    const std::string source =
+        "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN "
+        "PRIMARY VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    entryHead(w, "ER", 8 + id.size() + description.size() + source.size());
+    w.u8(static_cast<uint8_t>(id.size()));
+    w.u8(static_cast<uint8_t>(description.size()));
+    w.u8(static_cast<uint8_t>(source.size()));
+    w.u8(1);  // extension version
+    w.bytes(id);
+    w.bytes(description);
+    w.bytes(source);
+    return out;
+}
+
+std::vector<uint8_t> pathTableRecord(const std::string& identifier, uint32_t extent,
+                                     uint16_t parent, bool bigEndian) {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    w.u8(static_cast<uint8_t>(identifier.size()));
+    w.u8(0);  // extended attribute record length
+    bigEndian ? w.be32(extent) : w.le32(extent);
+    bigEndian ? w.be16(parent) : w.le16(parent);
+    w.bytes(identifier);
+    if (identifier.size() % 2) w.u8(0);
+    return out;
+}
+
+std::vector<uint8_t> primaryDescriptor(const VolumeFields& f) {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    w.u8(1);  // primary
+    w.bytes("CD001");
+    w.u8(1);  // descriptor version
+    w.u8(0);
+    w.padded("", 32);  // system identifier
+    w.padded(f.volumeId, 32);
+    w.zeros(8);
+    w.both32(f.volumeSectors);
+    w.zeros(32);
+    w.both16(1);  // volume set size
+    w.both16(1);  // volume sequence number
+    w.both16(kSectorSize);
+    w.both32(f.pathTableSize);
+    w.le32(f.lPathTable);
+    w.le32(0);  // no optional copy
+    w.be32(f.mPathTable);
+    w.be32(0);
+    RecordFields root;
+    root.extent = f.rootExtent;
+    root.length = f.rootLength;
+    root.date = f.created;
+    root.directory = true;
+    root.identifier = std::string(1, '\0');
+    std::vector<uint8_t> rootRecord = directoryRecord(root);
+    out.insert(out.end(), rootRecord.begin(), rootRecord.end());
+    w.padded("", 128);         // volume set
+    w.padded("", 128);         // publisher
+    w.padded("", 128);         // data preparer
+    w.padded("VOLTOOL", 128);  // application
+    w.padded("", 37);          // copyright file
+    w.padded("", 37);          // abstract file
+    w.padded("", 37);          // bibliographic file
+    longDate(w, f.created);
+    longDate(w, f.created);  // modification
+    unspecifiedDate(w);      // expiration
+    unspecifiedDate(w);      // effective
+    w.u8(1);                 // file structure version
+    out.resize(kSectorSize, 0);
+    return out;
+}
+
+std::vector<uint8_t> terminatorDescriptor() {
+    std::vector<uint8_t> out;
+    FieldWriter w(out);
+    w.u8(255);
+    w.bytes("CD001");
+    w.u8(1);
+    out.resize(kSectorSize, 0);
+    return out;
+}
+
+}  // namespace iso9660
