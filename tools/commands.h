@@ -18,5 +18,7 @@ int shareCommand(const Args& args);
 int eraseCommand(const Args& args);
 int listCommand(const Args& args);
 int checkCommand(const Args& args);
+int mountCommand(const Args& args);
+int umountCommand(const Args& args);
 
 }  // namespace voltool
