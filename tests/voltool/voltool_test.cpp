@@ -1,46 +1,17 @@
 // voltool as scripts use it: the built executable, its output and its exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "support/test_machine.h"
+#include "tests/voltool/tool_run.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-enum Code {
-    kOk = 0,
-    kRefused = 1,
-    kUsage = 2,
-    kTornTail = 3,
-    kCorrupt = 4,
-    kIo = 5,
-    kUnfinished = 6
-};
+using namespace voltool_test;
 
 class Voltool : public ::testing::Test {
   protected:
@@ -52,22 +23,9 @@ class Voltool : public ::testing::Test {
         }
     }
 
-    Outcome tool(const std::vector<std::string>& args) {
-        std::string command = quote(UTIL_BINARY_DIR "/voltool");
-        for (const auto& a : args) command += " " + quote(a);
-        return shell(command);
-    }
+    Outcome tool(const std::vector<std::string>& args) { return shell(toolCommand(args)); }
     // Runs a shell command, capturing its output.
-    Outcome shell(std::string command) {
-        auto out = dir.path() / "stdout", err = dir.path() / "stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        int status = std::system(command.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
+    Outcome shell(std::string command) { return runShell(std::move(command), dir.path()); }
     // A file in the test directory holding `bytes`.
     std::string host(const std::string& name, const std::string& bytes) {
         auto path = dir.path() / name;
@@ -402,20 +360,6 @@ TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
     Outcome list = tool({"list", img});
     EXPECT_EQ(list.code, kOk);
     EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
-}
-
-// Offsets of the records of an image, with their types.
-std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
-    std::vector<std::pair<size_t, uint16_t>> out;
-    for (size_t at = 0; at + 40 <= image.size();) {
-        auto u16 = [&](size_t i) {
-            return static_cast<uint16_t>(uint8_t(image[i]) | uint8_t(image[i + 1]) << 8);
-        };
-        uint32_t length = u16(at + 16) | uint32_t{u16(at + 18)} << 16;
-        out.emplace_back(at, u16(at + 28));
-        at += 40 + length;
-    }
-    return out;
 }
 
 // Damage costs only what it touches: a damaged record is named at its own offset, every
