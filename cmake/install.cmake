@@ -51,8 +51,13 @@ optical drive keeps its volume in an image file; voltool makes and checks such i
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# The dependencies are read from the executables themselves: the C and C++ run-time and
-# the ncurses libraries, nothing of the build or the tests.
+# The dependencies are read from the executables themselves: the C and C++ run-time, the
+# ncurses and libfuse 3 libraries, nothing of the build or the tests.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# voltool mount links libfuse 3 (found above by the library itself); a user other than
+# root mounts through fuse3's fusermount3.
+if(FUSE3_FOUND)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3")
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, when it is missing
-# (clang and its run-time libraries for the fuzz harnesses).
+# (clang and its run-time libraries for the fuzz harnesses; libfuse 3 for voltool mount,
+# fuse3 and attr for its tests).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux dpkg-dev groff-base mandoc clang-format \
-    clang libclang-rt-dev; do
+    clang libclang-rt-dev pkg-config libfuse3-dev fuse3 attr; do
     have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -100,7 +100,7 @@ class VoltoolMount : public ::testing::Test {
     std::string at(const std::string& name) const { return mnt + "/" + name; }
 
     testing_support::TempDir dir;
-    const std::string mnt = (dir.path() / "mnt").string();
+    std::string mnt = (dir.path() / "mnt").string();
     bool mounted = false;
 };
 
@@ -313,6 +313,26 @@ TEST_F(VoltoolMount, ForegroundMountEndsAtAnInterrupt) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kOk) << status;
     EXPECT_FALSE(mountedAt(mnt));
+}
+
+TEST_F(VoltoolMount, ManualPageExampleRuns) {
+    std::vector<std::string> examples = manualExamples();
+    ASSERT_EQ(examples.size(), 2u);
+    ASSERT_NE(examples[1].find("voltool mount"), std::string::npos) << examples[1];
+    std::string img = (dir.path() / "archive.img").string();
+    ASSERT_EQ(tool({"create", img, "--label", "ARCHIVE01"}).code, kOk);
+    ASSERT_EQ(tool({"mkdir", img, "\\REPORTS"}).code, kOk);
+    put(img, "Budget 1987: 12,900.\n", "\\REPORTS\\BUDGET.TXT");
+    mnt = (dir.path() / "archive").string();
+    mounted = true;  // unmounted at the end if the example stops half way
+    Outcome r =
+        shell("bash -c " + quote("cd " + quote(dir.path().string()) + " && " + examples[1]));
+    EXPECT_EQ(r.code, kOk) << examples[1] << r.err;
+    EXPECT_NE(r.out.find("BUDGET.TXT;1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("archive/REPORTS/BUDGET.TXT;1:Budget 1987"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("user.volume.status=\"complete\""), std::string::npos) << r.out;
+    EXPECT_FALSE(mountedAt(mnt));
+    mounted = false;
 }
 
 TEST_F(VoltoolMount, FailuresSayWhyWithTheirExitCodes) {

@@ -67,6 +67,29 @@ inline Outcome runShell(std::string command, const std::filesystem::path& scratc
     return r;
 }
 
+// The example blocks of voltool(1) as shell lines, each running the built voltool.
+inline std::vector<std::string> manualExamples() {
+    std::ifstream page(UTIL_SOURCE_DIR "/docs/man/voltool.1");
+    std::vector<std::string> scripts;
+    std::string line;
+    bool inExample = false;
+    while (std::getline(page, line)) {
+        if (line == ".EE") inExample = false;
+        if (inExample) {
+            for (auto [from, to] : {std::pair{"\\-", "-"}, {"\\e", "\\"}})
+                for (size_t at; (at = line.find(from)) != std::string::npos;)
+                    line.replace(at, std::string(from).size(), to);
+            scripts.back() += line + "\n";
+        }
+        if (line == ".EX") {
+            inExample = true;
+            scripts.push_back("set -e; voltool() { " + quote(UTIL_BINARY_DIR "/voltool") +
+                              " \"$@\"; }\n");
+        }
+    }
+    return scripts;
+}
+
 // Offsets of the records of an image, with their types.
 inline std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
     std::vector<std::pair<size_t, uint16_t>> out;
