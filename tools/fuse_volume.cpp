@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "tools/dos_clock.h"
 #include "tools/exit_codes.h"
@@ -27,17 +28,28 @@ HostView& view() {
     return *static_cast<HostView*>(fuse_get_context()->private_data);
 }
 
+// The host time of a stamp, remembered: mktime reads the zone's rules at every call, and
+// a listing asks for the same few stamps over and over.
+std::time_t stampTime(uint16_t time, uint16_t date) {
+    static std::unordered_map<uint32_t, std::time_t> known;
+    auto [it, added] = known.try_emplace(uint32_t{date} << 16 | time);
+    if (added) it->second = hostTime(time, date);
+    return it->second;
+}
+
 void fill(const ViewEntry& e, struct stat* st) {
+    static const uid_t owner = ::getuid();
+    static const gid_t group = ::getgid();
     *st = {};
     // Directories say 1 link: the count is unknown, which tools such as find respect.
     st->st_mode = e.directory ? S_IFDIR | 0555 : S_IFREG | 0444;
     st->st_nlink = 1;
-    st->st_uid = ::getuid();
-    st->st_gid = ::getgid();
+    st->st_uid = owner;
+    st->st_gid = group;
     st->st_size = e.size;
     st->st_blksize = 1 << 16;
     st->st_blocks = (e.size + 511) / 512;
-    st->st_mtime = st->st_atime = st->st_ctime = hostTime(e.time, e.date);
+    st->st_mtime = st->st_atime = st->st_ctime = stampTime(e.time, e.date);
 }
 
 void* init(fuse_conn_info* conn, fuse_config* cfg) {
@@ -46,6 +58,8 @@ void* init(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->kernel_cache = 1;
     cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = 86400;
     conn->max_readahead = 1 << 20;
+    // Every listing carries the attributes, so ls -l asks nothing more per name.
+    conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
     return fuse_get_context()->private_data;
 }
 
@@ -56,16 +70,21 @@ int getattr(const char* path, struct stat* st, fuse_file_info*) {
     return 0;
 }
 
-int readdir(const char* path, void* buf, fuse_fill_dir_t filler, off_t, fuse_file_info*,
+int readdir(const char* path, void* buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info*,
             fuse_readdir_flags) {
     const ViewDirectory* d;
     if (int error = view().directory(path, d); error != 0) return error;
-    filler(buf, ".", nullptr, 0, fuse_fill_dir_flags{});
-    filler(buf, "..", nullptr, 0, fuse_fill_dir_flags{});
-    struct stat st;
+    // Each name with its place, so that a long listing comes in parts, each name with
+    // its attributes (the kernel then asks nothing more for ls -l).
+    struct stat st {};
+    st.st_mode = S_IFDIR;
+    off_t place = 0;
+    for (const char* dot : {".", ".."})
+        if (++place > offset && filler(buf, dot, &st, place, fuse_fill_dir_flags{}) != 0) return 0;
     for (const ViewEntry& e : d->entries) {
+        if (++place <= offset) continue;
         fill(e, &st);
-        if (filler(buf, e.name.c_str(), &st, 0, FUSE_FILL_DIR_PLUS) != 0) break;
+        if (filler(buf, e.name.c_str(), &st, place, FUSE_FILL_DIR_PLUS) != 0) break;
     }
     return 0;
 }
@@ -112,6 +131,9 @@ int attribute(const std::string& text, char* value, size_t size) {
 }
 
 int getxattr(const char* path, const char* name, char* value, size_t size) {
+    // No security labels, no ACLs: said as "not supported", which ls takes as true of the
+    // whole file system, instead of asking again for every name it lists.
+    if (std::strncmp(name, "user.", 5) != 0) return -EOPNOTSUPP;
     const ViewEntry* e;
     if (int error = view().entry(path, e); error != 0) return error;
     ViewVersion v;

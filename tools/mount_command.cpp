@@ -106,7 +106,7 @@ int umountCommand(const Args& args) {
     if (::umount2(canonical, 0) == 0) return kOk;
     if (errno == EPERM) {
         // Not root: the setuid helper that FUSE installs unmounts what its user mounted.
-        const char* helper = "/usr/bin/fusermount3";
+        const char* helper = "/bin/fusermount3";  // where the fuse3 package puts it
         char* const argv[] = {const_cast<char*>("fusermount3"), const_cast<char*>("-u"), canonical,
                               nullptr};
         pid_t pid;
