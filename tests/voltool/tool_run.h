@@ -13,12 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/host_files.h"
+
 namespace voltool_test {
 
-struct Outcome {
-    int code = -1;
-    std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 enum Code {
     kOk = 0,
@@ -30,24 +29,14 @@ enum Code {
     kUnfinished = 6
 };
 
-inline std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void spit(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+// The helpers of every test that runs the built executables, by short names.
+inline constexpr auto& slurp = testing_support::readHostFile;
+inline constexpr auto& spit = testing_support::writeHostFile;
+inline constexpr auto& quote = testing_support::shellQuoted;
 
 // The shell command that runs the built voltool with `args`.
 inline std::string toolCommand(const std::vector<std::string>& args) {
-    std::string command = quote(UTIL_BINARY_DIR "/voltool");
+    std::string command = quote(testing_support::kBuiltVoltool);
     for (const auto& a : args) command += " " + quote(a);
     return command;
 }
@@ -83,7 +72,7 @@ inline std::vector<std::string> manualExamples() {
         }
         if (line == ".EX") {
             inExample = true;
-            scripts.push_back("set -e; voltool() { " + quote(UTIL_BINARY_DIR "/voltool") +
+            scripts.push_back("set -e; voltool() { " + quote(testing_support::kBuiltVoltool) +
                               " \"$@\"; }\n");
         }
     }
