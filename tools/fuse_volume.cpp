@@ -213,9 +213,11 @@ int serveVolume(HostView& view, const MountRequest& request) {
         return kUsage;
     }
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        bool denied = errno == EACCES || errno == EPERM;
         complain(std::string("/dev/fuse: ") + std::strerror(errno) +
-                 ": this system offers no FUSE to mount with (the fuse kernel module, or the "
-                 "device in a container)");
+                 (denied ? ": this user may not mount with FUSE here"
+                         : ": this system offers no FUSE to mount with (the fuse kernel "
+                           "module, or the device in a container)"));
         return kRefused;
     }
     fuse_set_log_func(logLine);
