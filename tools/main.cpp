@@ -32,8 +32,8 @@ constexpr Command kCommands[] = {
      "erase IMAGE \\PATH [--all]    eradicate the newest (or every) version"},
     {"list", 1, 2, voltool::listCommand, "list IMAGE [\\PATH]           directories and versions"},
     {"check", 1, 1, voltool::checkCommand, "check IMAGE                  verify every record"},
-    {"mount", 2, 3, voltool::mountCommand,
-     "mount IMAGE DIR [-f]         every version as read-only files under DIR"},
+    {"mount", 2, 4, voltool::mountCommand,
+     "mount IMAGE DIR [-f] [--snapshot]   every version as read-only files under DIR"},
     {"umount", 1, 1, voltool::umountCommand, "umount DIR                   end a mount"},
 };
 

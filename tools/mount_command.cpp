@@ -15,6 +15,7 @@
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/fuse_volume.h"
+#include "tools/image_copy.h"
 #include "tools/session.h"
 
 namespace voltool {
@@ -59,9 +60,12 @@ bool volumeMountedAt(const std::string& directory) {
 int mountCommand(const Args& args) {
     std::vector<std::string> operands;
     MountRequest request;
+    bool snapshot = false;
     for (const std::string& a : args) {
         if (a == "-f" || a == "--foreground") {
             request.foreground = true;
+        } else if (a == "--snapshot") {
+            snapshot = true;
         } else if (a.starts_with("-") && a.size() > 1) {
             complain("mount: unknown option " + a);
             return kUsage;
@@ -85,6 +89,24 @@ int mountCommand(const Args& args) {
     if (!vol->initialised()) {
         complain(image + ": the volume is not initialised; there is nothing to mount");
         return kRefused;
+    }
+    if (snapshot) {
+        // The copy is taken while the reader's lock keeps writers out; the mount then
+        // reads only the copy and lets go of the image.
+        std::string why;
+        volume::UniqueFd copy = copyImage(image, why);
+        if (!copy.valid()) {
+            complain(image + ": --snapshot: " + why);
+            return kIoError;
+        }
+        vol.reset();
+        auto storage = volume::openFileStorage(reopenPath(copy), false, true, &why);
+        volume::Error error;
+        if (storage) vol = volume::Volume::mount(std::move(storage), 0, error);
+        if (!vol) {
+            complain(image + ": --snapshot: the copy could not be read: " + why);
+            return kIoError;
+        }
     }
     auto label = vol->label();
     request.fsName = label && !label->empty() ? *label : image.substr(image.rfind('/') + 1);

@@ -248,6 +248,21 @@ TEST_F(VoltoolMount, WriterIsRefusedWhileMounted) {
     EXPECT_EQ(after.code, kOk) << after.err;
 }
 
+// --snapshot reads a copy taken at the mount: writers go on, and the mount shows the
+// image as it was, erased bytes included.
+TEST_F(VoltoolMount, SnapshotHoldsNoLockAndShowsTheImageAsItWas) {
+    std::string img = sample();
+    Outcome m = tool({"mount", "--snapshot", img, mnt});
+    mounted = m.code == kOk;
+    ASSERT_EQ(m.code, kOk) << m.err;
+    Outcome put = tool({"put", img, host("new", "new"), "\\NEW.TXT"});
+    EXPECT_EQ(put.code, kOk) << put.err;
+    EXPECT_EQ(tool({"erase", img, "\\DOCS\\REPORT.TXT", "--all"}).code, kOk);
+    EXPECT_FALSE(std::filesystem::exists(at("NEW.TXT")));
+    EXPECT_EQ(slurp(at("DOCS/REPORT.TXT;2")), "second draft\n");
+    EXPECT_EQ(tool({"get", img, "\\NEW.TXT", "-"}).out, "new");
+}
+
 // A damaged data record answers EIO for reads that reach it; everything else reads.
 TEST_F(VoltoolMount, DamagedRecordAnswersEioWhereItIsOnly) {
     std::string img = fresh("damaged.img");
