@@ -24,8 +24,20 @@ namespace {
 constexpr char kStatusAttribute[] = "user.volume.status";
 constexpr char kSourceAttribute[] = "user.volume.source";
 
+// What the mount serves, and the versions its open files read: they go with it, also
+// those whose release the kernel no longer sends once the mount is ending.
+struct Served {
+    HostView& view;
+    std::unordered_map<uint64_t, ViewVersion> open;
+    uint64_t nextHandle = 1;
+};
+
+Served& served() {
+    return *static_cast<Served*>(fuse_get_context()->private_data);
+}
+
 HostView& view() {
-    return *static_cast<HostView*>(fuse_get_context()->private_data);
+    return served().view;
 }
 
 // The host time of a stamp, remembered: mktime reads the zone's rules at every call, and
@@ -93,19 +105,21 @@ int open(const char* path, fuse_file_info* fi) {
     if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
     ViewVersion v;
     if (int error = view().version(path, v); error != 0) return error;
-    fi->fh = reinterpret_cast<uint64_t>(new ViewVersion(std::move(v)));
+    Served& s = served();
+    fi->fh = s.nextHandle++;
+    s.open.emplace(fi->fh, std::move(v));
     fi->keep_cache = 1;
     return 0;
 }
 
 int read(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi) {
-    const auto& v = *reinterpret_cast<const ViewVersion*>(fi->fh);
+    const ViewVersion& v = served().open.at(fi->fh);
     return static_cast<int>(
         view().read(v, static_cast<uint64_t>(offset), {reinterpret_cast<uint8_t*>(buf), size}));
 }
 
 int release(const char*, fuse_file_info* fi) {
-    delete reinterpret_cast<ViewVersion*>(fi->fh);
+    served().open.erase(fi->fh);
     return 0;
 }
 
@@ -226,7 +240,8 @@ int serveVolume(HostView& view, const MountRequest& request) {
         "-oro,default_permissions,subtype=voltool,fsname=" + optionValue(request.fsName);
     fuse_opt_add_arg(&args, "voltool");
     fuse_opt_add_arg(&args, options.c_str());
-    fuse* fs = fuse_new(&args, &kOperations, sizeof kOperations, &view);
+    Served served{.view = view, .open = {}};
+    fuse* fs = fuse_new(&args, &kOperations, sizeof kOperations, &served);
     fuse_opt_free_args(&args);
     if (!fs) {
         complain("FUSE could not be set up");
