@@ -209,6 +209,10 @@ std::string optionValue(const std::string& text) {
 
 }  // namespace
 
+bool mountSupported() {
+    return true;
+}
+
 int serveVolume(HostView& view, const MountRequest& request) {
     struct stat st;
     errno = 0;

@@ -13,6 +13,9 @@ struct MountRequest {
     bool foreground = false;
 };
 
+// False where voltool was built without libfuse 3.
+bool mountSupported();
+
 // Mounts `view` at the request's directory and serves it until it is unmounted or the
 // process is interrupted; returns the exit code, having complained on failure.
 int serveVolume(HostView& view, const MountRequest& request);

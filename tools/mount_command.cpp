@@ -58,6 +58,10 @@ bool volumeMountedAt(const std::string& directory) {
 }  // namespace
 
 int mountCommand(const Args& args) {
+    if (!mountSupported()) {
+        complain("mount: this voltool was built without FUSE (libfuse 3)");
+        return kRefused;
+    }
     std::vector<std::string> operands;
     MountRequest request;
     bool snapshot = false;

@@ -38,6 +38,9 @@ class VoltoolMount : public ::testing::Test {
         std::filesystem::create_directory(mnt);
         if (::access("/dev/fuse", R_OK | W_OK) != 0)
             GTEST_SKIP() << "/dev/fuse is missing or not usable here: nothing can be mounted";
+        if (tool({"mount", "none.img", "nowhere"}).err.find("built without FUSE") !=
+            std::string::npos)
+            GTEST_SKIP() << "voltool was built without libfuse 3: it has no mount";
     }
     void TearDown() override { unmount(); }
     ~VoltoolMount() override {
