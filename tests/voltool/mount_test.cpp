@@ -306,30 +306,45 @@ TEST_F(VoltoolMount, DamagedRecordAnswersEioWhereItIsOnly) {
 }
 
 // In the foreground the mount lasts until the process is interrupted, which ends it
-// cleanly.
-TEST_F(VoltoolMount, ForegroundMountEndsAtAnInterrupt) {
+// cleanly; a mount whose server was killed is still ended by voltool umount.
+TEST_F(VoltoolMount, ForegroundMountEndsAtAnInterruptOrUmount) {
     std::string img = sample();
     std::string binary = UTIL_BINARY_DIR "/voltool";
-    const char* argv[] = {"voltool", "mount", "-f", img.c_str(), mnt.c_str(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(
-        posix_spawn(&pid, binary.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!mountedAt(mnt) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(mountedAt(mnt));
-    EXPECT_EQ(slurp(at("DOCS/REPORT.TXT;2")), "second draft\n");
-    ::kill(pid, SIGINT);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the mount did not end at SIGINT";
+    struct Case {
+        int signal;
+        bool exits;  // the server ends by itself, cleanly
+    } cases[] = {{.signal = SIGINT, .exits = true}, {.signal = SIGKILL, .exits = false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const char* argv[] = {"voltool", "mount", "-f", img.c_str(), mnt.c_str(), nullptr};
+        pid_t pid;
+        ASSERT_EQ(
+            posix_spawn(&pid, binary.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ),
+            0);
+        mounted = true;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!mountedAt(mnt) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(mountedAt(mnt));
+        EXPECT_EQ(slurp(at("DOCS/REPORT.TXT;2")), "second draft\n");
+        ::kill(pid, c.signal);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the mount did not end at the signal";
+        }
+        if (c.exits) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kOk) << status;
+            EXPECT_FALSE(mountedAt(mnt));
+            mounted = false;
+        } else {
+            EXPECT_NE(shell("ls " + quote(mnt)).err.find("not connected"), std::string::npos);
+            unmount();
+        }
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kOk) << status;
-    EXPECT_FALSE(mountedAt(mnt));
 }
 
 TEST_F(VoltoolMount, ManualPageExampleRuns) {
