@@ -52,8 +52,13 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The dependencies are read from the executables themselves: the C and C++ run-time, the
-# ncurses libraries and libcrypto (libssl3, for voltool's seal, when it was found at
-# configure), nothing of the build or the tests.
+# ncurses libraries, libcrypto (libssl3, for voltool's seal, when it was found at
+# configure) and libfuse 3 (voltool mount), nothing of the build or the tests.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# voltool mount links libfuse 3 (found above by the library itself); a user other than
+# root mounts through fuse3's fusermount3.
+if(FUSE3_FOUND)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fuse3")
+endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

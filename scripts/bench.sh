@@ -25,6 +25,7 @@ bench vlist "bench_vlist_bench util7d40" "$build/bench/bench_vlist_bench" "$buil
 bench volume "bench_volume_bench voltool" bash "$root/bench/volume_bench.sh" "$build"
 bench history "bench_volume_bench voltool" bash "$root/bench/history_bench.sh" "$build"
 bench export "voltool" bash "$root/bench/export_bench.sh" "$build"
+bench mount "bench_volume_bench voltool" bash "$root/bench/mount_bench.sh" "$build"
 bench prompt "bench_prompt_typing" "$build/bench/bench_prompt_typing" 40
 bench promote "bench_promote_bench util7d40" "$build/bench/bench_promote_bench" "$build/util7d40"
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a Debian machine, when it is missing
 # (clang and its run-time libraries for the fuzz harnesses, libcrypto for voltool's seal;
-# xorriso, genisoimage, 7zip and fuseiso, the readers that check voltool export's images).
+# xorriso, genisoimage, 7zip and fuseiso, the readers that check voltool export's images;
+# libfuse 3 for voltool mount, fuse3 and attr for its tests).
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux dpkg-dev groff-base mandoc clang-format \
-    clang libclang-rt-dev libssl-dev xorriso genisoimage 7zip fuseiso; do
+    clang libclang-rt-dev libssl-dev xorriso genisoimage 7zip fuseiso pkg-config libfuse3-dev \
+    fuse3 attr; do
     have "$pkg" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -23,5 +23,7 @@ int sealCommand(const Args& args);
 int verifyCommand(const Args& args);
 int exportCommand(const Args& args);
 int importCommand(const Args& args);
+int mountCommand(const Args& args);
+int umountCommand(const Args& args);
 
 }  // namespace voltool

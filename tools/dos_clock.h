@@ -14,6 +14,9 @@ using volume::DosStamp;
 // Local time of `when`; years outside 1980..2107 are clamped to that range.
 DosStamp dosStamp(std::time_t when);
 
+// The moment a stamp names, read as local time as dosStamp wrote it.
+std::time_t hostTime(uint16_t time, uint16_t date);
+
 // "YYYY-MM-DD HH:MM:SS"
 std::string showStamp(uint16_t time, uint16_t date);
 

@@ -46,6 +46,9 @@ constexpr Command kCommands[] = {
      "export IMAGE OUT.iso [--newest]   an ISO 9660 image of every version (or the newest)"},
     {"import", 3, 3, voltool::importCommand,
      "import IMAGE HOSTDIR \\DIR     add a host directory tree as new versions"},
+    {"mount", 2, 4, voltool::mountCommand,
+     "mount IMAGE DIR [-f] [--snapshot]   every version as read-only files under DIR"},
+    {"umount", 1, 1, voltool::umountCommand, "umount DIR                   end a mount"},
 };
 
 void usage(std::ostream& out) {

@@ -47,6 +47,8 @@ class ImageVolume : public Volume {
     bool isDirectory(const Path& path) const override;
     Error list(const Path& directory, std::vector<EntryInfo>& entries) const override;
     Error versions(const Path& file, std::vector<VersionInfo>& versions) const override;
+    std::optional<std::pair<Path, uint16_t>> sharedSource(const Path& file,
+                                                          uint16_t version) const override;
     Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
                uint32_t& count) override;
     Error dataKey(const Path& file, uint16_t version, uint64_t& key) const override;

@@ -165,6 +165,14 @@ class Volume {
         (void)file, (void)version, (void)key;
         return Error::NotFound;
     }
+    // The version whose data records hold the bytes of a shared version (0 = the newest):
+    // its file and number, also when it has been erased since. Nothing for a version that
+    // wrote its own bytes, or no such version.
+    virtual std::optional<std::pair<Path, uint16_t>> sharedSource(const Path& file,
+                                                                  uint16_t version) const {
+        (void)file, (void)version;
+        return std::nullopt;
+    }
 
     // Reads a version (0 = the newest) from `offset`; returns the bytes read.
     virtual Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,

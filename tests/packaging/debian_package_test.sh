@@ -11,19 +11,24 @@ fail() { echo "FAIL: $*"; exit 1; }
     { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/out/*.deb)
 
-# Only the C and C++ run-time, ncurses and libcrypto (voltool's seal): nothing of the build
-# or the tests.
+# Only the C and C++ run-time, ncurses, libcrypto (voltool's seal) and FUSE (voltool
+# mount): nothing of the build or the tests.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 IFS=',' read -ra entries <<<"$depends"
 for entry in "${entries[@]}"; do
     name=$(echo "$entry" | sed 's/^ *//; s/ .*//')
     case "$name" in
-        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6 | libssl3 | libssl3t64) ;;
+        libc6 | libgcc-s1 | libstdc++6 | libncursesw6 | libtinfo6 | libssl3 | libssl3t64 | libfuse3-3 | fuse3) ;;
         *) fail "unexpected dependency $name" ;;
     esac
 done
 grep -q 'libncursesw6' <<<"$depends" || fail "no ncurses dependency"
+# voltool mount, where the build found libfuse 3.
+if grep -q 'FUSE3_FOUND:INTERNAL=1' "$build/CMakeCache.txt"; then
+    grep -q 'libfuse3-3' <<<"$depends" || fail "no libfuse3 dependency"
+    grep -qE '(^|, )fuse3( |,|$)' <<<"$depends" || fail "no fuse3 dependency"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -17,26 +17,11 @@
 
 #include "support/host_files.h"
 #include "support/test_machine.h"
+#include "tests/voltool/tool_run.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 
 namespace voltool_test {
-
-using Outcome = testing_support::CommandOutcome;
-constexpr auto slurp = &testing_support::readHostFile;
-constexpr auto spit = &testing_support::writeHostFile;
-constexpr auto quote = &testing_support::shellQuoted;
-
-enum Code {
-    kOk = 0,
-    kRefused = 1,
-    kUsage = 2,
-    kTornTail = 3,
-    kCorrupt = 4,
-    kIo = 5,
-    kUnfinished = 6,
-    kErasedAfterSeal = 7
-};
 
 class Voltool : public ::testing::Test {
   protected:
@@ -48,22 +33,9 @@ class Voltool : public ::testing::Test {
         }
     }
 
-    Outcome tool(const std::vector<std::string>& args) {
-        std::string command = quote(UTIL_BINARY_DIR "/voltool");
-        for (const auto& a : args) command += " " + quote(a);
-        return shell(command);
-    }
+    Outcome tool(const std::vector<std::string>& args) { return shell(toolCommand(args)); }
     // Runs a shell command, capturing its output.
-    Outcome shell(std::string command) {
-        auto out = dir.path() / "stdout", err = dir.path() / "stderr";
-        command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        int status = std::system(command.c_str());
-        Outcome r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
+    Outcome shell(std::string command) { return runShell(std::move(command), dir.path()); }
     // A file in the test directory holding `bytes`.
     std::string host(const std::string& name, const std::string& bytes) {
         auto path = dir.path() / name;
@@ -85,20 +57,6 @@ class Voltool : public ::testing::Test {
     testing_support::TempDir dir;
     std::vector<std::string> written;
 };
-
-// Offsets of the records of an image, with their types.
-inline std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& image) {
-    std::vector<std::pair<size_t, uint16_t>> out;
-    for (size_t at = 0; at + 40 <= image.size();) {
-        auto u16 = [&](size_t i) {
-            return static_cast<uint16_t>(uint8_t(image[i]) | uint8_t(image[i + 1]) << 8);
-        };
-        uint32_t length = u16(at + 16) | uint32_t{u16(at + 18)} << 16;
-        out.emplace_back(at, u16(at + 28));
-        at += 40 + length;
-    }
-    return out;
-}
 
 // `bytes` after an erasure of every version of `file` cut off before its zero fill, made
 // through the store itself.

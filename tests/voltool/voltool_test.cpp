@@ -220,20 +220,9 @@ TEST_F(Voltool, DriveLettersInVolumePathsAreExplained) {
 
 // The EXAMPLES of voltool(1), run as written in a directory of their own.
 TEST_F(Voltool, ManualPageExamplesRun) {
-    std::ifstream page(UTIL_SOURCE_DIR "/docs/man/voltool.1");
-    std::string line,
-        script = "set -e; voltool() { " + quote(UTIL_BINARY_DIR "/voltool") + " \"$@\"; }\n";
-    bool inExample = false;
-    while (std::getline(page, line)) {
-        if (line == ".EE") break;
-        if (inExample) {
-            for (auto [from, to] : {std::pair{"\\-", "-"}, {"\\e", "\\"}})
-                for (size_t at; (at = line.find(from)) != std::string::npos;)
-                    line.replace(at, std::string(from).size(), to);
-            script += line + "\n";
-        }
-        inExample = inExample || line == ".EX";
-    }
+    std::vector<std::string> examples = manualExamples();
+    ASSERT_FALSE(examples.empty()) << "no examples found";
+    const std::string& script = examples[0];
     ASSERT_NE(script.find("voltool create"), std::string::npos) << "no examples found";
     host("budget.txt", "Budget 1987: 12,900.\n");
     written.push_back((dir.path() / "archive.img").string());
