@@ -33,27 +33,42 @@ using bench::millis;
 // would otherwise make 200 000 fdatasync calls are skipped, and one sync ends it.
 using bench::UnsyncedStorage;
 
-int build(const std::string& image, int files, int versions, size_t bytes) {
-    if (volume::Volume::createBlank(image, uint64_t{4} << 30) != volume::Error::None) {
+// A new, initialised image of `capacity` bytes whose syncs are skipped until
+// `raw->syncInner()`; null (said on stderr) when it cannot be made.
+std::unique_ptr<volume::Volume> newImage(const std::string& image, uint64_t capacity,
+                                         const char* label, UnsyncedStorage*& raw) {
+    if (volume::Volume::createBlank(image, capacity) != volume::Error::None) {
         std::fprintf(stderr, "cannot create %s\n", image.c_str());
-        return 1;
+        return nullptr;
     }
     auto storage = std::make_unique<UnsyncedStorage>(volume::openFileStorage(image, false, false));
-    UnsyncedStorage* raw = storage.get();
+    raw = storage.get();
     volume::Error e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
-    vol->initialise("BENCH", 0, 0x0e65);
+    if (vol) vol->initialise(label, 0, 0x0e65);
+    return vol;
+}
+
+// A new version of `name`, or null (said on stderr).
+std::unique_ptr<volume::VersionWriter> newVersion(volume::Volume& vol, const char* name, int v) {
+    std::unique_ptr<volume::VersionWriter> w;
+    if (vol.createVersion({name}, static_cast<uint16_t>(v), 0x0e65, w) != volume::Error::None)
+        std::fprintf(stderr, "create failed\n");
+    return w;
+}
+
+int build(const std::string& image, int files, int versions, size_t bytes) {
+    UnsyncedStorage* raw = nullptr;
+    auto vol = newImage(image, uint64_t{4} << 30, "BENCH", raw);
+    if (!vol) return 1;
+    volume::Error e;
     std::string body(std::max<size_t>(bytes, 32), 'x');
     for (int v = 1; v <= versions; ++v)
         for (int f = 0; f < files; ++f) {
             char name[16];
             std::snprintf(name, sizeof name, "F%07d.DAT", f);
-            std::unique_ptr<volume::VersionWriter> w;
-            if (vol->createVersion({name}, static_cast<uint16_t>(v), 0x0e65, w) !=
-                volume::Error::None) {
-                std::fprintf(stderr, "create failed\n");
-                return 1;
-            }
+            auto w = newVersion(*vol, name, v);
+            if (!w) return 1;
             std::snprintf(body.data(), body.size(), "file %d version %d", f, v);
             if (bytes) w->write({reinterpret_cast<const uint8_t*>(body.data()), bytes}, e);
             w->commit();
@@ -63,24 +78,14 @@ int build(const std::string& image, int files, int versions, size_t bytes) {
 }
 
 int large(const std::string& image, int versions, int mebibytes) {
-    if (volume::Volume::createBlank(image, uint64_t(versions) * (uint64_t(mebibytes) + 1) << 20) !=
-        volume::Error::None) {
-        std::fprintf(stderr, "cannot create %s\n", image.c_str());
-        return 1;
-    }
-    auto storage = std::make_unique<UnsyncedStorage>(volume::openFileStorage(image, false, false));
-    UnsyncedStorage* raw = storage.get();
+    UnsyncedStorage* raw = nullptr;
+    auto vol = newImage(image, uint64_t(versions) * (uint64_t(mebibytes) + 1) << 20, "LARGE", raw);
+    if (!vol) return 1;
     volume::Error e;
-    auto vol = volume::Volume::mount(std::move(storage), 0, e);
-    vol->initialise("LARGE", 0, 0x0e65);
     std::vector<uint8_t> chunk(1 << 20);
     for (int v = 1; v <= versions; ++v) {
-        std::unique_ptr<volume::VersionWriter> w;
-        if (vol->createVersion({"LARGE.DAT"}, static_cast<uint16_t>(v), 0x0e65, w) !=
-            volume::Error::None) {
-            std::fprintf(stderr, "create failed\n");
-            return 1;
-        }
+        auto w = newVersion(*vol, "LARGE.DAT", v);
+        if (!w) return 1;
         for (int m = 0; m < mebibytes; ++m) {
             std::memset(chunk.data(), v * 31 + m, chunk.size());
             if (w->write(chunk, e) != chunk.size()) {

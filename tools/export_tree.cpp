@@ -79,15 +79,7 @@ class TreeGatherer {
 
 iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date) {
     volume::DosMoment m = volume::unpackDosStamp({time, date});
-    std::tm local{};
-    local.tm_year = m.year - 1900;
-    local.tm_mon = m.month - 1;
-    local.tm_mday = m.day;
-    local.tm_hour = m.hour;
-    local.tm_min = m.minute;
-    local.tm_sec = m.second;
-    local.tm_isdst = -1;
-    std::tm resolved = local;
+    std::tm resolved = localTime(time, date);
     long offset = std::mktime(&resolved) == -1 ? 0 : resolved.tm_gmtoff;
     return iso9660::recordingDate(m.year, m.month, m.day, m.hour, m.minute, m.second,
                                   static_cast<int>(offset / 60));
