@@ -21,5 +21,6 @@ int checkCommand(const Args& args);
 int logCommand(const Args& args);
 int sealCommand(const Args& args);
 int verifyCommand(const Args& args);
+int repairCommand(const Args& args);
 
 }  // namespace voltool

@@ -1,6 +1,7 @@
 #include "volume/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "volume/crc32c.h"
@@ -86,16 +87,42 @@ bool ImageVolume::settle(const Finding& replay) {
             break;
     }
     if (index_.pendingWipes.empty()) return true;
+    std::string unfinished;
     if (!storage_->writable()) {
-        report_ += std::string(report_.empty() ? "" : "; ") +
-                   "an interrupted erasure is not yet finished (the image is open read-only)";
-        return true;
+        unfinished = "the image is open read-only";
+    } else {
+        Error e = finishErasures();
+        if (e == Error::AccessDenied) {
+            unfinished = "the image is in use by another program; the next write finishes it";
+            erasuresDeferred_ = true;
+        } else if (e != Error::None)
+            return false;
     }
+    report_ += std::string(report_.empty() ? "" : "; ") +
+               (unfinished.empty() ? "an interrupted erasure was finished"
+                                   : "an interrupted erasure is not finished (" + unfinished + ")");
+    return true;
+}
+
+Error ImageVolume::finishErasures() {
     auto pending = index_.pendingWipes;
     for (const auto& [sequence, owners] : pending)
-        if (wipe(sequence, owners) != Error::None) return false;
-    report_ += std::string(report_.empty() ? "" : "; ") + "an interrupted erasure was finished";
-    return true;
+        if (Error e = wipe(sequence, owners); e != Error::None) return e;
+    return Error::None;
+}
+
+// An erasure a mount could not finish, the image being in use, is finished before
+// anything else is appended, so that nothing is written after it while erased bytes
+// are still there.
+Error ImageVolume::finishErasuresFirst() {
+    if (!erasuresDeferred_ || finishingErasures_) return Error::None;
+    finishingErasures_ = true;
+    Error e = finishErasures();
+    finishingErasures_ = false;
+    erasuresDeferred_ = false;
+    if (e == Error::AccessDenied) return fail("finishing an interrupted erasure failed");
+    if (e == Error::None) report_ = "an interrupted erasure was finished before this write";
+    return e;
 }
 
 Error ImageVolume::usable(bool changing) const {
@@ -131,6 +158,7 @@ Error ImageVolume::sync() {
 }
 
 Error ImageVolume::appendMeta(std::vector<Meta> records) {
+    if (Error e = finishErasuresFirst(); e != Error::None) return e;
     frame_.clear();
     for (size_t i = 0; i < records.size(); ++i) {
         RecordHeader h;
@@ -473,6 +501,7 @@ Error ImageVolume::flushData(uint32_t id, std::vector<uint8_t>& pending) {
 }
 
 Error ImageVolume::appendData(uint32_t id, std::span<const uint8_t> bytes) {
+    if (Error e = finishErasuresFirst(); e != Error::None) return e;
     RecordHeader h;
     h.sequence = nextSequence_;
     h.volumeTag = tag_;
@@ -556,15 +585,22 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
 }
 
 // Zero-fills the data records of `owners`, syncs, and records that it is done. A crash
-// before the record is written repeats the fill at the next mount.
+// before the record is written repeats the fill at the next mount. AccessDenied, the
+// volume still sound: the image is in use by another program and nothing was written.
 Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
     verifiedPayload_ = 0;
+    bool written = false;
     for (uint32_t owner : owners)
-        for (size_t i = 0; i < index_.extentCount(owner); ++i)
-            if (Extent x = index_.extent(owner, i);
-                !storage_->overwrite(x.payload, {zeros.data(), x.length}))
-                return fail("zero-filling erased data failed");
+        for (size_t i = 0; i < index_.extentCount(owner); ++i) {
+            Extent x = index_.extent(owner, i);
+            if (storage_->overwrite(x.payload, {zeros.data(), x.length})) {
+                written = true;
+                continue;
+            }
+            if (!written && storage_->lastError() == EWOULDBLOCK) return Error::AccessDenied;
+            return fail("zero-filling erased data failed");
+        }
     if (Error e = sync(); e != Error::None) return e;
     for (uint32_t owner : owners) index_.extentsWiped(owner);
     return appendMeta({WipedRecord{eraseSequence}});

@@ -79,6 +79,11 @@ class ImageVolume : public Volume {
     // One data record of `version` holding `bytes`.
     Error appendData(uint32_t version, std::span<const uint8_t> bytes);
     Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
+    // Every erasure whose zero fill a crash interrupted; AccessDenied when the image is in
+    // use by another program (nothing written).
+    Error finishErasures();
+    // Before an append: an erasure left unfinished at mount is finished first.
+    Error finishErasuresFirst();
 
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
@@ -103,6 +108,8 @@ class ImageVolume : public Volume {
     std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
     bool corrupt_ = false;
     bool failed_ = false;
+    bool erasuresDeferred_ = false;  // left unfinished at mount: the image was in use
+    bool finishingErasures_ = false;
     std::string report_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
