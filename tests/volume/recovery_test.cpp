@@ -211,6 +211,10 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
     }
     const State& last = h.states.back();
     const State& beforeLast = h.states[h.states.size() - 2];
+    uint64_t lastRecord = 0;
+    for (uint64_t at = 0; at < original.size();
+         at += volume::kHeaderSize + volume::loadU32(original.data() + at + 16))
+        lastRecord = at;
     for (uint64_t x = 0; x < original.size(); ++x) {
         std::string where = "flipped at " + std::to_string(x);
         auto disk = copyOf(*h.disk);
@@ -258,11 +262,21 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
         }
         EXPECT_LE(r.faultOffset, x) << where;
         if (error == Error::None) {
-            // Only damage in the last record can pass for the remains of a crash.
+            // A flipped byte is no crash's work: only the payload of a last record that no
+            // operation syncs (here the wiped record) may be cut, and the cut is said.
             EXPECT_EQ(r.state, ImageState::TornTail) << where;
-            EXPECT_GE(x, h.ends[h.ends.size() - 2]) << where;
+            EXPECT_GE(x, lastRecord + volume::kHeaderSize) << where;
+            EXPECT_EQ(volume::loadU16(original.data() + lastRecord + 28),
+                      static_cast<uint16_t>(volume::RecordType::Wiped))
+                << where;
+            EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
             expectBetween(snapshot(*vol), beforeLast, last, where);
             continue;
+        }
+        // Any other flip in the last record keeps it, for an explicit repair.
+        EXPECT_EQ(r.damagedLast.has_value(), x >= lastRecord) << where << ": " << r.faultReason;
+        if (r.damagedLast) {
+            EXPECT_EQ(*r.damagedLast, lastRecord) << where;
         }
         EXPECT_EQ(r.state, ImageState::Corrupt) << where << ": " << r.faultReason;
         ASSERT_EQ(error, Error::Corrupt) << where;
