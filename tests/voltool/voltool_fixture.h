@@ -32,7 +32,8 @@ enum Code {
     kCorrupt = 4,
     kIo = 5,
     kUnfinished = 6,
-    kErasedAfterSeal = 7
+    kErasedAfterSeal = 7,
+    kRepaired = 8
 };
 
 class Voltool : public ::testing::Test {
