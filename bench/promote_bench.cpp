@@ -1,7 +1,8 @@
 // PROMOTE against the host, on this machine, in one run:
 //  1. /NOSHR of a 100 MB version, E: to E: and E: to a host drive C:, each a whole run of
-//     util7d40, against `cp` of the same file followed by a sync of the copy. The aim is
-//     at least 0.9 of cp's throughput.
+//     util7d40, against `cp` of the same file, followed by a sync of the copy for E: (the
+//     volume syncs its commit; the emulated DOS does not sync a host drive's file). The
+//     aim is at least 0.9 of cp's throughput.
 //  2. A shared PROMOTE of a 1 GB version against one of a 1 KB version on the same
 //     volume: the same time within noise, since no byte moves (whole runs, and the
 //     promote alone in this process on a machine already booted).
@@ -228,8 +229,9 @@ struct Bench {
                     mbps(cpMs));
         std::printf("throughput E: to E: / cp + sync:  %.2f   (aim: 0.90 or more)\n",
                     cpSyncMs / eMs);
-        std::printf("throughput E: to C: / cp + sync:  %.2f   (aim: 0.90 or more)\n",
-                    cpSyncMs / cMs);
+        // The emulated DOS does not sync a host drive's file, as cp does not.
+        std::printf("throughput E: to C: / cp:         %.2f   (aim: 0.90 or more)\n",
+                    cpMs / cMs);
         std::printf("the copies alone / cp + sync:     %.2f (E: to E:), %.2f (E: to C:)\n",
                     cpSyncMs / eHereMs, cpSyncMs / cHereMs);
         std::fflush(stdout);

@@ -62,6 +62,9 @@ struct MachineConfig {
     char programDrive = 'P';
 
     uint32_t heapBytes = 0x80000;  // free conventional memory for the program's heap
+    // How long a drive waits for an image that another program holds (a writer for the
+    // others to let it go, a reader for a writer to finish) before it is refused.
+    uint32_t lockWaitMs = 5000;
 
     // Display.
     uint8_t videoMode = 3;

@@ -1,8 +1,11 @@
 // voltool: makes, fills, reads and checks optical volume images on the host.
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "tools/commands.h"
+#include "tools/session.h"
 #include "tools/exit_codes.h"
 
 namespace {
@@ -44,7 +47,7 @@ constexpr Command kCommands[] = {
 };
 
 void usage(std::ostream& out) {
-    out << "usage: voltool COMMAND ...\n";
+    out << "usage: voltool [--wait SECONDS] COMMAND ...\n";
     for (const Command& c : kCommands) out << "  voltool " << c.usage << '\n';
     out << "exit codes: 0 ok, 1 refused, 2 usage, 3 torn tail, 4 corrupt, 5 I/O error,\n"
            "            6 erasure unfinished, 7 erased after the seal, 8 repaired (cut)\n";
@@ -60,6 +63,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::cout << "voltool " << UTIL_VERSION << '\n';
         return voltool::kOk;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
+        // Seconds to wait for an image another program holds, before any command.
+        char* end = nullptr;
+        double seconds = std::strtod(argv[2], &end);
+        if (*end || end == argv[2] || !(seconds >= 0 && seconds <= 3600)) {
+            std::cerr << "voltool: --wait takes a number of seconds (0 to 3600), not " << argv[2]
+                      << '\n';
+            return voltool::kUsage;
+        }
+        voltool::setLockWait(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+        argv += 2;
+        argc -= 2;
     }
     if (argc < 2) {
         usage(std::cerr);

@@ -11,9 +11,24 @@ void complain(const std::string& text) {
     std::cerr << "voltool: " << text << '\n';
 }
 
+namespace {
+std::chrono::milliseconds lockWait{5000};
+}
+
+void setLockWait(std::chrono::milliseconds limit) {
+    lockWait = limit;
+}
+
 std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOnly, int& exitCode) {
     std::string why;
-    auto storage = volume::openFileStorage(image, false, readOnly, &why);
+    volume::LockWait wait{
+        lockWait, [&image] {
+            auto ms = lockWait.count();
+            complain(image + ": another program is using the image; waiting up to " +
+                     (ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s") +
+                     " for it");
+        }};
+    auto storage = volume::openFileStorage(image, false, readOnly, &why, wait);
     if (!storage) {
         exitCode = errno == EINVAL ? kUsage : kIoError;
         complain(image + ": " + why);

@@ -1,6 +1,7 @@
 // Opening an image for one command, and reporting the volume's answers on stderr.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace voltool {
 
 // Prints "voltool: <text>" on stderr.
 void complain(const std::string& text);
+
+// How long an image another program holds is waited for (the --wait option).
+void setLockWait(std::chrono::milliseconds limit);
 
 // Opens `image` (a regular file only, never waited on); on failure it has complained
 // and `exitCode` says how to end.

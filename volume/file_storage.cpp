@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "volume/image_file.h"
 #include "volume/record.h"
@@ -18,10 +19,30 @@
 namespace volume {
 namespace {
 
+// Takes `kind` of lock on `fd`, waiting up to the limit while another program holds a
+// lock that excludes it; false with errno EWOULDBLOCK when the wait runs out.
+bool lockWithin(int fd, int kind, const LockWait& wait) {
+    if (::flock(fd, kind | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK) return false;
+    auto deadline = std::chrono::steady_clock::now() + wait.limit;
+    if (wait.limit.count() > 0 && wait.waiting) wait.waiting();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (::flock(fd, kind | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK) return false;
+    }
+    errno = EWOULDBLOCK;
+    return false;
+}
+
 class FileStorage : public Storage {
   public:
-    FileStorage(int fd, uint64_t size, bool writable, bool exclusive)
-        : fd_(fd), size_(size), writable_(writable), exclusive_(exclusive) {}
+    FileStorage(int fd, uint64_t size, bool writable, bool exclusive, LockWait wait)
+        : fd_(fd),
+          size_(size),
+          writable_(writable),
+          exclusive_(exclusive),
+          wait_(std::move(wait)) {}
     ~FileStorage() override { ::close(fd_); }
 
     bool read(uint64_t offset, std::span<uint8_t> into) override {
@@ -38,7 +59,7 @@ class FileStorage : public Storage {
     }
 
     bool append(std::span<const uint8_t> bytes) override {
-        if (!claim()) return false;
+        if (!claimUnchanged()) return false;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -55,7 +76,7 @@ class FileStorage : public Storage {
     }
 
     bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
-        if (!claim()) return false;
+        if (!claimUnchanged()) return false;
         size_t total = head.size() + body.size(), done = 0;
         while (done < total) {
             iovec parts[2];
@@ -78,7 +99,7 @@ class FileStorage : public Storage {
 
     bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
         if (offset > size_ || bytes.size() > size_ - offset) return failed(EINVAL);
-        if (!claim()) return false;
+        if (!claimUnchanged()) return false;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -92,7 +113,7 @@ class FileStorage : public Storage {
 
     bool truncate(uint64_t size) override {
         if (size > size_) return failed(EINVAL);
-        if (!claim()) return false;
+        if (!claimUnchanged()) return false;
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return failed(errno);
         size_ = size;
         return true;
@@ -106,32 +127,50 @@ class FileStorage : public Storage {
     bool writable() const override { return writable_; }
     int lastError() const override { return error_; }
 
+    // The exclusive lock, so that no reader sees a change half made. Two programs that
+    // both read the image and then both want to write must not wait on each other's
+    // shared lock: this one lets its own go while it waits for the other to finish.
+    bool claim() override {
+        if (!writable_) return failed(EBADF);
+        if (exclusive_) return true;
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) {
+                int error = errno;
+                ::flock(fd_, LOCK_SH | LOCK_NB);
+                return failed(error);
+            }
+            ::flock(fd_, LOCK_UN);
+            if (!lockWithin(fd_, LOCK_EX, wait_)) {
+                int error = errno;
+                ::flock(fd_, LOCK_SH | LOCK_NB);  // a reader again, if the others let it
+                return failed(error);
+            }
+        }
+        // What another program appended meanwhile is part of the image now.
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) {
+            int error = errno;
+            ::flock(fd_, LOCK_SH);
+            return failed(error);
+        }
+        size_ = static_cast<uint64_t>(st.st_size);
+        exclusive_ = true;
+        return true;
+    }
+
   private:
     bool failed(int error) {
         error_ = errno = error;
         return false;
     }
 
-    // Before the first change of an image opened shared: the exclusive lock, so that no
-    // reader sees the change half made. Another program that has the image open keeps
-    // it (EWOULDBLOCK, "in use"); so does one that changed it meanwhile.
-    bool claim() {
-        if (!writable_) return failed(EBADF);
+    // Before a change made without claiming first: an image that another program changed
+    // meanwhile is not in this volume's picture of it, so nothing is written on top.
+    bool claimUnchanged() {
         if (exclusive_) return true;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            // A conversion that fails has let go of the shared lock: take it back.
-            ::flock(fd_, LOCK_SH | LOCK_NB);
-            return failed(error);
-        }
-        // That same moment without a lock lets a writer in: what it wrote is not in
-        // this volume's picture of the image, so nothing is written on top of it.
-        struct stat st;
-        if (::fstat(fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != size_) {
-            ::flock(fd_, LOCK_SH | LOCK_NB);
-            return failed(EWOULDBLOCK);
-        }
-        exclusive_ = true;
+        uint64_t seen = size_;
+        if (!claim()) return false;
+        if (size_ != seen) return failed(EWOULDBLOCK);
         return true;
     }
 
@@ -139,6 +178,7 @@ class FileStorage : public Storage {
     uint64_t size_;
     bool writable_;
     bool exclusive_;  // the lock is exclusive (else shared)
+    LockWait wait_;
     int error_ = 0;
 };
 
@@ -167,6 +207,7 @@ class BlankImageStorage : public Storage {
         return file_ ? file_->truncate(size) : size == pending_.size();
     }
     bool sync() override { return !file_ || file_->sync(); }
+    bool claim() override { return !file_ || file_->claim(); }
     uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
     int lastError() const override { return file_ ? file_->lastError() : error_; }
 
@@ -196,8 +237,8 @@ const char* notAnImageFile(mode_t mode) {
 
 enum class Access { Read, Write, ReadUntilWrite };
 
-std::unique_ptr<Storage> open(const std::string& path, bool create, Access access,
-                              std::string* why) {
+std::unique_ptr<Storage> open(const std::string& path, bool create, Access access, std::string* why,
+                              LockWait wait) {
     auto refuse = [&](std::string text, int error) -> std::unique_ptr<Storage> {
         if (why) *why = std::move(text);
         errno = error;
@@ -225,25 +266,26 @@ std::unique_ptr<Storage> open(const std::string& path, bool create, Access acces
     }
     bool exclusive = access == Access::Write;
     // The size is taken under the lock: a writer may have been appending until now.
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 || ::fstat(fd, &st) != 0) {
+    if (!lockWithin(fd, exclusive ? LOCK_EX : LOCK_SH, wait) || ::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
         return refuse(describeSystemError(error), error);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), writable,
-                                         exclusive);
+    return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), writable, exclusive,
+                                         std::move(wait));
 }
 
 }  // namespace
 
 std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
-                                         std::string* why) {
-    return open(path, create, readOnly ? Access::Read : Access::Write, why);
+                                         std::string* why, LockWait wait) {
+    return open(path, create, readOnly ? Access::Read : Access::Write, why, std::move(wait));
 }
 
-std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why) {
-    return open(path, false, Access::ReadUntilWrite, why);
+std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why,
+                                               LockWait wait) {
+    return open(path, false, Access::ReadUntilWrite, why, std::move(wait));
 }
 
 std::unique_ptr<Storage> blankImageStorage(const std::string& path, uint64_t capacity) {

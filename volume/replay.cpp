@@ -117,6 +117,61 @@ bool tornAt(RecordScanner& scanner, uint64_t at, bool& torn) {
 
 }  // namespace
 
+std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index) {
+    switch (static_cast<RecordType>(rec.header.type)) {
+        case RecordType::Volume:
+            return "a second volume record";
+        case RecordType::Init:
+            return decodeAndApply<InitRecord>(rec, index);
+        case RecordType::Directory:
+            return decodeAndApply<DirectoryRecord>(rec, index);
+        case RecordType::File:
+            return decodeAndApply<FileRecord>(rec, index);
+        case RecordType::Version:
+            return decodeAndApply<VersionRecord>(rec, index);
+        case RecordType::Commit:
+            return decodeAndApply<CommitRecord>(rec, index);
+        case RecordType::Wiped:
+            return decodeAndApply<WipedRecord>(rec, index);
+        case RecordType::Data:
+            return index.applyData(rec.header.owner, rec.offset, rec.header.payloadLength,
+                                   rec.payloadOk, rec.payloadZero, rec.payloadRead);
+        case RecordType::Erase: {
+            EraseRecord r;
+            std::vector<uint32_t> freed;
+            return decode(rec.payload, r) ? index.apply(r, rec.header.sequence, freed)
+                                          : "malformed erase record";
+        }
+    }
+    return "unknown record type";
+}
+
+std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,
+                        uint64_t& nextSequence) {
+    RecordScanner scanner(storage);
+    scanner.continueAt(end, nextSequence, tag);
+    for (;;) {
+        ScannedRecord rec;
+        switch (scanner.next(rec)) {
+            case RecordScanner::Step::End:
+                return {};
+            case RecordScanner::Step::IoError:
+                return "read error at offset " + std::to_string(scanner.cursor());
+            case RecordScanner::Step::Break:
+                return "offset " + std::to_string(scanner.cursor()) + ": " + scanner.breakReason();
+            case RecordScanner::Step::Record:
+                break;
+        }
+        if (!rec.payloadOk)
+            return "offset " + std::to_string(rec.offset) +
+                   ": data record payload checksum mismatch";
+        if (std::string why = applyRecord(rec, index); !why.empty())
+            return "offset " + std::to_string(rec.offset) + ": " + why;
+        end = scanner.cursor();
+        nextSequence = scanner.nextSequence();
+    }
+}
+
 Replay replayImage(Storage& storage, DataPayloads data) {
     Replay out;
     out.imageSize = storage.size();
@@ -208,53 +263,22 @@ Replay replayImage(Storage& storage, DataPayloads data) {
             continue;
         }
         std::string why;
-        switch (static_cast<RecordType>(rec.header.type)) {
-            case RecordType::Volume:
-                if (rec.offset != 0) {
-                    why = "a second volume record";
-                } else {
-                    VolumeRecord v;
-                    decode(rec.payload, v);  // checked by the scanner
-                    if (v.format != kFormatVersion)
-                        why = "unknown format version " + std::to_string(v.format);
-                    out.tag = v.tag;
-                    out.recordedCapacity = v.capacity;
-                }
-                break;
-            case RecordType::Init:
-                why = decodeAndApply<InitRecord>(rec, out.index);
-                break;
-            case RecordType::Directory:
-                why = decodeAndApply<DirectoryRecord>(rec, out.index);
-                break;
-            case RecordType::File:
-                why = decodeAndApply<FileRecord>(rec, out.index);
-                break;
-            case RecordType::Version:
-                why = decodeAndApply<VersionRecord>(rec, out.index);
-                break;
-            case RecordType::Commit:
-                why = decodeAndApply<CommitRecord>(rec, out.index);
-                break;
-            case RecordType::Wiped:
-                why = decodeAndApply<WipedRecord>(rec, out.index);
-                break;
-            case RecordType::Data:
-                why = out.index.applyData(rec.header.owner, rec.offset, rec.header.payloadLength,
-                                          rec.payloadOk, rec.payloadZero, rec.payloadRead);
-                if (why.empty() && !rec.payloadOk)
-                    unverified.push_back({rec.offset, rec.header.owner, rec.payloadZero});
-                if (why.empty() && !rec.payloadRead)
-                    tail.push_back({rec.offset, rec.header.owner,
-                                    out.index.extentCount(rec.header.owner) - 1});
-                break;
-            case RecordType::Erase: {
-                EraseRecord r;
-                std::vector<uint32_t> freed;
-                why = decode(rec.payload, r) ? out.index.apply(r, rec.header.sequence, freed)
-                                             : "malformed erase record";
-                break;
-            }
+        if (rec.offset == 0) {
+            VolumeRecord v;
+            decode(rec.payload, v);  // checked by the scanner
+            if (v.format != kFormatVersion)
+                why = "unknown format version " + std::to_string(v.format);
+            out.tag = v.tag;
+            out.recordedCapacity = v.capacity;
+        } else {
+            why = applyRecord(rec, out.index);
+        }
+        if (rec.header.type == static_cast<uint16_t>(RecordType::Data) && why.empty()) {
+            if (!rec.payloadOk)
+                unverified.push_back({rec.offset, rec.header.owner, rec.payloadZero});
+            if (!rec.payloadRead)
+                tail.push_back(
+                    {rec.offset, rec.header.owner, out.index.extentCount(rec.header.owner) - 1});
         }
         if (rec.header.type != static_cast<uint16_t>(RecordType::Data)) tail.clear();
         if (!why.empty()) {

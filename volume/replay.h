@@ -70,4 +70,15 @@ constexpr uint64_t kTearUnit = 512;
 // tail are verified all the same, since a torn append must be cut before the next write.
 Replay replayImage(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
+// Applies one record of the chain after the volume record to the index; why it does not
+// fit the volume as built so far, or "" when applied.
+std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index);
+
+// The records another program appended after `end` (the end of this volume's chain, with
+// `nextSequence` due there): applied to `index`, every payload verified; `end` and
+// `nextSequence` follow them. The chain must go on whole to the end of the image: where
+// it does not, why (and what was applied stays), for the next mount to sort out.
+std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,
+                        uint64_t& nextSequence);
+
 }  // namespace volume

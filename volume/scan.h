@@ -65,6 +65,13 @@ class RecordScanner {
     Search findLaterRecord(uint64_t from, uint64_t minSequence, uint64_t& found);
     // Goes on with the chain at `offset`, a record findLaterRecord found.
     void resume(uint64_t offset);
+    // Starts the walk at `offset`, the end of a chain already walked, where the record
+    // numbered `sequence` of the volume tagged `tag` is due.
+    void continueAt(uint64_t offset, uint64_t sequence, uint32_t tag) {
+        cursor_ = offset;
+        sequence_ = sequence;
+        tag_ = tag;
+    }
 
     // Reads and checksums the payload of the data record whose header is at `offset` (one
     // the walk skipped); false on a read error.

@@ -90,13 +90,11 @@ bool ImageVolume::settle(const Finding& replay) {
     std::string unfinished;
     if (!storage_->writable()) {
         unfinished = "the image is open read-only";
-    } else {
-        Error e = finishErasures();
-        if (e == Error::AccessDenied) {
-            unfinished = "the image is in use by another program; the next write finishes it";
-            erasuresDeferred_ = true;
-        } else if (e != Error::None)
-            return false;
+    } else if (Error e = takeLock(); e == Error::AccessDenied) {
+        unfinished = "the image is in use by another program; the next write finishes it";
+        erasuresDeferred_ = true;
+    } else if (e != Error::None || finishErasures() != Error::None) {
+        return false;
     }
     report_ += std::string(report_.empty() ? "" : "; ") +
                (unfinished.empty() ? "an interrupted erasure was finished"
@@ -111,24 +109,49 @@ Error ImageVolume::finishErasures() {
     return Error::None;
 }
 
-// An erasure a mount could not finish, the image being in use, is finished before
-// anything else is appended, so that nothing is written after it while erased bytes
-// are still there.
-Error ImageVolume::finishErasuresFirst() {
-    if (!erasuresDeferred_ || finishingErasures_) return Error::None;
-    finishingErasures_ = true;
-    Error e = finishErasures();
-    finishingErasures_ = false;
+// An erasure the mount could not finish, the image being in use, is finished before
+// the first change, so that nothing is written while erased bytes are still there.
+Error ImageVolume::finishDeferredErasures() {
+    if (!erasuresDeferred_) return Error::None;
     erasuresDeferred_ = false;
-    if (e == Error::AccessDenied) return fail("finishing an interrupted erasure failed");
-    if (e == Error::None) report_ = "an interrupted erasure was finished before this write";
-    return e;
+    if (index_.pendingWipes.empty()) return Error::None;  // another program finished it
+    if (Error e = finishErasures(); e != Error::None) return e;
+    report_ = "an interrupted erasure was finished before this write";
+    return Error::None;
 }
 
 Error ImageVolume::usable(bool changing) const {
     if (failed_) return Error::Failed;
     if (changing && corrupt_) return Error::Corrupt;
     if (changing && !storage_->writable()) return Error::AccessDenied;
+    return Error::None;
+}
+
+Error ImageVolume::beginChange() {
+    if (Error e = usable(true); e != Error::None) return e;
+    if (claimed_) return Error::None;
+    if (Error e = takeLock(); e != Error::None)
+        return e == Error::AccessDenied ? fail("write to the image failed") : e;
+    return finishDeferredErasures();
+}
+
+Error ImageVolume::takeLock() {
+    uint64_t before = storage_->size();
+    if (!storage_->claim())
+        return storage_->lastError() == EWOULDBLOCK ? Error::AccessDenied
+                                                    : fail("write to the image failed");
+    claimed_ = true;
+    uint64_t now = storage_->size();
+    if (now == before) return Error::None;
+    // Another program wrote while this one waited for it: what it appended joins the
+    // index before anything is decided on it (it also cut any torn tail seen at mount).
+    if (now < end_) return fail("another program cut the image short", false);
+    tailCut_.reset();
+    verifiedPayload_ = 0;
+    if (std::string why = followImage(*storage_, tag_, index_, end_, nextSequence_); !why.empty())
+        return fail("another program changed the image in a way this one cannot follow (" + why +
+                        "); start again to recover",
+                    false);
     return Error::None;
 }
 
@@ -158,7 +181,6 @@ Error ImageVolume::sync() {
 }
 
 Error ImageVolume::appendMeta(std::vector<Meta> records) {
-    if (Error e = finishErasuresFirst(); e != Error::None) return e;
     frame_.clear();
     for (size_t i = 0; i < records.size(); ++i) {
         RecordHeader h;
@@ -291,7 +313,7 @@ VersionInfo ImageVolume::info(uint32_t id) const {
 // ---- operations ----
 
 Error ImageVolume::initialise(const std::string& label, uint16_t time, uint16_t date) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!validLabel(label)) return Error::InvalidName;
     if (!index_.empty()) return Error::AccessDenied;
     InitRecord r{time, date, label};
@@ -306,7 +328,7 @@ std::optional<std::string> ImageVolume::label() const {
 }
 
 Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
     std::string name;
@@ -427,7 +449,7 @@ Error ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
 
 Error ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date,
                                  std::unique_ptr<VersionWriter>& writer) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     std::vector<Meta> records;
     uint32_t fileId;
@@ -501,7 +523,6 @@ Error ImageVolume::flushData(uint32_t id, std::vector<uint8_t>& pending) {
 }
 
 Error ImageVolume::appendData(uint32_t id, std::span<const uint8_t> bytes) {
-    if (Error e = finishErasuresFirst(); e != Error::None) return e;
     RecordHeader h;
     h.sequence = nextSequence_;
     h.volumeTag = tag_;
@@ -534,7 +555,7 @@ void ImageVolume::writerGone(uint32_t id) {
 
 Error ImageVolume::shareVersion(const Path& source, uint16_t number, const Path& target,
                                 std::optional<std::pair<uint16_t, uint16_t>> timeDate) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t from;
     if (Error e = findVersion(source, number, from); e != Error::None) return e;
@@ -555,7 +576,7 @@ Error ImageVolume::shareVersion(const Path& source, uint16_t number, const Path&
 }
 
 Error ImageVolume::eradicate(const Path& file, bool allVersions) {
-    if (Error e = usable(true); e != Error::None) return e;
+    if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
     std::string name;
@@ -585,22 +606,15 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
 }
 
 // Zero-fills the data records of `owners`, syncs, and records that it is done. A crash
-// before the record is written repeats the fill at the next mount. AccessDenied, the
-// volume still sound: the image is in use by another program and nothing was written.
+// before the record is written repeats the fill at the next mount.
 Error ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
     verifiedPayload_ = 0;
-    bool written = false;
     for (uint32_t owner : owners)
-        for (size_t i = 0; i < index_.extentCount(owner); ++i) {
-            Extent x = index_.extent(owner, i);
-            if (storage_->overwrite(x.payload, {zeros.data(), x.length})) {
-                written = true;
-                continue;
-            }
-            if (!written && storage_->lastError() == EWOULDBLOCK) return Error::AccessDenied;
-            return fail("zero-filling erased data failed");
-        }
+        for (size_t i = 0; i < index_.extentCount(owner); ++i)
+            if (Extent x = index_.extent(owner, i);
+                !storage_->overwrite(x.payload, {zeros.data(), x.length}))
+                return fail("zero-filling erased data failed");
     if (Error e = sync(); e != Error::None) return e;
     for (uint32_t owner : owners) index_.extentsWiped(owner);
     return appendMeta({WipedRecord{eraseSequence}});

@@ -6,7 +6,9 @@
 // version still shares it. Names are DOS names: upper case, 8.3, one per component.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,6 +71,10 @@ class Storage {
     virtual bool writable() const { return true; }
     // The system's error (errno) of the last operation that failed; 0 when none is known.
     virtual int lastError() const { return 0; }
+    // Takes the writer's lock before a change, waiting as long as the storage was opened
+    // to wait; false when it cannot be had. After it, size() is the image's size now:
+    // another program may have appended while this one waited.
+    virtual bool claim() { return writable(); }
     // Appends `head` then `body` as one write (a record without copying its payload).
     virtual bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
         std::vector<uint8_t> whole(head.begin(), head.end());
@@ -84,18 +90,27 @@ constexpr uint64_t kMaxDirectoryEntries = 0xFFFFFFFFu;
 // The capacity of a volume made or mounted with capacity 0.
 constexpr uint64_t kDefaultCapacity = 600ull * 1024 * 1024;
 
+// How long an opener waits for an image another program holds: a writer for the other
+// programs to let it go, a reader for a writer to finish. `waiting` is told once, when a
+// wait begins, so that the user learns why nothing happens.
+struct LockWait {
+    std::chrono::milliseconds limit{5000};
+    std::function<void()> waiting;
+};
+
 // The host file at `path` as storage; nullptr when it cannot be opened, with errno set
 // (ENOENT when there is no such file, EINVAL when it is no regular file) and `why`
 // saying why in words. Anything but a regular file (a directory, a FIFO, a device) is
 // refused at once, never waited on.
 std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
-                                         std::string* why = nullptr);
+                                         std::string* why = nullptr, LockWait wait = {});
 
 // The host file at `path` for reading and writing, locked shared as a reader's is until
 // its first change, which takes the lock exclusively: while another program has the
-// image open that change fails with EWOULDBLOCK and nothing is written. A drive that is
-// only read so leaves the image to other readers.
-std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why = nullptr);
+// image open that change waits for it as `wait` says, and then fails with EWOULDBLOCK
+// and nothing is written. A drive that is only read so leaves the image to other readers.
+std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why = nullptr,
+                                               LockWait wait = {});
 
 // A blank volume of `capacity` (0: the default) for an image file that does not exist:
 // held in memory until the first write, which makes the file; it is never made over an

@@ -19,6 +19,10 @@ constexpr uint8_t kUnknownRequest = 0xFF;
 char upperLetter(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+std::string waitText(uint32_t ms) {
+    return ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
+}
 }  // namespace
 
 void OpticalDriver::install() {
@@ -46,7 +50,19 @@ void OpticalDriver::install() {
         char letter = upperLetter(configured);
         if (letter < 'A' || letter > 'Z') continue;
         std::string problem, note;
-        std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem, note);
+        // Said when a wait begins, at start-up or at the first write: a drive that seems
+        // to hang says why.
+        volume::LockWait wait{
+            std::chrono::milliseconds(config.lockWaitMs),
+            [this, letter, image = drive.image, ms = config.lockWaitMs] {
+                std::string line = std::string("util7d40: optical drive ") + letter + ": " + image +
+                                   ": another program is using the image; waiting " + "up to " +
+                                   waitText(ms) + " for it\n";
+                machine_.consoleWrite(2,
+                                      {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+            }};
+        std::unique_ptr<volume::Volume> mounted =
+            optical::mountImage(drive, problem, note, std::move(wait));
         drives_[letter] = problem;
         // A note on a volume that is ready (damage, a torn tail to cut, an interrupted
         // erasure) is said at the first use. Every other word waits until the drive is
@@ -83,7 +99,7 @@ void OpticalDriver::entry(Cpu& cpu) const {
 namespace optical {
 
 std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem,
-                                           std::string& note) {
+                                           std::string& note, volume::LockWait wait) {
     problem.clear();
     note.clear();
     if (config.image.empty()) {
@@ -95,9 +111,10 @@ std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std
     // read-only. A missing one is a blank disc in the drive: nothing is made until the
     // first write, so a mistyped name leaves no file behind.
     std::string why;
-    std::unique_ptr<volume::Storage> storage = volume::openSharedFileStorage(config.image, &why);
+    std::unique_ptr<volume::Storage> storage =
+        volume::openSharedFileStorage(config.image, &why, wait);
     if (!storage && (errno == EACCES || errno == EROFS || errno == EPERM))
-        storage = volume::openFileStorage(config.image, false, true, &why);
+        storage = volume::openFileStorage(config.image, false, true, &why, wait);
     bool blank = false;
     if (!storage && errno == ENOENT) {
         storage = volume::blankImageStorage(config.image, config.capacity);

@@ -225,7 +225,9 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         testing_support::writeHostFile(path("e.img"), c.bytes);
         std::unique_ptr<volume::Storage> reader;
         if (c.held) reader = volume::openFileStorage(path("e.img"), false, true);
-        CommandOutcome r = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=e.img");
+        // Held, the start waits as lock-wait says (not at all here), then goes on.
+        CommandOutcome r = program("VLIST 'E:\\'", std::string("UTIL_OPTICAL_E=e.img") +
+                                                       (c.held ? " UTIL_LOCK_WAIT=0" : ""));
         EXPECT_EQ(r.err, "util7d40: optical drive E: " + path("e.img") + ": " + c.says + "\n");
         EXPECT_NE(r.out.find("A        TXT"), std::string::npos) << r.out;
         EXPECT_EQ(readHostFile(path("e.img")) != c.bytes, c.changed);

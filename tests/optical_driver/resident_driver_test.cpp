@@ -377,6 +377,8 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         if (c.heldByReader) reader = volume::openFileStorage(image, false, true);
         pc::MachineConfig config;
         config.opticalDrives[kLetter] = {image, 0};
+        // Held, the erasure is not waited for here: the wait and its word are lock-wait's.
+        if (c.heldByReader) config.lockWaitMs = 0;
         pc::Machine& machine = testing_support::bootTestMachine(config);
         EXPECT_EQ(machine.capturedErr, "") << "said before the drive was used";
         auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));

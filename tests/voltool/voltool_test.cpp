@@ -515,15 +515,26 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
     EXPECT_EQ(slurp(inside), middle);
 }
 
-TEST_F(Voltool, ImageInUseIsRefused) {
+// An image another program holds is waited for (--wait, said on standard error), then
+// refused as in use; once it is let go, the command runs.
+TEST_F(Voltool, ImageInUseIsWaitedForThenRefused) {
     std::string img = fresh();
     auto held = volume::openFileStorage(img, false, false);
     ASSERT_TRUE(held);
     for (const char* command : {"list", "check"}) {
-        Outcome r = tool({command, img});
+        Outcome r = tool({"--wait", "0.2", command, img});
         EXPECT_EQ(r.code, kIo) << command;
+        EXPECT_NE(r.err.find("another program is using the image; waiting up to 200 ms"),
+                  std::string::npos)
+            << r.err;
         EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
     }
+    Outcome put = tool({"--wait", "0", "put", img, host("a", "a"), "\\A"});
+    EXPECT_EQ(put.code, kIo) << put.err;
+    EXPECT_EQ(put.err.find("waiting"), std::string::npos) << "0 does not wait: " << put.err;
+    EXPECT_EQ(tool({"--wait", "soon", "list", img}).code, kUsage);
+    held.reset();
+    EXPECT_EQ(tool({"--wait", "0.2", "put", img, host("a", "a"), "\\A"}).code, kOk);
 }
 
 // While the utility's drive only reads an image, the tool's reading commands work

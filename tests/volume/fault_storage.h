@@ -113,6 +113,7 @@ class FaultStorage : public volume::Storage {
     uint64_t size() override { return disk_->bytes.size(); }
     bool writable() const override { return !disk_->readOnly; }
     int lastError() const override { return error_; }
+    bool claim() override { return disk_->inUse ? inUse() : !disk_->readOnly; }
 
   private:
     bool inUse() {

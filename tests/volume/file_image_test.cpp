@@ -18,6 +18,9 @@ namespace {
 
 using volume::Error;
 
+// Tests of refusals wait briefly: the waiting itself is tested on its own.
+const volume::LockWait kBrief{std::chrono::milliseconds(20), {}};
+
 std::string fileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -76,13 +79,13 @@ TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
     auto open = [&](Opener how, std::string* why = nullptr) {
         switch (how) {
             case Opener::Reader:
-                return volume::openFileStorage(image, false, true, why);
+                return volume::openFileStorage(image, false, true, why, kBrief);
             case Opener::Writer:
-                return volume::openFileStorage(image, false, false, why);
+                return volume::openFileStorage(image, false, false, why, kBrief);
             case Opener::Drive:
                 break;
         }
-        return volume::openSharedFileStorage(image, why);
+        return volume::openSharedFileStorage(image, why, kBrief);
     };
     struct Case {
         const char* name;
@@ -121,7 +124,8 @@ TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
             continue;
         }
         if (c.second != Opener::Drive) continue;
-        // The drive's change waits for nobody: it fails, says why, and writes nothing.
+        // The drive's change waits its time for the holder, then fails, says why, and
+        // writes nothing.
         std::string before = fileBytes(image);
         Error e;
         auto drive = volume::Volume::mount(std::move(second), 0, e);
@@ -138,27 +142,32 @@ TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
 
 TEST_F(FileImage, ADriveHoldsTheImageAloneFromItsFirstChange) {
     Error e;
-    auto drive = volume::Volume::mount(volume::openSharedFileStorage(image), 0, e);
+    auto drive = volume::Volume::mount(volume::openSharedFileStorage(image, nullptr, kBrief), 0, e);
     ASSERT_TRUE(drive);
-    EXPECT_TRUE(volume::openFileStorage(image, false, true)) << "a reader while it reads";
+    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, kBrief))
+        << "a reader while it reads";
     ASSERT_EQ(drive->initialise("MINE", 0, 0), Error::None);
     std::string why;
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why)) << "a reader while it writes";
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why, kBrief))
+        << "a reader while it writes";
     EXPECT_EQ(why, "the image is in use by another program");
     ASSERT_EQ(drive->makeDirectory({"D"}, 0, 0), Error::None);
     drive.reset();
-    EXPECT_TRUE(volume::openFileStorage(image, false, false)) << "let go at the end";
+    EXPECT_TRUE(volume::openFileStorage(image, false, false, nullptr, kBrief))
+        << "let go at the end";
 }
 
 TEST_F(FileImage, OneWriterAtATime) {
     mount();
-    EXPECT_FALSE(volume::openFileStorage(image, false, false)) << "a second writer";
-    EXPECT_FALSE(volume::openFileStorage(image, false, true)) << "a reader while writing";
+    EXPECT_FALSE(volume::openFileStorage(image, false, false, nullptr, kBrief))
+        << "a second writer";
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, kBrief))
+        << "a reader while writing";
     vol.reset();
-    auto reader = volume::openFileStorage(image, false, true);
+    auto reader = volume::openFileStorage(image, false, true, nullptr, kBrief);
     ASSERT_TRUE(reader);
-    EXPECT_TRUE(volume::openFileStorage(image, false, true)) << "readers share";
-    EXPECT_FALSE(volume::openFileStorage(image, false, false));
+    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, kBrief)) << "readers share";
+    EXPECT_FALSE(volume::openFileStorage(image, false, false, nullptr, kBrief));
     EXPECT_FALSE(reader->writable());
     EXPECT_FALSE(reader->append(std::vector<uint8_t>{1}));
 }

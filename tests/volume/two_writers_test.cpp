@@ -1,0 +1,141 @@
+// Two programs on one image: readers share it, one writer at a time. A writer that finds
+// the image busy waits a bounded time for it, letting its own shared lock go meanwhile
+// (two readers that both start to write must not wait on each other), and reads what
+// the other appended before it writes. Threads stand in for programs: each open of the
+// image holds a lock of its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "support/host_files.h"
+#include "support/test_machine.h"
+#include "tests/volume/volume_model.h"
+#include "volume/check.h"
+
+namespace volume_test {
+namespace {
+
+using namespace std::chrono_literals;
+using volume::Error;
+
+class TwoPrograms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        image = (dir.path() / "shared.img").string();
+        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Error::None);
+        auto vol = drive();
+        ASSERT_EQ(vol->initialise("BOTH", 0, 0), Error::None);
+    }
+    void TearDown() override {
+        auto storage = volume::openFileStorage(image, false, true);
+        ASSERT_TRUE(storage);
+        volume::CheckReport r = volume::checkImage(*storage);
+        EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
+    }
+    // A program's drive: the image shared until its first change.
+    std::unique_ptr<volume::Volume> drive(volume::LockWait wait = {}) {
+        Error e;
+        auto vol = volume::Volume::mount(volume::openSharedFileStorage(image, nullptr, wait), 0, e);
+        EXPECT_TRUE(vol);
+        EXPECT_EQ(e, Error::None);
+        return vol;
+    }
+    // Waits (bounded) until `flag` is set by another thread.
+    static bool await(const std::atomic<bool>& flag) {
+        for (int i = 0; i < 500 && !flag; ++i) std::this_thread::sleep_for(10ms);
+        return flag;
+    }
+
+    testing_support::TempDir dir;
+    std::string image;
+};
+
+TEST_F(TwoPrograms, AWriterThatWaitedSeesWhatTheOtherWrote) {
+    auto first = drive();
+    std::atomic<bool> waiting = false;
+    Error second = Error::Failed, secondVersion = Error::Failed;
+    std::thread other([&] {
+        auto vol = drive({5s, [&] { waiting = true; }});
+        second = vol->makeDirectory({"B"}, 0, 0);
+        secondVersion = writeVersion(*vol, {"F.TXT"}, "second");
+    });
+    ASSERT_TRUE(await(waiting)) << "the second writer never waited";
+    // The second let its shared lock go while it waits: the first writes at once.
+    EXPECT_EQ(first->makeDirectory({"A"}, 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*first, {"F.TXT"}, "first"), Error::None);
+    first.reset();
+    other.join();
+    EXPECT_EQ(second, Error::None);
+    EXPECT_EQ(secondVersion, Error::None);
+
+    auto vol = drive();
+    EXPECT_TRUE(vol->isDirectory({"A"}));
+    EXPECT_TRUE(vol->isDirectory({"B"}));
+    Error e;
+    EXPECT_EQ(readAll(*vol, {"F.TXT"}, 1, e), "first");
+    EXPECT_EQ(readAll(*vol, {"F.TXT"}, 2, e), "second");
+}
+
+TEST_F(TwoPrograms, WritersStartedTogetherBothSucceed) {
+    // Not timed: each round the two race for the lock, one writes and lets go, and the
+    // other, waiting, writes after it.
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> ready = 0;
+        Error results[2] = {Error::Failed, Error::Failed};
+        auto program = [&](int which) {
+            auto vol = drive();
+            ++ready;
+            while (ready < 2) std::this_thread::yield();
+            std::string name = std::string(which ? "B" : "A") + std::to_string(round) + ".TXT";
+            results[which] = writeVersion(*vol, {name}, name);
+        };
+        std::thread a(program, 0), b(program, 1);
+        a.join();
+        b.join();
+        EXPECT_EQ(results[0], Error::None) << "round " << round;
+        EXPECT_EQ(results[1], Error::None) << "round " << round;
+    }
+    auto vol = drive();
+    std::vector<volume::EntryInfo> entries;
+    ASSERT_EQ(vol->list({}, entries), Error::None);
+    EXPECT_EQ(entries.size(), 40u);
+}
+
+TEST_F(TwoPrograms, AHolderLongerThanTheWaitRefusesTheWriterWithItsReason) {
+    auto reader = volume::openFileStorage(image, false, true);
+    ASSERT_TRUE(reader);
+    const std::string before = testing_support::readHostFile(image);
+    int told = 0;
+    auto vol = drive({50ms, [&] { ++told; }});
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
+    EXPECT_EQ(told, 1) << "the wait is told once, when it begins";
+    EXPECT_NE(vol->report().find("the image is in use by another program"), std::string::npos)
+        << vol->report();
+    EXPECT_EQ(testing_support::readHostFile(image), before);
+    // Readers never wait for each other, also beside a refused writer.
+    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
+}
+
+TEST_F(TwoPrograms, AReaderWaitsForAWriterToFinish) {
+    std::string why;
+    auto writer = volume::openFileStorage(image, false, false);
+    ASSERT_TRUE(writer);
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why, {50ms, {}}));
+    EXPECT_EQ(why, "the image is in use by another program");
+
+    std::atomic<bool> waiting = false;
+    std::unique_ptr<volume::Storage> reader;
+    std::thread other([&] {
+        reader =
+            volume::openFileStorage(image, false, true, nullptr, {5s, [&] { waiting = true; }});
+    });
+    ASSERT_TRUE(await(waiting));
+    writer.reset();
+    other.join();
+    EXPECT_TRUE(reader) << "the reader got the image once the writer let it go";
+}
+
+}  // namespace
+}  // namespace volume_test
