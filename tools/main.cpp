@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "tools/commands.h"
-#include "tools/session.h"
 #include "tools/exit_codes.h"
+#include "tools/session.h"
 
 namespace {
 
