@@ -85,13 +85,16 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
         const char* name;
         std::string image;
         std::string says;
+        std::string before = "";  // a line said first
     };
     auto held = volume::openFileStorage(path("e.img"), false, false);  // a writer at work
     ASSERT_TRUE(held);
     const Case cases[] = {
+        // The drive waits for the writer as lock-wait says (5 s), and says so first.
         {.name = "in use",
          .image = "e.img",
-         .says = "the image is in use by another program; the drive is not ready"},
+         .says = "the image is in use by another program; the drive is not ready",
+         .before = "another program is using the image; waiting up to 5 s for it"},
         {.name = "a directory",
          .image = "dir.img",
          .says = "a directory, not an image file; the drive is not ready"},
@@ -101,8 +104,8 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
         CommandOutcome r = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=" + c.image);
         // Said once, though the listing asks the drive many times; the listing is the
         // one a drive that is not ready always gave.
-        EXPECT_EQ(r.err,
-                  "util7d40: optical drive E: " + path(c.image.c_str()) + ": " + c.says + "\n");
+        const std::string drive = "util7d40: optical drive E: " + path(c.image.c_str()) + ": ";
+        EXPECT_EQ(r.err, (c.before.empty() ? "" : drive + c.before + "\n") + drive + c.says + "\n");
         EXPECT_NE(r.out.find(notFound), std::string::npos) << r.out;
         EXPECT_EQ(r.code, 0);
     }
