@@ -400,6 +400,19 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         }
         EXPECT_EQ(machine.capturedErr.find('\n'), machine.capturedErr.size() - 1)
             << "said more than once: " << machine.capturedErr;
+        if (!c.heldByReader) continue;
+        // Let go, the first write finishes the erasure before its own records, and says so.
+        reader.reset();
+        auto made = drive->create(optical_test::dosPath({"NEW.DAT"}), 0x20);
+        EXPECT_EQ(made.error, pc::DosError::None);
+        EXPECT_NE(machine.capturedErr.find("util7d40: optical drive E: " + image +
+                                           ": an interrupted erasure was finished before this "
+                                           "write\n"),
+                  std::string::npos)
+            << machine.capturedErr;
+        EXPECT_EQ(testing_support::readHostFile(image).find(std::string(4000, 'b')),
+                  std::string::npos)
+            << "the erased bytes are still there";
     }
 }
 
