@@ -230,8 +230,7 @@ struct Bench {
         std::printf("throughput E: to E: / cp + sync:  %.2f   (aim: 0.90 or more)\n",
                     cpSyncMs / eMs);
         // The emulated DOS does not sync a host drive's file, as cp does not.
-        std::printf("throughput E: to C: / cp:         %.2f   (aim: 0.90 or more)\n",
-                    cpMs / cMs);
+        std::printf("throughput E: to C: / cp:         %.2f   (aim: 0.90 or more)\n", cpMs / cMs);
         std::printf("the copies alone / cp + sync:     %.2f (E: to E:), %.2f (E: to C:)\n",
                     cpSyncMs / eHereMs, cpSyncMs / cHereMs);
         std::fflush(stdout);

@@ -25,5 +25,6 @@ int exportCommand(const Args& args);
 int importCommand(const Args& args);
 int mountCommand(const Args& args);
 int umountCommand(const Args& args);
+int repairCommand(const Args& args);
 
 }  // namespace voltool

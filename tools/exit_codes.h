@@ -13,6 +13,8 @@ enum ExitCode : int {
     kUnfinished = 6,  // check: an interrupted erasure still to be finished
     // verify: sealed data zero-filled by an erasure made after the seal
     kErasedAfterSeal = 7,
+    // repair: a torn tail or a damaged last record was cut off (named on stderr)
+    kRepaired = 8,
 };
 
 }  // namespace voltool

@@ -37,6 +37,8 @@ constexpr Command kCommands[] = {
     {"check", 1, 2, voltool::checkCommand,
      "check IMAGE [--quick]        verify every record and byte (--quick: what a mount "
      "verifies)"},
+    {"repair", 1, 1, voltool::repairCommand,
+     "repair IMAGE                 cut a torn tail or a damaged last record, saying what"},
     {"log", 1, 3, voltool::logCommand,
      "log IMAGE [\\PATH] [--json]   the volume's history, one line per event"},
     {"seal", 1, 1, voltool::sealCommand, "seal IMAGE                   print a seal of the image"},
@@ -55,7 +57,7 @@ void usage(std::ostream& out) {
     out << "usage: voltool [--wait SECONDS] COMMAND ...\n";
     for (const Command& c : kCommands) out << "  voltool " << c.usage << '\n';
     out << "exit codes: 0 ok, 1 refused, 2 usage, 3 torn tail, 4 corrupt, 5 I/O error,\n"
-           "            6 erasure unfinished, 7 erased after the seal\n";
+           "            6 erasure unfinished, 7 erased after the seal, 8 repaired (cut)\n";
 }
 
 }  // namespace

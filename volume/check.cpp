@@ -21,6 +21,7 @@ CheckReport checkImage(Storage& storage, DataPayloads data) {
     report.faultReason = replay.faultReason;
     report.faults = replay.faults;
     report.faultCount = replay.faultCount;
+    if (replay.damagedLast) report.damagedLast = replay.damagedLast->offset;
     report.imageSize = replay.imageSize;
     report.records = replay.records;
     if (replay.state == ImageState::NotImage || replay.state == ImageState::IoError) return report;

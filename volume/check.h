@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct CheckReport {
     std::string faultReason;
     std::vector<Fault> faults;  // Corrupt: the damaged records, in image order
     uint64_t faultCount = 0;
+    // Corrupt: the offset of a damaged last record, kept since it may hold committed work.
+    std::optional<uint64_t> damagedLast;
     bool erasureUnfinished = false;  // an erasure whose data is not yet zero-filled
     uint64_t imageSize = 0, capacity = 0, records = 0;
     bool initialised = false;

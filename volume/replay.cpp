@@ -77,6 +77,44 @@ class Damage {
     uint64_t count_ = 0;
 };
 
+// Whether the record at the break `at`, with nothing valid after it, is what a crash
+// leaves of an append. A crash tears only what was not yet synced, and what it leaves is
+// a prefix of the append: the file ends inside the record, or the record's bytes are
+// zeros to the end of the image from its start or from a unit boundary inside it (the
+// file grew but those blocks were never written). A record that is whole and fails
+// otherwise (a flipped byte, a stale header) is damage: it may hold committed work. Data
+// and wiped records are the exception: their operations never sync them (a version's
+// bytes are promised by its commit, a finished zero fill is repeated without its note).
+bool tornAt(RecordScanner& scanner, uint64_t at, bool& torn) {
+    using Kind = RecordScanner::BreakKind;
+    const RecordHeader& h = scanner.breakHeader();
+    uint64_t end = at + kHeaderSize;
+    switch (scanner.breakKind()) {
+        case Kind::ShortHeader:
+        case Kind::ShortPayload:
+            torn = true;
+            return true;
+        case Kind::Sequence:
+            torn = false;
+            return true;
+        case Kind::BadPayload:
+            if (h.type == static_cast<uint16_t>(RecordType::Data) ||
+                h.type == static_cast<uint16_t>(RecordType::Wiped)) {
+                torn = true;
+                return true;
+            }
+            end += h.payloadLength;
+            break;
+        case Kind::BadHeader:
+            break;
+    }
+    uint64_t zeros = 0;
+    if (!scanner.zerosFrom(at, zeros)) return false;
+    uint64_t unwritten = zeros == at ? at : (zeros + kTearUnit - 1) / kTearUnit * kTearUnit;
+    torn = unwritten < std::min(end, scanner.fileSize());
+    return true;
+}
+
 }  // namespace
 
 std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index) {
@@ -182,10 +220,27 @@ Replay replayImage(Storage& storage, DataPayloads data) {
                 return out;
             }
             if (search == RecordScanner::Search::NotFound) {
-                if (damage.any())
+                bool torn = false;
+                if (!damage.any() && !tornAt(scanner, at, torn)) {
+                    fatal(ImageState::IoError, at, "read error");
+                    return out;
+                }
+                if (damage.any()) {
                     damage.add(at, scanner.breakReason() + "; nothing valid follows");
-                else
+                } else if (torn) {
                     fatal(ImageState::TornTail, at, scanner.breakReason());
+                } else {
+                    damage.add(at, scanner.breakReason() +
+                                       "; the last record is whole but damaged, and may hold "
+                                       "committed work: it is kept, not cut (voltool repair "
+                                       "cuts it)");
+                    bool headerValid =
+                        scanner.breakKind() == RecordScanner::BreakKind::BadPayload ||
+                        scanner.breakKind() == RecordScanner::BreakKind::Sequence;
+                    out.damagedLast = Replay::DamagedLast{
+                        at, headerValid ? scanner.breakHeader().type : uint16_t{0},
+                        scanner.breakReason()};
+                }
                 break;
             }
             if (search == RecordScanner::Search::Undecided) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,14 @@ struct Replay {
     // many there are in all.
     std::vector<Fault> faults;
     uint64_t faultCount = 0;
+    // Corrupt: a damaged last record that no crash could have left (it may hold committed
+    // work), kept rather than cut; only an explicit repair cuts it.
+    struct DamagedLast {
+        uint64_t offset = 0;
+        uint16_t type = 0;  // from its header; 0 when the header itself is damaged
+        std::string reason;
+    };
+    std::optional<DamagedLast> damagedLast;
     VolumeIndex index;
     uint32_t tag = 0;
     uint64_t recordedCapacity = 0;
@@ -51,6 +60,10 @@ struct Replay {
 };
 
 constexpr size_t kMaxFaults = 100;
+
+// The unit a file system writes in, at the least: a crash leaves whole units unwritten
+// (zeros), never a byte here and there.
+constexpr uint64_t kTearUnit = 512;
 
 // `data` Skip: data payloads inside the chain are trusted to their header's length and
 // checksum, to be verified when read; the data records of the unfinished append at the

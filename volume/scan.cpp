@@ -49,6 +49,7 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     if (size_ - cursor_ < kHeaderSize) {
         reason_ = "incomplete record header (" + std::to_string(size_ - cursor_) +
                   " bytes before the end of the image)";
+        breakKind_ = BreakKind::ShortHeader;
         return Step::Break;
     }
     if (!fill(cursor_, kHeaderSize)) return Step::IoError;
@@ -56,9 +57,12 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     HeaderFault fault = decodeHeader(at(cursor_), tag_, header);
     if (fault != HeaderFault::None) {
         reason_ = describe(fault);
+        breakKind_ = BreakKind::BadHeader;
         return Step::Break;
     }
+    breakHeader_ = header;
     if (header.sequence != sequence_) {
+        breakKind_ = BreakKind::Sequence;
         reason_ = "record out of sequence (" + std::to_string(header.sequence) + " where " +
                   std::to_string(sequence_) + " was due)";
         return Step::Break;
@@ -66,10 +70,12 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     if (header.payloadLength > size_ - cursor_ - kHeaderSize) {
         reason_ = "record of " + std::to_string(header.payloadLength) +
                   " payload bytes runs past the end of the image";
+        breakKind_ = BreakKind::ShortPayload;
         return Step::Break;
     }
     if (cursor_ == 0 && header.type != static_cast<uint16_t>(RecordType::Volume)) {
         reason_ = "the image does not start with a volume record";
+        breakKind_ = BreakKind::BadHeader;
         return Step::Break;
     }
     uint64_t payloadAt = cursor_ + kHeaderSize;
@@ -91,12 +97,14 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     bool ok = maskCrc(crc32c(0, payload)) == header.payloadCrc;
     if (!ok && header.type != static_cast<uint16_t>(RecordType::Data)) {
         reason_ = std::string(recordTypeName(header.type)) + " record payload checksum mismatch";
+        breakKind_ = BreakKind::BadPayload;
         return Step::Break;
     }
     if (cursor_ == 0) {
         VolumeRecord volume;
         if (!decode(payload, volume) || volume.tag != header.volumeTag) {
             reason_ = "malformed volume record";
+            breakKind_ = BreakKind::BadPayload;
             return Step::Break;
         }
         tag_ = header.volumeTag;
@@ -166,6 +174,25 @@ bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
     bytesRead_ += kHeaderSize + candidate_.size();
     ok = maskCrc(crc32c(0, candidate_)) == h.payloadCrc;
     zero = allZero(candidate_);
+    return true;
+}
+
+bool RecordScanner::zerosFrom(uint64_t from, uint64_t& start) {
+    // Read backwards from the end, a chunk at a time, until a byte that is not zero.
+    start = size_;
+    std::vector<uint8_t> chunk;
+    while (start > from) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(start - from, kReadChunk));
+        chunk.resize(n);
+        if (!storage_.read(start - n, chunk)) return false;
+        bytesRead_ += n;
+        for (size_t i = n; i > 0; --i)
+            if (chunk[i - 1] != 0) {
+                start -= n - i;
+                return true;
+            }
+        start -= n;
+    }
     return true;
 }
 

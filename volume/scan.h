@@ -32,6 +32,10 @@ struct ScannedRecord {
 class RecordScanner {
   public:
     enum class Step { Record, End, Break, IoError };
+    // What the bytes at a Break are: a header cut short by the end of the image, bytes
+    // that are no valid header, a valid header out of sequence, a valid header whose
+    // payload runs past the end, or a whole record whose payload checksum fails.
+    enum class BreakKind { ShortHeader, BadHeader, Sequence, ShortPayload, BadPayload };
 
     explicit RecordScanner(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
@@ -44,6 +48,13 @@ class RecordScanner {
     uint64_t nextSequence() const { return sequence_; }
     std::optional<uint32_t> volumeTag() const { return tag_; }
     const std::string& breakReason() const { return reason_; }
+    BreakKind breakKind() const { return breakKind_; }
+    // The header at the break: valid only for Sequence, ShortPayload and BadPayload.
+    const RecordHeader& breakHeader() const { return breakHeader_; }
+
+    // The offset from which every byte up to the end of the image is zero (at least
+    // `from`; the image's size when its last byte is not zero); false on a read error.
+    bool zerosFrom(uint64_t from, uint64_t& start);
 
     // A whole, valid record of this volume that starts at or after `from` with a sequence
     // number of at least `minSequence`: proof that damage at `from` is not a torn tail,
@@ -80,6 +91,8 @@ class RecordScanner {
     uint64_t sequence_ = 0;
     std::optional<uint32_t> tag_;
     std::string reason_;
+    BreakKind breakKind_ = BreakKind::BadHeader;
+    RecordHeader breakHeader_;
     std::vector<uint8_t> buffer_;
     uint64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;

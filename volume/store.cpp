@@ -1,6 +1,7 @@
 #include "volume/store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "volume/crc32c.h"
@@ -86,16 +87,37 @@ bool ImageVolume::settle(const Finding& replay) {
             break;
     }
     if (index_.pendingWipes.empty()) return true;
+    std::string unfinished;
     if (!storage_->writable()) {
-        report_ += std::string(report_.empty() ? "" : "; ") +
-                   "an interrupted erasure is not yet finished (the image is open read-only)";
-        return true;
+        unfinished = "the image is open read-only";
+    } else if (Error e = takeLock(); e == Error::AccessDenied) {
+        unfinished = "the image is in use by another program; the next write finishes it";
+        erasuresDeferred_ = true;
+    } else if (e != Error::None || finishErasures() != Error::None) {
+        return false;
     }
+    report_ += std::string(report_.empty() ? "" : "; ") +
+               (unfinished.empty() ? "an interrupted erasure was finished"
+                                   : "an interrupted erasure is not finished (" + unfinished + ")");
+    return true;
+}
+
+Error ImageVolume::finishErasures() {
     auto pending = index_.pendingWipes;
     for (const auto& [sequence, owners] : pending)
-        if (wipe(sequence, owners) != Error::None) return false;
-    report_ += std::string(report_.empty() ? "" : "; ") + "an interrupted erasure was finished";
-    return true;
+        if (Error e = wipe(sequence, owners); e != Error::None) return e;
+    return Error::None;
+}
+
+// An erasure the mount could not finish, the image being in use, is finished before
+// the first change, so that nothing is written while erased bytes are still there.
+Error ImageVolume::finishDeferredErasures() {
+    if (!erasuresDeferred_) return Error::None;
+    erasuresDeferred_ = false;
+    if (index_.pendingWipes.empty()) return Error::None;  // another program finished it
+    if (Error e = finishErasures(); e != Error::None) return e;
+    report_ = "an interrupted erasure was finished before this write";
+    return Error::None;
 }
 
 Error ImageVolume::usable(bool changing) const {
@@ -108,8 +130,16 @@ Error ImageVolume::usable(bool changing) const {
 Error ImageVolume::beginChange() {
     if (Error e = usable(true); e != Error::None) return e;
     if (claimed_) return Error::None;
+    if (Error e = takeLock(); e != Error::None)
+        return e == Error::AccessDenied ? fail("write to the image failed") : e;
+    return finishDeferredErasures();
+}
+
+Error ImageVolume::takeLock() {
     uint64_t before = storage_->size();
-    if (!storage_->claim()) return fail("write to the image failed");
+    if (!storage_->claim())
+        return storage_->lastError() == EWOULDBLOCK ? Error::AccessDenied
+                                                    : fail("write to the image failed");
     claimed_ = true;
     uint64_t now = storage_->size();
     if (now == before) return Error::None;

@@ -71,8 +71,12 @@ class ImageVolume : public Volume {
 
     Error usable(bool changing) const;
     // Before an operation that changes the image: usable, the writer's lock taken (it may
-    // wait for another program), and what another program appended meanwhile read in.
+    // wait for another program), what another program appended meanwhile read in, and an
+    // erasure the mount could not finish finished.
     Error beginChange();
+    // The writer's lock, and what another program appended meanwhile read in;
+    // AccessDenied, the volume still sound, when another program keeps the image.
+    Error takeLock();
     // Marks the volume failed; the storage's system error joins `what` for its faults.
     Error fail(const std::string& what, bool storageFault = true);
     // The image's end once every writer's gathered bytes are written.
@@ -85,6 +89,10 @@ class ImageVolume : public Volume {
     // One data record of `version` holding `bytes`.
     Error appendData(uint32_t version, std::span<const uint8_t> bytes);
     Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
+    // Every erasure whose zero fill a crash interrupted.
+    Error finishErasures();
+    // Before the first change: an erasure the mount left unfinished is finished first.
+    Error finishDeferredErasures();
 
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
@@ -109,7 +117,8 @@ class ImageVolume : public Volume {
     std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
     bool corrupt_ = false;
     bool failed_ = false;
-    bool claimed_ = false;  // the writer's lock is this volume's
+    bool erasuresDeferred_ = false;  // left unfinished at mount: the image was in use
+    bool claimed_ = false;           // the writer's lock is this volume's
     std::string report_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers

@@ -64,14 +64,15 @@ void OpticalDriver::install() {
         std::unique_ptr<volume::Volume> mounted =
             optical::mountImage(drive, problem, note, std::move(wait));
         drives_[letter] = problem;
-        // A note on a volume that is ready tells of damage: said at the first use. Every
-        // other word waits until the drive is found not ready, so that a drive the user
-        // never touches never speaks, nor a blank disc that OPINIT initialises.
-        bool damaged = mounted && mounted->initialised() && !note.empty();
+        // A note on a volume that is ready (damage, a torn tail to cut, an interrupted
+        // erasure) is said at the first use. Every other word waits until the drive is
+        // found not ready, so that a drive the user never touches never speaks, nor a
+        // blank disc that OPINIT initialises.
+        bool atFirstUse = mounted && mounted->initialised() && !note.empty();
         auto opticalDrive = std::make_unique<optical::OpticalDrive>(letter, std::move(mounted));
         opticalDrive->volume().describe(
             std::string("optical drive ") + letter + ": " + drive.image,
-            problem.empty() ? note : problem + "; the drive is not ready", damaged);
+            problem.empty() ? note : problem + "; the drive is not ready", atFirstUse);
         machine_.dos().mountDrive(letter, std::move(opticalDrive));
     }
 }
@@ -133,12 +134,16 @@ std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std
     }
     // Damage costs only what it touches: what verifies is served, read-only, and the
     // volume's report says where the damage is.
+    // What the mount found and did besides (a torn tail to cut, an interrupted erasure
+    // finished or left unfinished) is said as well: nothing is cut or finished unsaid.
     if (error == volume::Error::Corrupt)
         note = "the image is damaged: " + mounted->report();
     else if (blank)
         note = "no such file: the drive holds a blank disc, and OPINIT makes the image";
     else if (!mounted->initialised())
         note = "a blank disc: the volume is not initialised (OPINIT initialises it)";
+    if (error != volume::Error::Corrupt && !mounted->report().empty())
+        note = mounted->report() + (note.empty() ? "" : "; " + note);
     return mounted;
 }
 

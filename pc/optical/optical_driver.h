@@ -42,9 +42,10 @@ namespace optical {
 // Opens the image of one optical drive, shared with other readers until its first write:
 // a missing image file is a blank disc (a new, uninitialised volume) whose file is made
 // by the first write; a damaged one is served read-only as far as it verifies; `note`
-// says what the user should know of either, or of an uninitialised volume. A volume
-// that cannot be mounted gives null and `problem` says why. Another program's hold on
-// the image is waited for as `wait` says.
+// says what the user should know of either, of an uninitialised volume, or of what the
+// mount found and did (a torn tail to cut, an interrupted erasure). A volume that cannot
+// be mounted gives null and `problem` says why. Another program's hold on the image is
+// waited for as `wait` says.
 std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std::string& problem,
                                            std::string& note, volume::LockWait wait = {});
 }  // namespace optical

@@ -10,6 +10,7 @@
 #include "e2e_terminal/tmux_session.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
+#include "tests/volume/fault_storage.h"
 #include "volume/volume.h"
 
 namespace {
@@ -84,13 +85,16 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
         const char* name;
         std::string image;
         std::string says;
+        std::string before = "";  // a line said first
     };
     auto held = volume::openFileStorage(path("e.img"), false, false);  // a writer at work
     ASSERT_TRUE(held);
     const Case cases[] = {
+        // The drive waits for the writer as lock-wait says (5 s), and says so first.
         {.name = "in use",
          .image = "e.img",
-         .says = "the image is in use by another program; the drive is not ready"},
+         .says = "the image is in use by another program; the drive is not ready",
+         .before = "another program is using the image; waiting up to 5 s for it"},
         {.name = "a directory",
          .image = "dir.img",
          .says = "a directory, not an image file; the drive is not ready"},
@@ -100,8 +104,8 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
         CommandOutcome r = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=" + c.image);
         // Said once, though the listing asks the drive many times; the listing is the
         // one a drive that is not ready always gave.
-        EXPECT_EQ(r.err,
-                  "util7d40: optical drive E: " + path(c.image.c_str()) + ": " + c.says + "\n");
+        const std::string drive = "util7d40: optical drive E: " + path(c.image.c_str()) + ": ";
+        EXPECT_EQ(r.err, (c.before.empty() ? "" : drive + c.before + "\n") + drive + c.says + "\n");
         EXPECT_NE(r.out.find(notFound), std::string::npos) << r.out;
         EXPECT_EQ(r.code, 0);
     }
@@ -160,3 +164,82 @@ TEST_F(DriveEndToEnd, ReadersShareAnImageWhileTheUtilityLists) {
 }
 
 }  // namespace
+
+// What a start finds at the end of an image is said in one line, and what it does about
+// it: a torn tail to be cut, a damaged last record kept for voltool repair, an erasure a
+// killed program left unfinished (finished at once, or said to be unfinished when another
+// program holds the image).
+TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
+    ASSERT_EQ(voltool({"create", "base.img", "--label", "ENDS"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "text\n");
+    ASSERT_EQ(voltool({"put", "base.img", "host.txt", "\\A.TXT"}).code, 0);
+    ASSERT_EQ(voltool({"put", "base.img", "host.txt", "\\B.TXT"}).code, 0);
+    const std::string base = readHostFile(path("base.img"));
+    std::string killed;
+    {
+        auto disk = std::make_shared<volume_test::Disk>();
+        disk->bytes.assign(base.begin(), base.end());
+        volume::Error e;
+        auto vol = volume_test::mountDisk(disk, e);
+        disk->overwritesLeft = 0;
+        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::Failed);
+        killed.assign(disk->bytes.begin(), disk->bytes.end());
+    }
+    std::string damaged = base;
+    damaged.back() ^= 0x5a;  // the commit of B.TXT
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool held;         // another program reads the image meanwhile
+        std::string says;  // the line after "util7d40: optical drive E: IMAGE: "
+        bool changed;      // the start changed the image
+    };
+    const std::string lastAt = std::to_string(base.size() - 52);
+    const Case cases[] = {
+        {.name = "torn tail",
+         .bytes = base + std::string("OVOL\x01\x02", 6),
+         .held = false,
+         .says = "torn tail at offset " + std::to_string(base.size()) +
+                 ": incomplete record header (6 bytes before the end of the image); 6 bytes of "
+                 "an unfinished write are cut before the next write",
+         .changed = false},
+        {.name = "damaged last record",
+         .bytes = damaged,
+         .held = false,
+         .says = "the image is damaged: committed data damaged at offset " + lastAt +
+                 ": commit record payload checksum mismatch; the last record is whole but "
+                 "damaged, and may hold committed work: it is kept, not cut (voltool repair "
+                 "cuts it); the volume is read-only, and what the damage touches is not served",
+         .changed = false},
+        {.name = "killed erasure",
+         .bytes = killed,
+         .held = false,
+         .says = "an interrupted erasure was finished",
+         .changed = true},
+        {.name = "killed erasure, image held",
+         .bytes = killed,
+         .held = true,
+         .says = "an interrupted erasure is not finished (the image is in use by another "
+                 "program; the next write finishes it)",
+         .changed = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::writeHostFile(path("e.img"), c.bytes);
+        std::unique_ptr<volume::Storage> reader;
+        if (c.held) reader = volume::openFileStorage(path("e.img"), false, true);
+        // Held, the start waits as lock-wait says (not at all here), then goes on.
+        CommandOutcome r = program("VLIST 'E:\\'", std::string("UTIL_OPTICAL_E=e.img") +
+                                                       (c.held ? " UTIL_LOCK_WAIT=0" : ""));
+        EXPECT_EQ(r.err, "util7d40: optical drive E: " + path("e.img") + ": " + c.says + "\n");
+        EXPECT_NE(r.out.find("A        TXT"), std::string::npos) << r.out;
+        EXPECT_EQ(readHostFile(path("e.img")) != c.bytes, c.changed);
+    }
+    // The damaged record goes only when asked, and then the start has nothing to say.
+    testing_support::writeHostFile(path("e.img"), damaged);
+    CommandOutcome repair = voltool({"repair", "e.img"});
+    EXPECT_EQ(repair.code, 8) << repair.err;
+    EXPECT_NE(repair.err.find("repaired: cut 52 bytes at offset " + lastAt), std::string::npos)
+        << repair.err;
+    EXPECT_EQ(program("VLIST 'E:\\'", "UTIL_OPTICAL_E=e.img").err, "");
+}

@@ -12,6 +12,7 @@
 #include "pc/handlers.h"
 #include "pc/optical/optical_driver.h"
 #include "support/host_files.h"
+#include "tests/volume/fault_storage.h"
 
 namespace {
 
@@ -284,11 +285,25 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         bytes[bytes.find("B.DAT")] ^= 0x5A;
         testing_support::writeHostFile(image, bytes);
     };
+    // An erasure of every version of B.DAT killed before its zero fill.
+    auto killedErasure = [&](const std::string& image) {
+        dataImage(image, false);
+        std::string bytes = testing_support::readHostFile(image);
+        auto disk = std::make_shared<volume_test::Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        volume::Error e;
+        auto vol = volume_test::mountDisk(disk, e);
+        disk->overwritesLeft = 0;
+        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Error::Failed);
+        testing_support::writeHostFile(image, {disk->bytes.begin(), disk->bytes.end()});
+    };
     struct Case {
         const char* name;
         std::function<void(const std::string& image)> prepare;
         std::string says;  // after "util7d40: optical drive E: IMAGE: "; "" for nothing
         bool ready;
+        const char* alsoSays = "";  // further on in the same line
+        bool heldByReader = false;  // another program reads the image meanwhile
     };
     const Case cases[] = {
         {.name = "a missing image",
@@ -315,14 +330,55 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
          .prepare = [&](const std::string& image) { dataImage(image, false); },
          .says = "",
          .ready = true},
+        // What the mount found and does about it is never left unsaid.
+        {.name = "a torn tail",
+         .prepare =
+             [&](const std::string& image) {
+                 dataImage(image, false);
+                 std::ofstream(image, std::ios::binary | std::ios::app)
+                     << std::string("OVOL\x01\x02", 6);
+             },
+         .says = "torn tail at offset ",
+         .ready = true,
+         .alsoSays = "6 bytes of an unfinished write are cut before the next write"},
+        {.name = "a damaged last record",
+         .prepare =
+             [&](const std::string& image) {
+                 dataImage(image, false);
+                 std::string bytes = testing_support::readHostFile(image);
+                 bytes.back() ^= 0x5A;  // the commit of B.DAT
+                 testing_support::writeHostFile(image, bytes);
+             },
+         .says = "the image is damaged: committed data damaged at offset ",
+         .ready = true,
+         .alsoSays = "commit record payload checksum mismatch; the last record is whole but "
+                     "damaged, and may hold committed work: it is kept, not cut (voltool "
+                     "repair cuts it)"},
+        {.name = "an interrupted erasure",
+         .prepare = killedErasure,
+         .says = "an interrupted erasure was finished",
+         .ready = true},
+        {.name = "an interrupted erasure, the image in use",
+         .prepare = killedErasure,
+         .says = "an interrupted erasure is not finished (the image is in use by another "
+                 "program; the next write finishes it)",
+         .ready = true,
+         .heldByReader = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
         const std::string image = (dir.path() / "e.img").string();
         c.prepare(image);
+        const std::string prepared = std::filesystem::is_regular_file(image)
+                                         ? testing_support::readHostFile(image)
+                                         : std::string();
+        std::unique_ptr<volume::Storage> reader;
+        if (c.heldByReader) reader = volume::openFileStorage(image, false, true);
         pc::MachineConfig config;
         config.opticalDrives[kLetter] = {image, 0};
+        // Held, the erasure is not waited for here: the wait and its word are lock-wait's.
+        if (c.heldByReader) config.lockWaitMs = 0;
         pc::Machine& machine = testing_support::bootTestMachine(config);
         EXPECT_EQ(machine.capturedErr, "") << "said before the drive was used";
         auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
@@ -337,8 +393,26 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         }
         const std::string start = "util7d40: optical drive E: " + image + ": " + c.says;
         EXPECT_EQ(machine.capturedErr.rfind(start, 0), 0u) << machine.capturedErr;
+        EXPECT_NE(machine.capturedErr.find(c.alsoSays), std::string::npos) << machine.capturedErr;
+        // The erasure is finished at the start when it can be, and only then.
+        if (std::string(c.name).starts_with("an interrupted erasure")) {
+            EXPECT_EQ(testing_support::readHostFile(image) == prepared, c.heldByReader);
+        }
         EXPECT_EQ(machine.capturedErr.find('\n'), machine.capturedErr.size() - 1)
             << "said more than once: " << machine.capturedErr;
+        if (!c.heldByReader) continue;
+        // Let go, the first write finishes the erasure before its own records, and says so.
+        reader.reset();
+        auto made = drive->create(optical_test::dosPath({"NEW.DAT"}), 0x20);
+        EXPECT_EQ(made.error, pc::DosError::None);
+        EXPECT_NE(machine.capturedErr.find("util7d40: optical drive E: " + image +
+                                           ": an interrupted erasure was finished before this "
+                                           "write\n"),
+                  std::string::npos)
+            << machine.capturedErr;
+        EXPECT_EQ(testing_support::readHostFile(image).find(std::string(4000, 'b')),
+                  std::string::npos)
+            << "the erased bytes are still there";
     }
 }
 

@@ -27,7 +27,8 @@ enum Code {
     kCorrupt = 4,
     kIo = 5,
     kUnfinished = 6,
-    kErasedAfterSeal = 7
+    kErasedAfterSeal = 7,
+    kRepaired = 8
 };
 
 // The helpers of every test that runs the built executables, by short names.

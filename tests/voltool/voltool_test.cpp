@@ -419,6 +419,91 @@ TEST_F(Voltool, TornTailIsCutByTheNextWrite) {
     EXPECT_EQ(tool({"get", img, "\\A", "-"}).out, "keep");
 }
 
+// A damaged last record may hold committed work: every command keeps it (reading ones
+// say where it is, changing ones refuse), and only repair cuts it, saying what it cut.
+TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
+    std::string base = fresh("base.img");
+    ASSERT_EQ(tool({"put", base, host("a", "alpha"), "\\A"}).code, kOk);
+    const std::string bytes = slurp(base);
+    auto ending = [&](const std::vector<std::string>& args) {
+        std::string path = (dir.path() / "work.img").string();
+        spit(path, bytes);
+        std::vector<std::string> full = args;
+        full.insert(full.begin() + 1, path);
+        EXPECT_EQ(tool(full).code, kOk) << args[0];
+        return slurp(path);
+    };
+    struct Case {
+        const char* name;
+        std::string image;
+        const char* type;  // of the last record
+    };
+    const Case cases[] = {
+        {.name = "commit.img",
+         .image = ending({"put", host("c", "gamma"), "\\C"}),
+         .type = "commit"},
+        {.name = "version.img",
+         .image = ending({"incomplete", host("c", "gamma"), "\\C", "0"}),
+         .type = "version"},
+        {.name = "share.img", .image = ending({"share", "\\A", "\\C"}), .type = "version"},
+        {.name = "erase.img", .image = withUnfinishedErasure(bytes, {"A"}), .type = "erase"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t last = recordsOf(c.image).back().first;
+        std::string damaged = c.image;
+        damaged.back() ^= 0x5a;
+        std::string path = (dir.path() / c.name).string();
+        spit(path, damaged);
+
+        Outcome check = tool({"check", path});
+        EXPECT_EQ(check.code, kCorrupt) << check.err;
+        EXPECT_NE(check.err.find("offset " + std::to_string(last)), std::string::npos) << check.err;
+        EXPECT_NE(check.err.find("kept, not cut (voltool repair cuts it)"), std::string::npos)
+            << check.err;
+        Outcome list = tool({"list", path});
+        EXPECT_EQ(list.code, kOk) << list.err;
+        EXPECT_NE(list.err.find("kept, not cut"), std::string::npos) << list.err;
+        // A damaged erase record is left out like any damaged record: what it erased is
+        // listed again, read-only, until the repair makes that so for good.
+        EXPECT_EQ(tool({"get", path, "\\A", "-"}).out, "alpha");
+        EXPECT_EQ(tool({"mkdir", path, "\\D"}).code, kCorrupt);
+        EXPECT_EQ(slurp(path), damaged) << "nothing is cut unasked";
+
+        Outcome repair = tool({"repair", path});
+        EXPECT_EQ(repair.code, kRepaired) << repair.err;
+        EXPECT_NE(repair.err.find("repaired: cut " + std::to_string(damaged.size() - last) +
+                                  " bytes at offset " + std::to_string(last)),
+                  std::string::npos)
+            << repair.err;
+        EXPECT_NE(repair.err.find(std::string(c.type) + " record: "), std::string::npos)
+            << repair.err;
+        EXPECT_EQ(slurp(path), damaged.substr(0, last));
+        EXPECT_EQ(tool({"check", path}).code, kOk);
+        Outcome again = tool({"repair", path});
+        EXPECT_EQ(again.code, kOk) << again.err;
+        EXPECT_NE(again.out.find("nothing to cut"), std::string::npos) << again.out;
+    }
+
+    // A torn tail is cut too (the next write would); damage before the last record is
+    // refused and nothing changes.
+    std::string torn = (dir.path() / "torn.img").string();
+    spit(torn, bytes + std::string("OVOL\x01\x02", 6));
+    Outcome cut = tool({"repair", torn});
+    EXPECT_EQ(cut.code, kRepaired) << cut.err;
+    EXPECT_NE(cut.err.find("torn tail"), std::string::npos) << cut.err;
+    EXPECT_EQ(slurp(torn), bytes);
+    std::string middle = bytes;
+    middle[recordsOf(bytes)[1].first + 8] ^= 1;
+    std::string inside = (dir.path() / "middle.img").string();
+    spit(inside, middle);
+    Outcome refused = tool({"repair", inside});
+    EXPECT_EQ(refused.code, kCorrupt) << refused.err;
+    EXPECT_NE(refused.err.find("nothing cut: damage before the last record"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(slurp(inside), middle);
+}
+
 // An image another program holds is waited for (--wait, said on standard error), then
 // refused as in use; once it is let go, the command runs.
 TEST_F(Voltool, ImageInUseIsWaitedForThenRefused) {

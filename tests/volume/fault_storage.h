@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ struct Disk {
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
     bool failTruncate = false;
     bool readOnly = false;
+    // Another program has the image open: every change fails as the writer's lock would
+    // (EWOULDBLOCK), writing nothing.
+    bool inUse = false;
     uint64_t syncs = 0;
     uint64_t bytesRead = 0;   // by every read so far
     uint64_t syncedSize = 0;  // the image size at the last sync: what a power cut keeps
@@ -63,6 +67,7 @@ class FaultStorage : public volume::Storage {
         return true;
     }
     bool append(std::span<const uint8_t> bytes) override {
+        if (disk_->inUse) return inUse();
         if (disk_->dead || disk_->noSpace || disk_->readOnly) return false;
         size_t n = bytes.size();
         if (disk_->appendBudget) {
@@ -74,6 +79,7 @@ class FaultStorage : public volume::Storage {
         return n == bytes.size();
     }
     bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+        if (disk_->inUse) return inUse();
         if (disk_->dead || disk_->readOnly) return false;
         if (disk_->overwritesLeft) {
             if (*disk_->overwritesLeft == 0) {
@@ -91,6 +97,7 @@ class FaultStorage : public volume::Storage {
         return true;
     }
     bool truncate(uint64_t size) override {
+        if (disk_->inUse) return inUse();
         if (disk_->dead || disk_->failTruncate || disk_->readOnly || size > disk_->bytes.size())
             return false;
         disk_->bytes.resize(size);
@@ -105,9 +112,17 @@ class FaultStorage : public volume::Storage {
     }
     uint64_t size() override { return disk_->bytes.size(); }
     bool writable() const override { return !disk_->readOnly; }
+    int lastError() const override { return error_; }
+    bool claim() override { return disk_->inUse ? inUse() : !disk_->readOnly; }
 
   private:
+    bool inUse() {
+        error_ = EWOULDBLOCK;
+        return false;
+    }
+
     std::shared_ptr<Disk> disk_;
+    int error_ = 0;
 };
 
 // A disk holding a blank volume.

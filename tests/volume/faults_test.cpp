@@ -181,6 +181,54 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
     }
 }
 
+// A mount that cannot take the writer's lock (another program has the image open) says
+// the erasure is unfinished and leaves the volume usable; its first write finishes the
+// erasure before anything else and says so.
+TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) {
+    const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
+    auto contains = [&](const std::vector<uint8_t>& bytes) {
+        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
+    };
+    auto disk = committedDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
+    disk->overwritesLeft = 0;
+    EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed);
+    vol.reset();
+    disk->clearFaults();
+
+    disk->inUse = true;
+    vol = mountDisk(disk, e);
+    ASSERT_TRUE(vol);
+    EXPECT_EQ(e, Error::None);
+    EXPECT_NE(vol->report().find("erasure is not finished (the image is in use"), std::string::npos)
+        << vol->report();
+    EXPECT_TRUE(contains(disk->bytes));
+    std::vector<volume::VersionInfo> versions;
+    EXPECT_EQ(vol->versions({"S"}, versions), Error::NotFound);
+    EXPECT_EQ(readAll(*vol, {"D", "A"}, 0, e), std::string(3000, 'a'));
+
+    // Still in use at the first write: it fails and says why, and nothing is written.
+    const std::vector<uint8_t> before = disk->bytes;
+    EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Failed);
+    EXPECT_NE(vol->report().find("in use by another program"), std::string::npos) << vol->report();
+    EXPECT_EQ(disk->bytes, before);
+    vol.reset();
+
+    // Free at the first write: the erasure is finished first, and said.
+    vol = mountDisk(disk, e);
+    disk->inUse = false;
+    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None);
+    EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
+    EXPECT_FALSE(contains(disk->bytes));
+    EXPECT_TRUE(vol->isDirectory({"X"}));
+    vol.reset();
+    FaultStorage storage(disk);
+    volume::CheckReport r = volume::checkImage(storage);
+    EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
+    EXPECT_FALSE(r.erasureUnfinished);
+}
 TEST(Faults, ZeroFillIsDurableBeforeTheWipedRecordSaysSo) {
     // The disk may write the appended wiped record out before overwrites that were never
     // synced: only a sync between them keeps a power cut from leaving the data readable.

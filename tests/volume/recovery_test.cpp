@@ -10,6 +10,8 @@
 #include "volume/bytes.h"
 #include "volume/check.h"
 #include "volume/record.h"
+#include "volume/repair.h"
+#include "volume/replay.h"
 
 namespace volume_test {
 namespace {
@@ -80,6 +82,10 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
     const uint64_t size = h.disk->bytes.size();
     const uint64_t firstRecord = h.ends[0];
     const std::set<uint64_t> zeroed = zeroedDataRecords(h.disk->bytes);
+    std::set<uint64_t> recordStarts;
+    for (uint64_t at = 0; at < size;
+         at += volume::kHeaderSize + volume::loadU32(h.disk->bytes.data() + at + 16))
+        recordStarts.insert(at);
     enum class Damage { Truncate, ZeroFill };
     for (Damage damage : {Damage::Truncate, Damage::ZeroFill}) {
         for (uint64_t x = 0; x < size; ++x) {
@@ -110,6 +116,39 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                 continue;
             }
             ASSERT_TRUE(vol) << where;
+            if (r.damagedLast) {
+                // Zeros from a byte inside a record that is neither its start nor a block
+                // boundary: no crash leaves that, so the record, which may hold committed
+                // work, is kept as damage until a repair cuts it.
+                EXPECT_EQ(damage, Damage::ZeroFill) << where;
+                EXPECT_NE(x % volume::kTearUnit, 0u) << where;
+                EXPECT_FALSE(recordStarts.count(x)) << where;
+                EXPECT_LT(*r.damagedLast, x) << where;
+                EXPECT_EQ(error, Error::Corrupt) << where;
+                EXPECT_TRUE(vol->readOnly()) << where;
+                State now = snapshot(*vol);
+                expectTruthful(now, h, where);
+                size_t k = stepsWithin(h, x);
+                for (const auto& [key, item] : h.states[k])
+                    EXPECT_TRUE(now.count(key) ||
+                                !h.states[std::min(k + 1, h.states.size() - 1)].count(key))
+                        << where << ": lost " << key;
+                const std::vector<uint8_t> damaged = disk->bytes;
+                vol.reset();
+                EXPECT_EQ(disk->bytes, damaged) << where << ": cut without being asked";
+                FaultStorage storage(disk);
+                volume::RepairReport repaired = volume::repairImage(storage);
+                EXPECT_EQ(repaired.outcome, volume::RepairReport::Outcome::Cut) << where;
+                EXPECT_EQ(repaired.offset, *r.damagedLast) << where;
+                // Erased data zero-filled before the cut erase record stays a lost
+                // erasure's trace, as in the branch below; anything else is whole again.
+                if (volume::CheckReport after = check(disk); after.state == ImageState::Corrupt)
+                    EXPECT_TRUE(zeroed.count(after.faultOffset))
+                        << where << ": " << after.faultReason;
+                else
+                    expectWritableAndClean(disk, where);
+                continue;
+            }
             if (r.state == ImageState::Corrupt) {
                 // Erased data zero-filled while its erase record was cut away: no crash
                 // does that (the record is synced first), so it is damage. The check
@@ -172,6 +211,10 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
     }
     const State& last = h.states.back();
     const State& beforeLast = h.states[h.states.size() - 2];
+    uint64_t lastRecord = 0;
+    for (uint64_t at = 0; at < original.size();
+         at += volume::kHeaderSize + volume::loadU32(original.data() + at + 16))
+        lastRecord = at;
     for (uint64_t x = 0; x < original.size(); ++x) {
         std::string where = "flipped at " + std::to_string(x);
         auto disk = copyOf(*h.disk);
@@ -219,11 +262,21 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
         }
         EXPECT_LE(r.faultOffset, x) << where;
         if (error == Error::None) {
-            // Only damage in the last record can pass for the remains of a crash.
+            // A flipped byte is no crash's work: only the payload of a last record that no
+            // operation syncs (here the wiped record) may be cut, and the cut is said.
             EXPECT_EQ(r.state, ImageState::TornTail) << where;
-            EXPECT_GE(x, h.ends[h.ends.size() - 2]) << where;
+            EXPECT_GE(x, lastRecord + volume::kHeaderSize) << where;
+            EXPECT_EQ(volume::loadU16(original.data() + lastRecord + 28),
+                      static_cast<uint16_t>(volume::RecordType::Wiped))
+                << where;
+            EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
             expectBetween(snapshot(*vol), beforeLast, last, where);
             continue;
+        }
+        // Any other flip in the last record keeps it, for an explicit repair.
+        EXPECT_EQ(r.damagedLast.has_value(), x >= lastRecord) << where << ": " << r.faultReason;
+        if (r.damagedLast) {
+            EXPECT_EQ(*r.damagedLast, lastRecord) << where;
         }
         EXPECT_EQ(r.state, ImageState::Corrupt) << where << ": " << r.faultReason;
         ASSERT_EQ(error, Error::Corrupt) << where;
@@ -423,7 +476,8 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
         size_t junk;              // bytes of junk before the record
         int64_t sequenceFromDue;  // the record's sequence number against the one due
         ImageState state;
-        const char* reason;  // part of the fault reason
+        const char* reason;     // part of the fault reason
+        bool lastKept = false;  // damage at the end, kept for an explicit repair
     };
     const Case cases[] = {
         {.name = "a record that skips a sequence number",
@@ -441,18 +495,21 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
          .sequenceFromDue = 2,
          .state = ImageState::Corrupt,
          .reason = "a valid record follows at offset "},
-        // An older record of this volume again (a copy inside an unfinished data record,
-        // or a file system's stale block) proves nothing was committed after the break.
+        // An older record of this volume again, or junk, at the very end: no crash leaves
+        // that (a torn append is short or zeros), so it is kept as damage, not cut, and
+        // the record itself is not used either.
         {.name = "a stale copy of an earlier record",
          .junk = 0,
          .sequenceFromDue = -3,
-         .state = ImageState::TornTail,
-         .reason = "out of sequence (3 where 6 was due)"},
+         .state = ImageState::Corrupt,
+         .reason = "out of sequence (3 where 6 was due)",
+         .lastKept = true},
         {.name = "junk, then a stale copy",
          .junk = 13,
          .sequenceFromDue = -3,
-         .state = ImageState::TornTail,
-         .reason = "no record header"},
+         .state = ImageState::Corrupt,
+         .reason = "no record header",
+         .lastKept = true},
     };
     auto base = diskHoldingA();
     const uint64_t due = countRecords(base->bytes);
@@ -474,7 +531,7 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
         EXPECT_EQ(r.faultOffset, at) << c.name;
         EXPECT_NE(r.faultReason.find(c.reason), std::string::npos)
             << c.name << ": " << r.faultReason;
-        if (c.junk && c.state == ImageState::Corrupt) {
+        if (c.junk && c.state == ImageState::Corrupt && !c.lastKept) {
             EXPECT_NE(r.faultReason.find(std::to_string(at + c.junk)), std::string::npos)
                 << c.name << ": " << r.faultReason;
         }
@@ -487,7 +544,8 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
         EXPECT_EQ(vol->makeDirectory({"Y"}, 0, 0), damaged ? Error::Corrupt : Error::None)
             << c.name;
         // Damage costs only what it touches: a record after it that verifies is used.
-        EXPECT_EQ(vol->isDirectory({"X"}), damaged) << c.name;
+        EXPECT_EQ(vol->isDirectory({"X"}), damaged && !c.lastKept) << c.name;
+        EXPECT_EQ(r.damagedLast, c.lastKept ? std::optional<uint64_t>(at) : std::nullopt) << c.name;
         vol.reset();
         if (damaged) {
             EXPECT_EQ(disk->bytes, image) << c.name << ": a damaged image is never cut";

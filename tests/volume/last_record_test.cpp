@@ -1,0 +1,217 @@
+// The last record of an image: what a crash can leave of it (a record cut short, zeros
+// where the file grew) is cut at the next write and said; any other fault in it is
+// damage, since its operation may have been synced: the record is kept, the volume is
+// read-only, and only an explicit repair cuts it.
+#include <gtest/gtest.h>
+
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
+#include "volume/bytes.h"
+#include "volume/check.h"
+#include "volume/record.h"
+#include "volume/repair.h"
+
+namespace volume_test {
+namespace {
+
+using volume::Error;
+using volume::ImageState;
+
+enum class Last { Commit, Version, Share, Erase };
+
+struct Ending {
+    const char* name;
+    Last last;
+    const char* type;      // of the last record, as reports name it
+    volume::Path subject;  // what the last record changes
+    bool listedWithout;    // the subject is listed when the last record is left out
+    bool completeWithout;  // and then complete
+};
+
+const Ending kEndings[] = {
+    {.name = "commit",
+     .last = Last::Commit,
+     .type = "commit",
+     .subject = {"C"},
+     .listedWithout = true,
+     .completeWithout = false},
+    {.name = "version",
+     .last = Last::Version,
+     .type = "version",
+     .subject = {"C"},
+     .listedWithout = false,
+     .completeWithout = false},
+    {.name = "share",
+     .last = Last::Share,
+     .type = "version",
+     .subject = {"C"},
+     .listedWithout = false,
+     .completeWithout = false},
+    // An erasure killed before its zero fill: the erase record is the last.
+    {.name = "erase",
+     .last = Last::Erase,
+     .type = "erase",
+     .subject = {"B"},
+     .listedWithout = true,
+     .completeWithout = true},
+};
+
+// An image holding A ("one") and B ("two"), then the operation that ends in `last`.
+std::shared_ptr<Disk> imageEndingIn(Last last) {
+    auto disk = blankDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"B"}, "two"), Error::None);
+    switch (last) {
+        case Last::Commit:
+            EXPECT_EQ(writeVersion(*vol, {"C"}, "three"), Error::None);
+            break;
+        case Last::Version: {
+            std::unique_ptr<volume::VersionWriter> writer;
+            EXPECT_EQ(vol->createVersion({"C"}, 0, 0, writer), Error::None);
+            break;
+        }
+        case Last::Share:
+            EXPECT_EQ(vol->shareVersion({"A"}, 0, {"C"}, std::nullopt), Error::None);
+            break;
+        case Last::Erase:
+            disk->overwritesLeft = 0;
+            EXPECT_EQ(vol->eradicate({"B"}, true), Error::Failed);
+            break;
+    }
+    vol.reset();
+    disk->clearFaults();
+    return disk;
+}
+
+uint64_t lastRecordAt(const std::vector<uint8_t>& image) {
+    uint64_t last = 0;
+    for (uint64_t at = 0; at + volume::kHeaderSize <= image.size();
+         at += volume::kHeaderSize + volume::loadU32(image.data() + at + 16))
+        last = at;
+    return last;
+}
+
+enum class Fault { PayloadByte, HeaderByte, CutShort, ZerosFromItsStart };
+
+struct Damage {
+    const char* name;
+    Fault fault;
+    bool torn;  // what a crash leaves: cut at the next write
+};
+
+const Damage kDamages[] = {
+    {.name = "a flipped payload byte", .fault = Fault::PayloadByte, .torn = false},
+    {.name = "a flipped header byte", .fault = Fault::HeaderByte, .torn = false},
+    {.name = "one byte short", .fault = Fault::CutShort, .torn = true},
+    {.name = "zeros from its start", .fault = Fault::ZerosFromItsStart, .torn = true},
+};
+
+void apply(Fault fault, uint64_t last, std::vector<uint8_t>& bytes) {
+    switch (fault) {
+        case Fault::PayloadByte:
+            bytes.back() ^= 0x5a;
+            break;
+        case Fault::HeaderByte:
+            bytes[last + 8] ^= 0x5a;  // the sequence number
+            break;
+        case Fault::CutShort:
+            bytes.pop_back();
+            break;
+        case Fault::ZerosFromItsStart:
+            std::fill(bytes.begin() + static_cast<ptrdiff_t>(last), bytes.end(), 0);
+            break;
+    }
+}
+
+volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
+    FaultStorage storage(copyOf(*disk));
+    return volume::checkImage(storage);
+}
+
+// The subject as the volume shows it: listed or not, and complete or not.
+void expectSubject(volume::Volume& vol, const Ending& ending, const std::string& where) {
+    std::vector<volume::VersionInfo> versions;
+    Error e = vol.versions(ending.subject, versions);
+    EXPECT_EQ(e == Error::None && !versions.empty(), ending.listedWithout) << where;
+    if (ending.listedWithout && !versions.empty()) {
+        EXPECT_EQ(versions.front().status == 0, ending.completeWithout) << where;
+    }
+}
+
+TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
+    for (const Ending& ending : kEndings) {
+        const auto original = imageEndingIn(ending.last);
+        const uint64_t last = lastRecordAt(original->bytes);
+        ASSERT_EQ(volume::recordTypeName(volume::loadU16(original->bytes.data() + last + 28)),
+                  std::string(ending.type))
+            << ending.name;
+        for (const Damage& damage : kDamages) {
+            std::string where = std::string(ending.name) + " record last, " + damage.name;
+            auto disk = copyOf(*original);
+            apply(damage.fault, last, disk->bytes);
+            const std::vector<uint8_t> damaged = disk->bytes;
+
+            volume::CheckReport r = check(disk);
+            EXPECT_EQ(r.state, damage.torn ? ImageState::TornTail : ImageState::Corrupt)
+                << where << ": " << r.faultReason;
+            EXPECT_EQ(r.faultOffset, last) << where;
+            EXPECT_EQ(r.damagedLast.has_value(), !damage.torn) << where;
+
+            Error e;
+            auto vol = mountDisk(disk, e);
+            ASSERT_TRUE(vol) << where;
+            EXPECT_EQ(readAll(*vol, {"A"}, 0, e), "one") << where;
+            expectSubject(*vol, ending, where);
+            // Never without a word: the report names the record at its offset.
+            EXPECT_NE(vol->report().find("offset " + std::to_string(last)), std::string::npos)
+                << where << ": " << vol->report();
+            if (damage.torn) {
+                EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
+                EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None) << where;
+                vol.reset();
+                // The torn bytes went before the write: its record is where they were.
+                ASSERT_GT(disk->bytes.size(), last) << where;
+                EXPECT_TRUE(std::equal(damaged.begin(),
+                                       damaged.begin() + static_cast<ptrdiff_t>(last),
+                                       disk->bytes.begin()))
+                    << where;
+                EXPECT_EQ(volume::loadU16(disk->bytes.data() + last + 28),
+                          static_cast<uint16_t>(volume::RecordType::Directory))
+                    << where;
+                EXPECT_EQ(check(disk).state, ImageState::Clean) << where;
+                continue;
+            }
+            EXPECT_NE(vol->report().find("kept, not cut"), std::string::npos)
+                << where << ": " << vol->report();
+            EXPECT_TRUE(vol->readOnly()) << where;
+            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Corrupt) << where;
+            vol.reset();
+            EXPECT_EQ(disk->bytes, damaged) << where << ": cut without being asked";
+
+            FaultStorage storage(disk);
+            volume::RepairReport repaired = volume::repairImage(storage);
+            EXPECT_EQ(repaired.outcome, volume::RepairReport::Outcome::Cut) << where;
+            EXPECT_EQ(repaired.offset, last) << where;
+            EXPECT_EQ(repaired.bytes, damaged.size() - last) << where;
+            if (damage.fault == Fault::PayloadByte) {
+                EXPECT_NE(repaired.what.find(std::string(ending.type) + " record:"),
+                          std::string::npos)
+                    << where << ": " << repaired.what;
+            }
+            EXPECT_EQ(disk->bytes.size(), last) << where;
+            vol = mountDisk(disk, e);
+            ASSERT_TRUE(vol) << where;
+            EXPECT_EQ(e, Error::None) << where << ": " << vol->report();
+            expectSubject(*vol, ending, where);
+            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None) << where;
+            vol.reset();
+            EXPECT_EQ(check(disk).state, ImageState::Clean) << where;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace volume_test
