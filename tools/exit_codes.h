@@ -11,6 +11,7 @@ enum ExitCode : int {
     kCorrupt = 4,     // check or any command: committed data damaged, or not an image
     kIoError = 5,     // reading or writing a host file failed
     kUnfinished = 6,  // check: an interrupted erasure still to be finished
+    kIncomplete = 7,  // get: the version is incomplete; only what was recorded was copied
 };
 
 }  // namespace voltool
