@@ -62,4 +62,10 @@ const char* programPath();
 
 [[noreturn]] void exitProgram(int code);
 
+// While a box reports a success, input that ends at its key wait (a script without a
+// terminal) ends the program with `code`, the command's own exit code, not as a
+// failure; kInputEndFails puts the failure back.
+constexpr int kInputEndFails = -1;
+void setInputEndExit(int code);
+
 }  // namespace platform
