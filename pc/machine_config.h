@@ -79,6 +79,10 @@ struct MachineConfig {
     // picture (empty: never).
     std::string picture;
 
+    // Handle 0 is a file to the program: the host's standard input is no terminal (a
+    // pipe, a file, /dev/null). Set by the terminal when it is attached.
+    bool inputRedirected = false;
+
     // Tests: keep standard output and error in memory instead of the host's.
     bool captureOutput = false;
     // Tests: the end of the program throws ProgramExit instead of ending the process.

@@ -377,6 +377,7 @@ bool Presenter::feedKeys(bool wait) {
 }
 
 void adaptConfig(MachineConfig& config) {
+    config.inputRedirected = !::isatty(STDIN_FILENO);
     if (!::isatty(STDOUT_FILENO)) return;
     winsize size = terminalSize();
     if (size.ws_col > 0 && size.ws_col < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
