@@ -135,7 +135,7 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "a physical line over 99 characters",
          .change = [](Lines& l) { l[3] = std::string(98, 'w'), l.pop_back(); },
          .reports = {"f.lng:4: 100 characters with the line end, more than 99: it is read as 2 "
-                     "lines, and every later line moves down"}},
+                     "lines, and every later line moves down; the program refuses the file"}},
         {.name = "the file ends early, its last line without a line end",
          .change = [](Lines& l) { l.resize(40), l.back() += "<end>"; },
          .reports = {"f.lng:40: message 38 has no line end: its last two characters are lost",
@@ -156,12 +156,17 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "small answer letters",
          .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A-j-n"; },
          .reports = {"f.lng:87: the Yes letter j is a small letter: keys are compared as "
-                     "capitals, so it can never be typed",
+                     "capitals, so it can never be typed; the program refuses the file",
                      "f.lng:87: the No letter n is a small letter: keys are compared as "
-                     "capitals, so it can never be typed"}},
+                     "capitals, so it can never be typed; the program refuses the file"}},
+        {.name = "a blank for an answer letter",
+         .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A- -N"; },
+         .reports = {"f.lng:87: the Yes letter (byte 20h) is a blank or a control character: "
+                     "it cannot be typed; the program refuses the file"}},
         {.name = "one letter for both answers",
          .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A-N-N"; },
-         .reports = {"f.lng:87: the Yes and the No letter are both N: no answer is Yes"}},
+         .reports = {"f.lng:87: the Yes and the No letter are both N: no answer is Yes; the "
+                     "program refuses the file"}},
     };
     const Lines english = this->english();
     for (const Case& c : cases) {

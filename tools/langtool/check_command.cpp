@@ -1,6 +1,7 @@
 // Reads a language file as the /nls switch would and reports, with the file's line
 // numbers, every line whose text would be cut or moved and everything that makes the
 // switch refuse the file.
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -77,12 +78,23 @@ class MessageSlots {
     char buffer_[kLineBufferSize];
 };
 
+constexpr const char* kRefused = "; the program refuses the file";
+
+// Why an answer letter cannot be typed ("" when it can), by the switch's own rule.
+std::string untypeable(char letter) {
+    if (usableAnswerLetters(letter, letter == 'A' ? 'B' : 'A')) return {};
+    if (letter >= 'a' && letter <= 'z')
+        return std::string(" ") + letter +
+               " is a small letter: keys are compared as capitals, so it can never be typed";
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", static_cast<unsigned char>(letter));
+    return std::string(" (byte ") + code +
+           ") is a blank or a control character: it cannot be typed";
+}
+
 void checkLetter(Report& report, int fileLine, char letter, const char* which) {
-    if (letter >= 'a' && letter <= 'z') {
-        report.at(fileLine, std::string("the ") + which + " letter " + letter +
-                                " is a small letter: keys are compared as capitals, so it "
-                                "can never be typed");
-    }
+    const std::string why = untypeable(letter);
+    if (!why.empty()) report.at(fileLine, std::string("the ") + which + " letter" + why + kRefused);
 }
 
 void checkResponseLine(Report& report, const ReadLine& line) {
@@ -98,8 +110,8 @@ void checkResponseLine(Report& report, const ReadLine& line) {
     checkLetter(report, line.fileLine, yes, "Yes");
     checkLetter(report, line.fileLine, no, "No");
     if (yes == no) {
-        report.at(line.fileLine,
-                  std::string("the Yes and the No letter are both ") + yes + ": no answer is Yes");
+        report.at(line.fileLine, std::string("the Yes and the No letter are both ") + yes +
+                                     ": no answer is Yes" + kRefused);
     }
 }
 
@@ -123,7 +135,7 @@ int checkCommand(const std::string& languageFile) {
         report.at(line.fileLine, std::to_string(length) +
                                      " characters with the line end, more than 99: it is read as " +
                                      std::to_string(pieces) +
-                                     " lines, and every later line moves down");
+                                     " lines, and every later line moves down" + kRefused);
     }
 
     const std::string marker(messageMarker(), kMessageMarkerLength);
