@@ -83,6 +83,10 @@ struct MachineConfig {
     // pipe, a file, /dev/null). Set by the terminal when it is attached.
     bool inputRedirected = false;
 
+    // Standard output and error carry the program's code page 437 bytes as they are,
+    // instead of the locale's character set.
+    bool rawOutput = false;
+
     // Tests: keep standard output and error in memory instead of the host's.
     bool captureOutput = false;
     // Tests: the end of the program throws ProgramExit instead of ending the process.
