@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The examples of docs/machine.md and of the manual pages, as a user pastes them, in the
+# order they are written:
+#   tests/readme/document_examples_test.sh SOURCE-DIR BUILD-DIR
+# machine.md's first example runs in an empty directory on the default machine;
+# voltool(1)'s examples make archive.img (from a budget.txt of the user's), and
+# util7d40(1)'s run on that image after them. The built programs come first in PATH.
+set -euo pipefail
+source=${1:?usage: document_examples_test.sh SOURCE-DIR BUILD-DIR}
+build=${2:?usage: document_examples_test.sh SOURCE-DIR BUILD-DIR}
+status=0
+fail() {
+    echo "FAIL $*"
+    status=1
+}
+
+# The first indented block of a Markdown file.
+firstIndentedBlock() {
+    awk '/^    / { print substr($0, 5); found = 1; next } found { exit }' "$1"
+}
+# The .EX/.EE blocks under EXAMPLES of a manual page, with roff's escapes undone.
+manualExamples() {
+    awk '/^\.SH / { inside = ($0 == ".SH EXAMPLES") } inside && /^\.EX/ { take = 1; next }
+         /^\.EE/ { take = 0 } take' "$1" | sed -e 's/\\e/\\/g' -e 's/\\-/-/g'
+}
+# Runs the lines of $2 with bash -e in directory $1; the output in $1/out.
+runExamples() {
+    if ! (cd "$1" && bash -e -c "$2" </dev/null >out 2>err); then
+        fail "$3: the examples did not run:"
+        cat "$1/err" "$1/out"
+        return 1
+    fi
+}
+
+while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep '^UTIL_' || true)
+export PATH="$build:$PATH"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+mkdir "$scratch/machine"
+if runExamples "$scratch/machine" "$(firstIndentedBlock "$source/docs/machine.md")" machine.md; then
+    grep -qF 'NOTES    TXT' "$scratch/machine/out" || fail "machine.md: the listing lacks NOTES.TXT"
+    cmp -s "$scratch/machine/notes.txt" "$scratch/machine/notes.bak" ||
+        fail "machine.md: notes.bak is not the version promoted"
+fi
+
+mkdir "$scratch/manual"
+printf 'Budget 1987: 1200\n' >"$scratch/manual/budget.txt"
+examples="$(manualExamples "$source/docs/man/voltool.1")
+$(manualExamples "$source/docs/man/util7d40.1")"
+[ -n "$(manualExamples "$source/docs/man/util7d40.1")" ] || fail "util7d40(1) has no example"
+if runExamples "$scratch/manual" "$examples" "voltool(1), util7d40(1)"; then
+    grep -qF intact "$scratch/manual/out" || fail "voltool(1): the check did not say intact"
+    cmp -s "$scratch/manual/budget.txt" "$scratch/manual/budget.old" ||
+        fail "util7d40(1): budget.old is not version 1"
+fi
+
+[ $status -eq 0 ] && echo "document examples ok"
+exit $status
