@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
 
-constexpr const char* kPackageList = "/var/lib/dpkg/info/util7d40.list";
+constexpr const char* kInstalledPath = UTIL_INSTALLED_PATH;
 
 bool isNlsSwitch(const char* word) {
     const char* expected = "/nls";
@@ -20,19 +19,17 @@ bool isNlsSwitch(const char* word) {
 
 }  // namespace
 
-bool packagedFile(const std::string& executable, const std::string& packageList) {
-    std::ifstream list(packageList);
-    for (std::string line; std::getline(list, line);) {
-        if (line == executable) return true;
-    }
-    return false;
+bool installedProgram(const std::string& executable, const std::string& installedPath) {
+    std::error_code error;
+    const std::filesystem::path installed = std::filesystem::canonical(installedPath, error);
+    return !error && installed == std::filesystem::path(executable);
 }
 
 void noteSystemTranslation(int argc, char** argv) {
     if (argc < 2 || !isNlsSwitch(argv[1])) return;
     std::error_code error;
     const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (error || !packagedFile(executable, kPackageList)) return;
+    if (error || !installedProgram(executable, kInstalledPath)) return;
     std::fprintf(stderr,
                  "util7d40: /nls rewrites %s, which the system's package installed, for every "
                  "user; to translate for yourself, translate a copy: cp %s ~/util7d40 && "

@@ -5,10 +5,10 @@
 
 #include <string>
 
-// Whether `executable` is one of the files that the package list `packageList` (one
-// path a line, as dpkg keeps it) names.
-bool packagedFile(const std::string& executable, const std::string& packageList);
+// Whether `executable` (a path with no symbolic link left) is the program installed for
+// the system at `installedPath` (where the package puts it).
+bool installedProgram(const std::string& executable, const std::string& installedPath);
 
-// With "/nls" as the first argument (any case) and the running executable installed by
-// the system's package: a note on standard error.
+// With "/nls" as the first argument (any case) and the running executable the installed
+// one: a note on standard error.
 void noteSystemTranslation(int argc, char** argv);

@@ -49,6 +49,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 from the command line or a full-screen menu. The DOS program runs on an emulated PC whose\n\
 optical drive keeps its volume in an image file; voltool makes and checks such images.")
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${UTIL_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The dependencies are read from the executables themselves: the C and C++ run-time and
