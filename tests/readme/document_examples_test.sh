@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The examples of docs/machine.md and of the manual pages, as a user pastes them, in the
-# order they are written:
+# The examples of docs/machine.md, of the manual pages and of the README's PROMOTE on the
+# demo machine, as a user pastes them, in the order they are written:
 #   tests/readme/document_examples_test.sh SOURCE-DIR BUILD-DIR
 # machine.md's first example runs in an empty directory on the default machine;
 # voltool(1)'s examples make archive.img (from a budget.txt of the user's), and
@@ -53,6 +53,31 @@ if runExamples "$scratch/manual" "$examples" "voltool(1), util7d40(1)"; then
     grep -qF intact "$scratch/manual/out" || fail "voltool(1): the check did not say intact"
     cmp -s "$scratch/manual/budget.txt" "$scratch/manual/budget.old" ||
         fail "util7d40(1): budget.old is not version 1"
+fi
+
+# The README's PROMOTE on the demo machine, through scripts/demo.sh as written (its
+# installing and building left out: the built programs are there): the listing it shows
+# is what the volume lists, and the copy out holds version 2.
+section() {
+    awk -v name="$1" '/^## / { inside = ($0 == "## " name) } inside' "$source/README.md"
+}
+checkout=$scratch/checkout
+mkdir -p "$checkout/scripts" "$checkout/build"
+ln -s "$build/util7d40" "$build/voltool" "$checkout/build/"
+cp "$source/scripts/demo.sh" "$source/scripts/make-demo-volume.sh" "$checkout/scripts/"
+printf 'exit 0\n' >"$checkout/scripts/setup.sh"
+printf 'exit 0\n' >"$checkout/scripts/build.sh"
+promote=$(section "PROMOTE on the demo machine")
+commands=$(sed -n 's/^    \(bash scripts\/demo.sh .*\)/\1/p' <<<"$promote")
+[ -n "$commands" ] || fail "README: no demo command under PROMOTE on the demo machine"
+if runExamples "$checkout" "$commands" "README, PROMOTE on the demo machine"; then
+    sed 's/ *$//' "$checkout/out" >"$checkout/listed"
+    while IFS= read -r line; do
+        grep -qxF -- "$line" "$checkout/listed" || fail "README: not what the demo lists: $line"
+    done < <(sed -n 's/^    \( *BUDGET   TXT .*\| \{19\}[0-9].*\)$/\1/p' <<<"$promote" | sed 's/ *$//')
+    [ "$(cat "$checkout/build/demo/c/budget.txt")" = "$(\
+        "$build/voltool" get "$checkout/build/demo/optical.img" '\REPORTS\BUDGET.TXT[2]' -)" ] ||
+        fail "README: build/demo/c/budget.txt is not version 2"
 fi
 
 [ $status -eq 0 ] && echo "document examples ok"
