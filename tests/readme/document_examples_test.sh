@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The examples of docs/machine.md, of the manual pages and of the README's PROMOTE on the
-# demo machine, as a user pastes them, in the order they are written:
+# demo machine and OPINIT, as a user pastes them, in the order they are written:
 #   tests/readme/document_examples_test.sh SOURCE-DIR BUILD-DIR
 # machine.md's first example runs in an empty directory on the default machine;
 # voltool(1)'s examples make archive.img (from a budget.txt of the user's), and
@@ -78,6 +78,18 @@ if runExamples "$checkout" "$commands" "README, PROMOTE on the demo machine"; th
     [ "$(cat "$checkout/build/demo/c/budget.txt")" = "$(\
         "$build/voltool" get "$checkout/build/demo/optical.img" '\REPORTS\BUDGET.TXT[2]' -)" ] ||
         fail "README: build/demo/c/budget.txt is not version 2"
+fi
+
+# The README's OPINIT examples, in a fresh directory: with nothing configured, then on an
+# image of voltool's; without a terminal the success ends the run with exit code 0.
+mkdir -p "$scratch/opinit"
+ln -s "$checkout/build" "$scratch/opinit/build"
+commands=$(section "Initialising a volume (OPINIT)" | sed -n 's/^    \(\(build\/\|UTIL_\).*\)/\1/p')
+[ -n "$commands" ] || fail "README: no example under Initialising a volume (OPINIT)"
+if runExamples "$scratch/opinit" "$commands" "README, Initialising a volume (OPINIT)"; then
+    grep -qxF 'Volume MYLABEL' "$scratch/opinit/out" || fail "README: optical.img is not MYLABEL"
+    "$build/voltool" list "$scratch/opinit/blank.img" | grep -qxF 'Volume MYLABEL' ||
+        fail "README: blank.img is not MYLABEL"
 fi
 
 [ $status -eq 0 ] && echo "document examples ok"
