@@ -8,9 +8,11 @@
 #include "pc/machine.h"
 #include "pc/terminal/terminal.h"
 #include "platform/startup.h"
+#include "system_copy.h"
 
 int main(int argc, char** argv) {
     if (answerHostOption(argc, argv)) return 0;
+    noteSystemTranslation(argc, argv);
     pc::MachineConfig config;
     std::string error;
     if (!pc::loadMachineConfig(config, error)) {

@@ -9,12 +9,28 @@ foreach(extra_tool IN ITEMS langtool)
   endif()
 endforeach()
 
-# Manual pages: section from the file name's extension.
+# Manual pages, compressed as Debian keeps them (gzip -n: no name or time inside, so
+# the same page gives the same bytes); section from the file name's extension.
 file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.[0-9])
+set(COMPRESSED_DOCS)
 foreach(page ${MAN_PAGES})
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  get_filename_component(name ${page} NAME)
+  set(compressed ${CMAKE_BINARY_DIR}/package/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND gzip -9nc ${page} > ${compressed} DEPENDS ${page} VERBATIM)
+  list(APPEND COMPRESSED_DOCS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
+# The package's changelog, compressed likewise, and its copyright file.
+set(compressed ${CMAKE_BINARY_DIR}/package/changelog.gz)
+add_custom_command(OUTPUT ${compressed}
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/cmake/package/changelog > ${compressed}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/package/changelog VERBATIM)
+list(APPEND COMPRESSED_DOCS ${compressed})
+add_custom_target(compressed-docs ALL DEPENDS ${COMPRESSED_DOCS})
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+install(FILES ${compressed} cmake/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual as HTML, with the pictures of the screens, made at build time.
 find_program(MANDOC mandoc)
@@ -36,19 +52,22 @@ install(FILES README.md docs/machine.md docs/volume-format.md
 install(DIRECTORY docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(PROGRAMS scripts/make-demo-volume.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME})
 if(EXISTS ${CMAKE_SOURCE_DIR}/lang)
-  install(DIRECTORY lang/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/lang)
+  install(DIRECTORY lang/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${PROJECT_NAME}/lang
+          PATTERN .gitattributes EXCLUDE)
 endif()
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "util7d40 developers")
-set(CPACK_PACKAGE_CONTACT "util7d40 developers <util7d40@localhost>")
+set(CPACK_PACKAGE_CONTACT "util7d40 developers <util7d40@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "write-once optical volume utility on an emulated PC")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Initialises write-once optical volumes, promotes, lists and eradicates file versions,\n\
-from the command line or a full-screen menu. The DOS program runs on an emulated PC whose\n\
-optical drive keeps its volume in an image file; voltool makes and checks such images.")
+    "Initialises write-once optical volumes, promotes, lists and eradicates file\n\
+versions, from the command line or a full-screen menu. The DOS program runs on\n\
+an emulated PC whose optical drive keeps its volume in an image file; voltool\n\
+makes and checks such images.")
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${UTIL_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The dependencies are read from the executables themselves: the C and C++ run-time, the

@@ -56,6 +56,7 @@ uint16_t Keyboard::read() {
                 machine_.consoleWrite(2,
                                       {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
             }
+            if (inputEndedExit_ != kInputEndedExit) exitProgram(inputEndedExit_);
             constexpr std::string_view note = "Input ended while a key was awaited.\n";
             machine_.consoleWrite(2, {reinterpret_cast<const uint8_t*>(note.data()), note.size()});
             exitProgram(kInputEndedExit);

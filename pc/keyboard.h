@@ -37,6 +37,9 @@ class Keyboard {
     // kInputEndedExit, the terminal restored first.
     uint16_t read();
     void clear() { queue_.clear(); }
+    // The exit code should input end at the next waits: kInputEndedExit, or while a
+    // box reports a success, the command's own (then without the note of a failure).
+    void setInputEndedExit(int code) { inputEndedExit_ = code; }
 
   private:
     // The text of the dialogs on the screen (see terminal::framedText).
@@ -46,6 +49,7 @@ class Keyboard {
     Source source_;
     std::deque<uint16_t> queue_;
     bool breakSeen_ = false;
+    int inputEndedExit_ = kInputEndedExit;
 };
 
 }  // namespace pc

@@ -197,6 +197,13 @@ const std::array kSettings{
                 c.country = country->code;
                 return true;
             }},
+    Setting{"output-charset", false,
+            [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
+                std::string t = lower(v);
+                if (t != "locale" && t != "cp437") return expected(e, v, "locale or cp437");
+                c.rawOutput = t == "cp437";
+                return true;
+            }},
     Setting{"hour-form", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 std::string t = lower(v);

@@ -82,6 +82,14 @@ struct MachineConfig {
     // picture (empty: never).
     std::string picture;
 
+    // Handle 0 is a file to the program: the host's standard input is no terminal (a
+    // pipe, a file, /dev/null). Set by the terminal when it is attached.
+    bool inputRedirected = false;
+
+    // Standard output and error carry the program's code page 437 bytes as they are,
+    // instead of the locale's character set.
+    bool rawOutput = false;
+
     // Tests: keep standard output and error in memory instead of the host's.
     bool captureOutput = false;
     // Tests: the end of the program throws ProgramExit instead of ending the process.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one configuration: scripts/build.sh [normal|sanitize|fuzz]
-# (fuzz: the libFuzzer harnesses of fuzz/ with clang++, in build-fuzz/)
+# Configures and builds one configuration: scripts/build.sh [normal|sanitize|fuzz] [TARGET...]
+# (fuzz: the libFuzzer harnesses of fuzz/ with clang++, in build-fuzz/); targets named
+# after the configuration are built alone, else everything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-normal}
+shift || true
 targets=()
 case "$kind" in
     normal) dir="$root/build"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
@@ -18,4 +20,5 @@ esac
 # ccache, where present, lets several work trees and both configurations share objects.
 command -v ccache >/dev/null && flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+(($#)) && targets=(--target "$@")
 cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

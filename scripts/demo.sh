@@ -5,11 +5,17 @@
 # with a few files, several versions, a directory, a shared and an incomplete version.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Only what the demo runs: the tests, benchmarks and the DOS executable are built by
+# scripts/test.sh. The build shows how far it is.
+demo_targets="util7d40 voltool"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" normal >/dev/null
+echo "demo: building $demo_targets (the first time takes a few minutes)..."
+# shellcheck disable=SC2086 # one word a target
+bash "$root/scripts/build.sh" normal $demo_targets
 demo="$root/build/demo"
 mkdir -p "$demo/c"
 if [ ! -e "$demo/optical.img" ]; then
+    echo "demo: making the demo volume"
     VOLTOOL="$root/build/voltool" bash "$root/scripts/make-demo-volume.sh" "$demo/optical.img" >/dev/null
 fi
 cat >"$demo/machine.cfg" <<CFG

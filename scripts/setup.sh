@@ -6,7 +6,7 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux dpkg-dev groff-base mandoc clang-format \
+for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux dpkg-dev groff-base mandoc clang-format lintian \
     clang libclang-rt-dev libssl-dev xorriso genisoimage 7zip fuseiso pkg-config libfuse3-dev \
     fuse3 attr; do
     have "$pkg" || need+=("$pkg")

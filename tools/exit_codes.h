@@ -15,6 +15,7 @@ enum ExitCode : int {
     kErasedAfterSeal = 7,
     // repair: a torn tail or a damaged last record was cut off (named on stderr)
     kRepaired = 8,
+    kIncomplete = 9,  // get: the version is incomplete; only what was recorded was copied
 };
 
 }  // namespace voltool

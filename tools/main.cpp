@@ -57,7 +57,8 @@ void usage(std::ostream& out) {
     out << "usage: voltool [--wait SECONDS] COMMAND ...\n";
     for (const Command& c : kCommands) out << "  voltool " << c.usage << '\n';
     out << "exit codes: 0 ok, 1 refused, 2 usage, 3 torn tail, 4 corrupt, 5 I/O error,\n"
-           "            6 erasure unfinished, 7 erased after the seal, 8 repaired (cut)\n";
+           "            6 erasure unfinished, 7 erased after the seal, 8 repaired (cut),\n"
+           "            9 incomplete version copied (get)\n";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "tools/commands.h"
 #include "tools/dos_clock.h"
@@ -34,6 +36,18 @@ std::string versionLine(const volume::VersionInfo& v, const std::string& name) {
     std::snprintf(line, sizeof line, "%c %10u  %s  ", v.status == 0 ? 'A' : 'I', v.size,
                   showStamp(v.time, v.date).c_str());
     return line + name + "[" + std::to_string(v.number) + "]";
+}
+
+// Whether the version `path` names (its newest when it has no number) is incomplete.
+bool incompleteVersion(const volume::Volume& vol, const VolumePath& path) {
+    std::vector<volume::VersionInfo> infos;
+    if (vol.versions(path.path, infos) != volume::Error::None) return false;
+    const volume::VersionInfo* named = nullptr;
+    for (const auto& v : infos) {
+        if (path.version == 0 ? !named || v.number > named->number : v.number == path.version)
+            named = &v;
+    }
+    return named && named->status != 0;
 }
 
 }  // namespace
@@ -81,6 +95,13 @@ int getCommand(const Args& args) {
             result = kIoError;
         }
         if (result != kOk) ::unlink(host.c_str());  // no half copy left behind
+    }
+    // The bytes of a cut-off version are all there is of it, so they are handed out;
+    // but never as a finished file: the warning and the exit code say what they are.
+    if (result == kOk && incompleteVersion(*vol, source)) {
+        complain("warning: " + args[1] + " is incomplete (status I): its writing was cut off, " +
+                 "and the " + std::to_string(offset) + " bytes copied are only what was recorded");
+        result = kIncomplete;
     }
     return result;
 }

@@ -104,7 +104,7 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
         if (versions[source.owner].cut) return "shared version of a version cut off by damage";
         v.owner = source.owner;
         v.size = source.size;
-        v.committed = true;
+        v.committed = source.committed;  // a share of a cut-off version is cut off too
         ++versions[v.owner].refs;
     } else {
         if (r.source != 0) return "new version names a source";

@@ -45,7 +45,7 @@ struct VersionNode {
     uint16_t number = 0;
     uint16_t time = 0, date = 0;
     uint8_t extents = 0;          // of an owner: 0, 1, or kSeveralExtents
-    bool committed : 1 = false;   // complete ('A'); shared versions are complete when made
+    bool committed : 1 = false;   // complete ('A'); a shared version as its source was
     bool live : 1 = true;         // false once eradicated
     bool writerOpen : 1 = false;  // a writer of this session is still appending
     bool cut : 1 = false;         // records may be lost after its last data: it takes no more

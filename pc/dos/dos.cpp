@@ -47,6 +47,7 @@ void Dos::install() {
     // Handle 1 is the host's standard output: the console device when that is the
     // terminal, a file when the host redirected it (to a file, a pipe, /dev/null).
     s.outputRedirected = !config.captureOutput && !::isatty(STDOUT_FILENO);
+    s.inputRedirected = config.inputRedirected;
     s.country = findCountry(config.country);
     if (!s.country) s.country = findCountry(uint16_t{1});
     s.clock24 = config.hourForm == 0 ? s.country->clock24 : config.hourForm == 24;

@@ -29,6 +29,7 @@ struct DosState {
     std::string consoleLine;                 // typed on CON, not yet read by the program
     std::string programPath;
     bool outputRedirected = false;  // handle 1 is a file to the program, not CON
+    bool inputRedirected = false;   // handle 0 likewise
     FarAddress caseMapRoutine{};
 };
 

@@ -85,12 +85,15 @@ ServiceResult getTime(Dos& dos, Cpu& cpu) {
 
 // AX=4400h: DX the device information of handle BX. A character device has bit 7 set
 // (CON: standard input and output, special, not at its end; NUL: bit 2); a file has it
-// clear and its drive in bits 0 to 5. Standard output redirected on the host is a file.
+// clear and its drive in bits 0 to 5. Standard input or output redirected on the host is
+// a file.
 ServiceResult deviceInformation(Dos& dos, Cpu& cpu) {
     OpenHandle* h = dos.state().handles.get(cpu.bx);
     if (!h) return failed(DosError::InvalidHandle);
     constexpr uint16_t kConsole = 0x80D3, kNull = 0x8084;
-    bool console = h->device == Device::Console && !(cpu.bx == 1 && dos.state().outputRedirected);
+    const bool redirected = (cpu.bx == 0 && dos.state().inputRedirected) ||
+                            (cpu.bx == 1 && dos.state().outputRedirected);
+    bool console = h->device == Device::Console && !redirected;
     cpu.dx = console                     ? kConsole
              : h->device == Device::Null ? kNull
                                          : static_cast<uint16_t>(dos.state().currentDrive - 'A');

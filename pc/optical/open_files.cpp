@@ -24,7 +24,11 @@ class VersionReader final : public OpenFile {
     DosResult<uint32_t> read(std::span<uint8_t> into) override {
         if (closed_) return {0, DosError::InvalidHandle};
         if (!volume_->ready()) return {0, DosError::DriveNotReady};
-        if (position_ >= version_.size || into.empty()) return {0, DosError::None};
+        if (into.empty()) return {0, DosError::None};
+        // An incomplete version has no end a program could take for the file's: where
+        // its recorded bytes stop, the read fails, so no copy of it passes for whole.
+        if (position_ >= version_.size)
+            return {0, version_.status != 0 ? DosError::ReadFault : DosError::None};
         uint32_t count = 0;
         volume::Error e = volume_->store().read(file_, version_.number, position_, into, count);
         // An eradicated version is gone at once, also for handles open on it.

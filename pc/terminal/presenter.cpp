@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "pc/terminal/cp437.h"
 #include "pc/terminal/key_decoder.h"
+#include "pc/terminal/output_charset.h"
 #include "pc/terminal/restore.h"
 #include "pc/terminal/screen_model.h"
 #include "pc/terminal/screen_picture.h"
@@ -67,8 +68,14 @@ void writeAll(int fd, const uint8_t* bytes, size_t length) {
     }
 }
 
+std::unique_ptr<OutputCharset>& outputCharset() {
+    static std::unique_ptr<OutputCharset> charset;
+    return charset;
+}
+
 void lineSink(int handle, std::span<const uint8_t> bytes) {
     int fd = handle == 2 ? STDERR_FILENO : STDOUT_FILENO;
+    if (outputCharset()) bytes = outputCharset()->convert(bytes);
     writeAll(fd, bytes.data(), bytes.size());
     noteLineOutput(fd, bytes);
 }
@@ -377,6 +384,7 @@ bool Presenter::feedKeys(bool wait) {
 }
 
 void adaptConfig(MachineConfig& config) {
+    config.inputRedirected = !::isatty(STDIN_FILENO);
     if (!::isatty(STDOUT_FILENO)) return;
     winsize size = terminalSize();
     if (size.ws_col > 0 && size.ws_col < kScreenColumns) config.videoMode = 1;  // 40 x 25 colour
@@ -386,6 +394,7 @@ void adaptConfig(MachineConfig& config) {
 }
 
 void attachTerminal(Machine& machine) {
+    outputCharset() = std::make_unique<OutputCharset>(machine.config().rawOutput);
     saveTerminalModes();
     installSignalHandlers();
     presenter() = std::make_unique<Presenter>(machine);

@@ -20,7 +20,8 @@ struct MachineConfig;
 namespace pc::terminal {
 
 // Settings that come from the user's terminal, applied before the machine boots: a
-// terminal narrower than 80 columns puts the adapter into a 40-column mode.
+// terminal narrower than 80 columns puts the adapter into a 40-column mode; standard
+// input that is no terminal is a file to DOS.
 void adaptConfig(MachineConfig& config);
 
 // Connects a booted machine to the user's terminal.

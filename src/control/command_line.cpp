@@ -13,6 +13,15 @@ const char* const kCommandWords[kCommandCount] = {"OPINIT", "PROMOTE", "VLIST", 
 
 constexpr int kLabelCharacters = kLabelSize - 1;
 
+int unclearIndex = 0;
+
+// The line is not a complete command: `index` is the argument that could not be taken
+// (past the last one when a word is missing).
+int notUnderstood(int index) {
+    unclearIndex = index;
+    return 0;
+}
+
 // The arguments with `last` the index of the last one; an argument exists when its
 // index is at most `last`.
 struct Arguments {
@@ -52,19 +61,19 @@ int run(Command command) {
 
 int parseOpinit(const Arguments& arguments, RequestState& request) {
     const char* drive = arguments.at(2);
-    if (!drive || std::strlen(drive) != 2) return 0;
+    if (!drive || std::strlen(drive) != 2) return notUnderstood(2);
     request.drive[0] = drive[0];
     request.drive[1] = drive[1];
     int next = 3;
     bool labelGiven = false;
     if (arguments.at(next)) {
-        if (!arguments.is(next, "/V")) return 0;
+        if (!arguments.is(next, "/V")) return notUnderstood(next);
         request.labelGiven = 1;
         labelGiven = true;
         ++next;
     }
     if (labelGiven) {
-        if (!arguments.isOperand(next)) return 0;
+        if (!arguments.isOperand(next)) return notUnderstood(next);
         const char* label = arguments.at(next);
         std::memset(request.volumeLabel, 0, sizeof request.volumeLabel);
         size_t length = std::strlen(label);
@@ -72,16 +81,18 @@ int parseOpinit(const Arguments& arguments, RequestState& request) {
                     length < kLabelCharacters ? length : size_t{kLabelCharacters});
         ++next;
     }
-    if (arguments.at(next)) return 0;
+    if (arguments.at(next)) return notUnderstood(next);
     return run(kOpinit);
 }
 
 int parsePromote(const Arguments& arguments, RequestState& request) {
-    if (!arguments.isOperand(2) || !takePath(request.primaryPath, arguments.at(2))) return 0;
+    if (!arguments.isOperand(2) || !takePath(request.primaryPath, arguments.at(2)))
+        return notUnderstood(2);
     normalizePath(request.primaryPath);
     takeDrive(request, request.primaryPath);
-    if (parseVersionSpec(request.primaryPath, 1) != 0) return 0;
-    if (!arguments.isOperand(3) || !takePath(request.secondaryPath, arguments.at(3))) return 0;
+    if (parseVersionSpec(request.primaryPath, 1) != 0) return notUnderstood(2);
+    if (!arguments.isOperand(3) || !takePath(request.secondaryPath, arguments.at(3)))
+        return notUnderstood(3);
     normalizePath(request.secondaryPath);
 
     int next = 4;
@@ -95,7 +106,7 @@ int parsePromote(const Arguments& arguments, RequestState& request) {
             request.shareData = 1;
             ++next;
         }
-        if (next == before) return 0;
+        if (next == before) return notUnderstood(next);
     }
     // The options name the exceptions: by default the copy keeps the source's date and
     // shares its data.
@@ -108,7 +119,7 @@ int parseVlist(const Arguments& arguments, RequestState& request) {
     int next = 2;
     const char* path = arguments.at(next);
     if (path && path[0] != '/') {
-        if (!takePath(request.primaryPath, path)) return 0;
+        if (!takePath(request.primaryPath, path)) return notUnderstood(next);
         ++next;
     } else {
         request.primaryPath[0] = 0;  // the current directory
@@ -126,27 +137,27 @@ int parseVlist(const Arguments& arguments, RequestState& request) {
             request.countOnly = 1;
             ++next;
         }
-        if (next == before) return 0;
+        if (next == before) return notUnderstood(next);
     }
     request.countOnly = !request.countOnly;
     return run(kVlist);
 }
 
 int parseEradicate(const Arguments& arguments, RequestState& request) {
-    if (!arguments.isOperand(2)) return 0;
+    if (!arguments.isOperand(2)) return notUnderstood(2);
     // A version specifier is not accepted here; the menu asks again. It is looked for as
     // typed: normalising cuts a path whose directory is missing, specifier and all.
-    if (std::strchr(arguments.at(2), '[')) return 0;
-    if (!takePath(request.primaryPath, arguments.at(2))) return 0;
+    if (std::strchr(arguments.at(2), '[')) return notUnderstood(2);
+    if (!takePath(request.primaryPath, arguments.at(2))) return notUnderstood(2);
     normalizePath(request.primaryPath);
     takeDrive(request, request.primaryPath);
     int next = 3;
     if (arguments.at(next)) {
-        if (!arguments.is(next, "/ALL")) return 0;
+        if (!arguments.is(next, "/ALL")) return notUnderstood(next);
         request.versionMode = kAllVersions;
         ++next;
     }
-    if (arguments.at(next)) return 0;
+    if (arguments.at(next)) return notUnderstood(next);
     return run(kEradicate);
 }
 
@@ -154,9 +165,10 @@ int parseEradicate(const Arguments& arguments, RequestState& request) {
 
 int parseCommandLine(int argumentCount, char** arguments) {
     Arguments given{arguments, argumentCount - 1};
+    unclearIndex = 1;
     if (!arguments || given.last < 1 || !given.at(1)) return 0;
     for (int index = 2; index <= given.last; ++index) {
-        if (!arguments[index]) return 0;
+        if (!arguments[index]) return notUnderstood(index);
     }
 
     int command = 0;
@@ -173,6 +185,10 @@ int parseCommandLine(int argumentCount, char** arguments) {
         case kEradicate:
             return parseEradicate(given, request);
         default:
-            return 0;
+            return notUnderstood(1);
     }
+}
+
+int unclearArgument() {
+    return unclearIndex;
 }

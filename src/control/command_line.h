@@ -5,6 +5,9 @@
 // command operation was called, whatever its outcome; 0 when the line was not one
 // complete valid command and nothing ran. Prints nothing.
 int parseCommandLine(int argumentCount, char** arguments);
+// After parseCommandLine returned 0: the index of the first argument it could not
+// take, or the argument count when the line ended before the command was complete.
+int unclearArgument();
 
 // The operations of the four command words, in the order OPINIT, PROMOTE, VLIST,
 // ERADICATE (VLIST runs its non-interactive form). Defined beside the parser with the

@@ -1,6 +1,7 @@
 #include "control/program.h"
 
 #include "control/command_line.h"
+#include "control/command_usage.h"
 #include "control/interactive_mode.h"
 #include "control/request_state.h"
 #include "messages/translation_switch.h"
@@ -51,5 +52,13 @@ void runProgram(int argumentCount, char** arguments) {
         }
         return;
     }
+    // A line that is not a command opens the menu, to ask at the terminal; a script's
+    // input must never drive the menu instead.
+    const bool unclearLine = argumentCount > 1;
+    if (unclearLine && !platform::inputIsConsole()) {
+        reportUnclearCommand(argumentCount, arguments, 1);
+        platform::exitProgram(kUsageExit);
+    }
     runInteractiveMode(keptCursor);
+    if (unclearLine) reportUnclearCommand(argumentCount, arguments, 0);
 }

@@ -34,6 +34,14 @@ int searchMemory(const char* pattern, int patternLength, const char* data, int d
 // the text are left as they are.
 void cutToSlot(char* buffer, int slotLength);
 
+// 1 when the line in `buffer` (as read, zero-terminated) is only the first piece of a
+// longer physical line: the rest would be read as the next line, moving every later one.
+int cutLine(const char* buffer);
+
+// 1 when the Yes and the No letter can both be typed and differ: keys are compared as
+// capitals (a to z never match), and a blank or a control character cannot be typed.
+int usableAnswerLetters(char yes, char no);
+
 // 1 when the `slotLength` bytes of a message slot hold the option marker or the part
 // of the response marker that is searched for. A later search for that marker would
 // find it there, ahead of its block, and write into the messages.

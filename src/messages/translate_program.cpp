@@ -1,7 +1,8 @@
 // The first marker is looked for before the language file is examined, so a file that
 // is not ours is reported as such whatever the language file holds. The language file
 // is then read through to its response line before anything is written: a file that
-// ends early, a response line too short to hold the letters, or a message that would
+// ends early, a line that would be read as two, a response line too short to hold the
+// letters or whose Yes and No letters cannot both be typed, or a message that would
 // stand in for a later marker leaves the program file as it was.
 #include "messages/translate_program.h"
 
@@ -24,6 +25,16 @@ char checkedSlot[kLineBufferSize];
     platform::exitProgram(255);
 }
 
+// A physical line read as two would move every later line into the wrong slot, the
+// answer letters included.
+[[noreturn]] void cancelLongLine(int line) {
+    platform::printOut(
+        "Canceled, line %d of the language file is longer than 99 characters with its line "
+        "end.\n",
+        line);
+    platform::exitProgram(255);
+}
+
 int openProgramFile(const char* programPath) {
     int file = platform::openHandle(programPath, platform::kReadWrite);
     if (file < 0) file = platform::openHandle(kFallbackProgram, platform::kReadWrite);
@@ -38,6 +49,7 @@ void readMarkerLine(platform::Stream* languageFile) {
         same = generalLine[i] == messageMarker()[i];
     }
     if (!same) cancel("Canceled, not an NLS file.\n");
+    if (cutLine(generalLine)) cancelLongLine(1);
 }
 
 void checkLanguageFile(platform::Stream* languageFile) {
@@ -50,6 +62,7 @@ void checkLanguageFile(platform::Stream* languageFile) {
                 "Canceled, the language file ends after line %d; it needs 87 lines.\n", line - 1);
             platform::exitProgram(255);
         }
+        if (cutLine(buffer)) cancelLongLine(line);
         if (message) {
             cutToSlot(checkedSlot, kMessageSlotSize);
             if (holdsMarker(checkedSlot, kMessageSlotSize)) {
@@ -63,6 +76,12 @@ void checkLanguageFile(platform::Stream* languageFile) {
     while (length < kLineBufferSize && generalLine[length] != 0) ++length;
     if (length < kShortestResponseLine) {
         cancel("Canceled, line 87 of the language file is shorter than 58 characters.\n");
+    }
+    const char* letters = generalLine + kResponseLettersAt;
+    if (!usableAnswerLetters(letters[kYesLetterOffset], letters[kNoLetterOffset])) {
+        cancel(
+            "Canceled, the Yes and No letters of line 87 are not two different letters "
+            "that can be typed.\n");
     }
     if (platform::rewindStream(languageFile) != 0) {
         cancel("Canceled, the language file cannot be read again.\n");

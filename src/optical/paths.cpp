@@ -6,6 +6,7 @@
 #include "platform/far_memory.h"
 #include "platform/registers.h"
 #include "platform/runtime.h"
+#include "platform/upper_case.h"
 
 namespace {
 
@@ -140,7 +141,34 @@ void normalizeOther(char* path) {
     resolveDirectory(path);
 }
 
+// The next name of a path from `at`, upper-cased and cut to 8.3, into `into` (kPathSize);
+// `at` is left on the backslash that ends it or on the terminator.
+void nextEightThreeName(const char*& at, char* into) {
+    int base = 0, extension = -1;  // -1: no dot yet
+    for (; *at != 0 && *at != '\\'; ++at) {
+        if (*at == '.' && extension < 0) {
+            extension = 0;
+            *into++ = '.';
+        } else if (extension < 0 ? base++ < 8 : extension++ < 3) {
+            *into++ = upperCase(*at);
+        }
+    }
+    if (extension == 0) --into;  // "NAME." is NAME
+    *into = 0;
+}
+
 }  // namespace
+
+bool sameDosFile(const char* a, const char* b) {
+    char nameA[kPathSize], nameB[kPathSize];
+    for (;;) {
+        nextEightThreeName(a, nameA);
+        nextEightThreeName(b, nameB);
+        if (std::strcmp(nameA, nameB) != 0 || *a != *b) return false;
+        if (*a == 0) return true;
+        ++a, ++b;
+    }
+}
 
 uint8_t foldAccent(uint8_t character) {
     if (character < kFirstFolded || character > kLastFolded) return character;

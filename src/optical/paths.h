@@ -25,5 +25,10 @@ void resolveDirectory(char* path);
 // 1 when the specifier is malformed; the specifier is cut off in either case.
 int parseVersionSpec(char* path, int allowNumbers);
 
+// Whether two full-form paths name the same file once DOS has resolved them: letters
+// upper-cased and every name cut to 8.3, as the driver is handed them ("E:\A.DATX" is
+// "E:\A.DAT").
+bool sameDosFile(const char* a, const char* b);
+
 // The accent folding DOS applies to file names (code page 437).
 uint8_t foldAccent(uint8_t character);

@@ -9,6 +9,7 @@
 #include "messages/message_numbers.h"
 #include "optical/copy_version.h"
 #include "optical/driver_interface.h"
+#include "optical/paths.h"
 #include "optical/version_query.h"
 #include "platform/data_segment.h"
 #include "platform/runtime.h"
@@ -26,16 +27,6 @@ bool hasWildCard(const char* path) {
     return std::strchr(path, '*') != nullptr || std::strchr(path, '?') != nullptr;
 }
 
-char upperCase(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameIgnoringCase(const char* a, const char* b) {
-    for (; *a != 0 && upperCase(*a) == upperCase(*b); ++a, ++b) {
-    }
-    return upperCase(*a) == upperCase(*b);
-}
-
 void refuse(int message) {
     showMessage(messageText(message));
 }
@@ -48,7 +39,7 @@ int refusalOf(const RequestState& request) {
         return kMsgPromoteNoWildcards;
     if (std::strchr(request.secondaryPath, '[') != nullptr) return kMsgPromoteNoTargetVersion;
     if (request.versionMode == kAllVersions &&
-        sameIgnoringCase(request.primaryPath, request.secondaryPath))
+        sameDosFile(request.primaryPath, request.secondaryPath))
         return kMsgInvalidFilenameParameter;
     if (request.versionMode == kNumberedVersion && request.versionNumber == 0)
         return kMsgInvalidFilenameParameter;

@@ -87,5 +87,5 @@ void initializeVolume() {
         reportDosError();
         return;
     }
-    showMessage(messageText(kMsgInitializing));
+    showSuccess(messageText(kMsgInitializing));
 }

@@ -8,6 +8,7 @@
 
 #include "pc/arena.h"
 #include "pc/dos/dos.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
@@ -244,6 +245,10 @@ const char* programPath() {
     // Start-up leaves argument 0 first in DOS's argument area, as DOS 3 leaves the
     // program's path after its environment; before start-up the area is empty.
     return reinterpret_cast<const char*>(pc::memory().at(pc::kArgumentArea, 1));
+}
+
+void setInputEndExit(int code) {
+    pc::machine().keyboard().setInputEndedExit(code == kInputEndFails ? pc::kInputEndedExit : code);
 }
 
 void exitProgram(int code) {

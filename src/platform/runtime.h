@@ -57,9 +57,19 @@ LocalTime localTime();
 // when it cannot be had. `size` bounds the answer with its terminator.
 char* currentDirectory(char* buffer, int size);
 
+// Whether standard input is the console (IOCTL 4400h on handle 0): false when it is a
+// file or a pipe. A DOS too old to say counts as the console.
+bool inputIsConsole();
+
 // Argument 0: the program's own path as a DOS path ("" under DOS 2).
 const char* programPath();
 
 [[noreturn]] void exitProgram(int code);
+
+// While a box reports a success, input that ends at its key wait (a script without a
+// terminal) ends the program with `code`, the command's own exit code, not as a
+// failure; kInputEndFails puts the failure back.
+constexpr int kInputEndFails = -1;
+void setInputEndExit(int code);
 
 }  // namespace platform

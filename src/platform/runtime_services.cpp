@@ -23,6 +23,12 @@ Registers dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 
 }  // namespace
 
+bool inputIsConsole() {
+    constexpr uint16_t kDevice = 0x80, kConsoleInput = 0x01;
+    Registers r = dos(0x4400, 0);
+    return r.carry || (r.dx & (kDevice | kConsoleInput)) == (kDevice | kConsoleInput);
+}
+
 // A stream reads ahead through its handle; a write first gives back what was read
 // ahead, so the handle's position is where the program thinks it is. Streams come from
 // a fixed table in the data segment, as a DOS C library keeps its FILE records, so one

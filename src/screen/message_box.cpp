@@ -5,6 +5,7 @@
 
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
+#include "platform/runtime.h"
 #include "screen/cells.h"
 #include "screen/cursor.h"
 #include "screen/dialog_frame.h"
@@ -22,4 +23,11 @@ uint8_t showMessage(const char* text) {
     refreshScreen();
     // DOS echoes the key at the hidden cursor; the next refresh writes over it.
     return readConsoleCharacter();
+}
+
+uint8_t showSuccess(const char* text) {
+    platform::setInputEndExit(0);
+    const uint8_t key = showMessage(text);
+    platform::setInputEndExit(platform::kInputEndFails);
+    return key;
 }

@@ -317,6 +317,34 @@ TEST_F(CommandLine, OnlyTheFourWordsAsTyped) {
     for (const LineCase& c : cases) check(c);
 }
 
+// A refused line names the argument it could not take (index from the program path),
+// or the count of arguments when a word is missing at the end.
+TEST_F(CommandLine, RefusedLineNamesTheArgumentNotUnderstood) {
+    struct UnclearCase {
+        std::vector<std::string> arguments;
+        int unclear;
+    };
+    const UnclearCase cases[] = {
+        {.arguments = {"ERADICATEX", "E:\\DIR\\X.DAT"}, .unclear = 1},
+        {.arguments = {"ERADICATE", "E:\\DIR\\X.DAT[2]"}, .unclear = 2},
+        {.arguments = {"ERADICATE", "E:\\DIR\\X.DAT", "/AL"}, .unclear = 3},
+        {.arguments = {"ERADICATE", "E:\\DIR\\X.DAT", "/ALL", "MORE"}, .unclear = 4},
+        {.arguments = {"ERADICATE"}, .unclear = 2},
+        {.arguments = {"OPINIT", "E:", "/V"}, .unclear = 4},
+        {.arguments = {"OPINIT", "E:", "LABEL"}, .unclear = 3},
+        {.arguments = {"OPINIT", "E"}, .unclear = 2},
+        {.arguments = {"PROMOTE", "E:\\DIR\\X.DAT[X]", "E:\\B"}, .unclear = 2},
+        {.arguments = {"PROMOTE", "E:\\DIR\\X.DAT"}, .unclear = 3},
+        {.arguments = {"PROMOTE", "E:\\DIR\\X.DAT", "E:\\B", "/DATE", "/SHR"}, .unclear = 5},
+        {.arguments = {"VLIST", "E:\\DIR", "/P", "/X"}, .unclear = 4},
+        {.arguments = {"VLIST", kLong}, .unclear = 2},
+    };
+    for (const UnclearCase& c : cases) {
+        EXPECT_EQ(parse(c.arguments), 0) << describe(c.arguments);
+        EXPECT_EQ(unclearArgument(), c.unclear) << describe(c.arguments);
+    }
+}
+
 TEST_F(CommandLine, NoArgumentsRunNothing) {
     char program[] = "C:\\UTIL7D40.EXE";
     char* only[] = {program, nullptr};

@@ -23,13 +23,18 @@ const std::string& kProgram = testing_support::kBuiltProgram;
 const std::string& kVoltool = testing_support::kBuiltVoltool;
 const std::string& kLangtool = testing_support::kBuiltLangtool;
 
-// A language file's line (from 1) as the terminal shows it.
-std::string shownLine(const std::string& file, int number) {
+// A language file's line (from 1) as its code page 437 bytes.
+std::string rawLine(const std::string& file, int number) {
     size_t start = 0;
     for (int n = 1; n < number; ++n) start = file.find("\r\n", start) + 2;
-    std::string line = file.substr(start, file.find("\r\n", start) - start);
+    return file.substr(start, file.find("\r\n", start) - start);
+}
+
+// The same line as the terminal shows it.
+std::string shownLine(const std::string& file, int number) {
     std::string shown;
-    for (unsigned char c : line) screen_testing::appendUtf8(shown, pc::terminal::cp437ToUnicode(c));
+    for (unsigned char c : rawLine(file, number))
+        screen_testing::appendUtf8(shown, pc::terminal::cp437ToUnicode(c));
     return shown;
 }
 
@@ -41,6 +46,7 @@ std::string message(const std::string& file, int k) {
 struct Language {
     const char* file;
     const char* country;
+    const char* word;  // in the listing's heading, as UTF-8
 };
 void PrintTo(const Language& language, std::ostream* out) {
     *out << language.file;
@@ -70,13 +76,12 @@ class TranslationEndToEnd : public testing::TestWithParam<Language> {
 
 TEST_P(TranslationEndToEnd, TheTranslatedCopyShowsTheNewTextsAndTranslatesBack) {
     const std::string language = readHostFile(dir.path() / GetParam().file);
-    // The listing goes to standard output as the program's code page 437 bytes; iconv
-    // shows them as the terminal's characters.
+    // The listing goes to standard output in the locale's character set.
     const std::string script =
         "ulimit -c 0; ./util7d40 /nls " + std::string(GetParam().file) +
         "; echo \" exit $?\"; UTIL_MACHINE=nodriver.cfg LANG=C.UTF-8 ./util7d40 VLIST 'E:\\';"
-        " UTIL_MACHINE=listing.cfg ./util7d40 VLIST 'E:\\' >listing.txt; echo \"listed $?\";"
-        " iconv -f CP437 -t UTF-8 listing.txt; echo; echo end; sleep 60";
+        " UTIL_MACHINE=listing.cfg LC_ALL=C.UTF-8 ./util7d40 VLIST 'E:\\' >listing.txt;"
+        " echo \"listed $?\"; cat listing.txt; echo; echo end; sleep 60";
     TmuxSession session(80, 25, script, dir.path());
     ASSERT_TRUE(session.started());
 
@@ -109,9 +114,30 @@ TEST_P(TranslationEndToEnd, TheTranslatedCopyShowsTheNewTextsAndTranslatesBack) 
     EXPECT_EQ(exported("util7d40"), exported(kProgram));
 }
 
+// A piped listing of a translated copy reads right under a UTF-8 locale; a machine that
+// asks for code page 437 gets the program's own bytes.
+TEST_P(TranslationEndToEnd, APipedListingIsInTheLocalesCharacterSet) {
+    ASSERT_EQ(runCommandIn(dir.path(), {"./util7d40", "/nls", GetParam().file}).code, 0);
+    const std::string language = readHostFile(dir.path() / GetParam().file);
+    const std::vector<std::string> listing = {
+        "env", "LC_ALL=C.UTF-8", "UTIL_MACHINE=listing.cfg", "./util7d40", "VLIST", "E:\\"};
+    testing_support::CommandOutcome utf8 = runCommandIn(dir.path(), listing);
+    EXPECT_EQ(utf8.code, 0) << utf8.err;
+    EXPECT_NE(utf8.out.find(GetParam().word), std::string::npos) << utf8.out;
+    EXPECT_NE(utf8.out.find(message(language, 34) + " E:\\\n"), std::string::npos) << utf8.out;
+
+    std::vector<std::string> raw = listing;
+    raw.insert(raw.begin() + 1, "UTIL_OUTPUT_CHARSET=cp437");
+    testing_support::CommandOutcome bytes = runCommandIn(dir.path(), raw);
+    EXPECT_EQ(bytes.code, 0) << bytes.err;
+    EXPECT_NE(bytes.out.find(rawLine(language, 34 + 2) + " E:\\\n"), std::string::npos);
+    EXPECT_EQ(bytes.out.find(GetParam().word), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(ShippedLanguages, TranslationEndToEnd,
-                         testing::Values(Language{"german.lng", "de"}, Language{"french.lng", "fr"},
-                                         Language{"swedish.lng", "se"}),
+                         testing::Values(Language{"german.lng", "de", "Datenträger"},
+                                         Language{"french.lng", "fr", "Répertoire"},
+                                         Language{"swedish.lng", "se", "för"}),
                          [](const testing::TestParamInfo<Language>& info) {
                              return std::string(info.param.country);
                          });

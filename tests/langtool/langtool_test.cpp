@@ -2,6 +2,7 @@
 // reports and exit codes, and the language files that are shipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -135,7 +136,7 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "a physical line over 99 characters",
          .change = [](Lines& l) { l[3] = std::string(98, 'w'), l.pop_back(); },
          .reports = {"f.lng:4: 100 characters with the line end, more than 99: it is read as 2 "
-                     "lines, and every later line moves down"}},
+                     "lines, and every later line moves down; the program refuses the file"}},
         {.name = "the file ends early, its last line without a line end",
          .change = [](Lines& l) { l.resize(40), l.back() += "<end>"; },
          .reports = {"f.lng:40: message 38 has no line end: its last two characters are lost",
@@ -156,12 +157,24 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "small answer letters",
          .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A-j-n"; },
          .reports = {"f.lng:87: the Yes letter j is a small letter: keys are compared as "
-                     "capitals, so it can never be typed",
+                     "capitals, so it can never be typed; the program refuses the file",
                      "f.lng:87: the No letter n is a small letter: keys are compared as "
-                     "capitals, so it can never be typed"}},
+                     "capitals, so it can never be typed; the program refuses the file"}},
+        {.name = "a blank for an answer letter",
+         .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A- -N"; },
+         .reports = {"f.lng:87: the Yes letter (byte 20h) is a blank or a control character: "
+                     "it cannot be typed; the program refuses the file"}},
+        {.name = "a UTF-8 letter",
+         .change = [](Lines& l) { l[11] = "Verzeichnis f\xC3\xBCr"; },
+         .reports = {"f.lng:12: byte 14 begins the UTF-8 character \xC3\xBC, not code page 437 "
+                     "text: convert the file with iconv -f UTF-8 -t CP437"}},
+        {.name = "a control character",
+         .change = [](Lines& l) { l[12] = "Press \x1B to leave"; },
+         .reports = {"f.lng:13: byte 7 is the control character 1Bh, not code page 437 text"}},
         {.name = "one letter for both answers",
          .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A-N-N"; },
-         .reports = {"f.lng:87: the Yes and the No letter are both N: no answer is Yes"}},
+         .reports = {"f.lng:87: the Yes and the No letter are both N: no answer is Yes; the "
+                     "program refuses the file"}},
     };
     const Lines english = this->english();
     for (const Case& c : cases) {
@@ -177,6 +190,24 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
             EXPECT_NE(r.out.find(report + "\n"), std::string::npos) << r.out;
         }
     }
+}
+
+// A pop-up made wider than the original is a warning: the switch takes it, and the
+// check still passes.
+TEST_F(Langtool, CheckWarnsOfAPopupWiderThanTheOriginal) {
+    std::vector<std::string> lines = english();
+    ASSERT_EQ(lines.size(), 87u);
+    lines[68] = "Vorhandenes Datum";  // option 1
+    writeHostFile(dir.path() / "f.lng", joined(lines));
+    CommandOutcome r = tool({"check", "f.lng"});
+    EXPECT_EQ(r.code, kOk) << r.out;
+    const size_t original = std::max(
+        {std::strlen(optionName(0)), std::strlen(optionName(1)), std::strlen(optionName(2))});
+    EXPECT_NE(r.out.find("f.lng:68: warning: the pop-up of option names 0 to 2 is 17 characters "
+                         "wide, wider than the original " +
+                         std::to_string(original) + "\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // The shipped files: checked clean, every pop-up no wider than the original and its

@@ -16,6 +16,19 @@ namespace {
 using namespace translation_testing;
 
 constexpr const char* kNotFound = "NLS marker not found translation process canceled\n";
+constexpr const char* kUnusableLetters =
+    "Canceled, the Yes and No letters of line 87 are not two different letters that can be "
+    "typed.\n";
+
+std::string longLineReport(int line) {
+    return "Canceled, line " + std::to_string(line) +
+           " of the language file is longer than 99 characters with its line end.\n";
+}
+
+// A response line with these eleven answer characters.
+std::string answers(const char* letters) {
+    return std::string(responseMarker(), kResponseMarkerLength) + letters;
+}
 
 struct FailureCase {
     const char* name;
@@ -54,10 +67,32 @@ TEST_F(TranslationTest, FailuresBeforeAnyWriteLeaveTheProgramFileAsItWas) {
         {.name = "the file ends before the response line",
          .arrange = [](ProgramImage&, LanguageLines& l, pc::MachineConfig&) { l.lines.resize(86); },
          .out = "Canceled, the language file ends after line 86; it needs 87 lines.\n"},
-        {.name = "a long line moves the response line past the end",
+        // A physical line read as two would move every later line, the answer letters
+        // included: it is refused wherever it stands, also when a line fewer follows.
+        {.name = "a message line read as two",
          .arrange = [](ProgramImage&, LanguageLines& l,
                        pc::MachineConfig&) { l.message(3) = std::string(150, 'x'); },
-         .out = "Canceled, line 87 of the language file is shorter than 58 characters.\n"},
+         .out = longLineReport(5)},
+        {.name = "line 1 read as two",
+         .arrange = [](ProgramImage&, LanguageLines& l,
+                       pc::MachineConfig&) { l.lines[0] += std::string(90, 'x'); },
+         .out = longLineReport(1)},
+        {.name = "the response line read as two",
+         .arrange = [](ProgramImage&, LanguageLines& l,
+                       pc::MachineConfig&) { l.response() += std::string(50, 'x'); },
+         .out = longLineReport(87)},
+        {.name = "a small Yes letter",
+         .arrange = [](ProgramImage&, LanguageLines& l,
+                       pc::MachineConfig&) { l.response() = answers("Q-S-C-A-y-N"); },
+         .out = kUnusableLetters},
+        {.name = "a blank Yes letter, a small No letter",
+         .arrange = [](ProgramImage&, LanguageLines& l,
+                       pc::MachineConfig&) { l.response() = answers("Q-S-C-A- -o"); },
+         .out = kUnusableLetters},
+        {.name = "one letter for Yes and No",
+         .arrange = [](ProgramImage&, LanguageLines& l,
+                       pc::MachineConfig&) { l.response() = answers("Q-S-C-A-J-J"); },
+         .out = kUnusableLetters},
         {.name = "a response line without its last letters",
          .arrange =
              [](ProgramImage&, LanguageLines& l, pc::MachineConfig&) {

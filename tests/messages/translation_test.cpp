@@ -184,23 +184,27 @@ TEST_F(TranslationTest, LinesBecomeTextsByTheirLastTwoCharacters) {
     }
 }
 
-// A physical line longer than 99 characters is read in pieces: 98 characters and CR LF
-// give a slot with the first 73 and an empty one, and every later line moves down.
-TEST_F(TranslationTest, ALineOfMoreThan99CharactersMovesTheLaterLines) {
+// A physical line longer than 99 characters would be read in pieces, every later line
+// moving down into the wrong slot: refused, even when a line fewer further on would keep
+// the options and the answer letters on their lines. 98 characters and CR LF are 100.
+TEST_F(TranslationTest, ALineOfMoreThan99CharactersIsRefused) {
     ProgramImage image(6000, 500, 40);
     writeHostFile(program(), image.bytes);
     LanguageLines language;
     language.message(10) = std::string(98, 'w');
-    // The last message goes, so that the options stay on their lines.
     language.lines.erase(language.lines.begin() + 1 + 63);
     Outcome outcome = translate(language.file());
+    EXPECT_EQ(outcome.code, 255);
+    EXPECT_EQ(outcome.out,
+              "translating...Canceled, line 12 of the language file is longer than 99 characters "
+              "with its line end.\n");
+    EXPECT_TRUE(readHostFile(program()) == image.bytes) << "the program file changed";
+    // 97 characters and CR LF still make one line.
+    language.message(10) = std::string(97, 'w');
+    language.lines.insert(language.lines.begin() + 1 + 63, messageText(63));
+    outcome = translate(language.file());
     ASSERT_EQ(outcome.code, 0) << outcome.out;
-    std::string after = readHostFile(program());
-    EXPECT_EQ(textOf(image.messageSlot(after, 10)), std::string(73, 'w'));
-    EXPECT_EQ(textOf(image.messageSlot(after, 11)), "");
-    EXPECT_EQ(textOf(image.messageSlot(after, 12)), messageText(11));
-    EXPECT_EQ(textOf(image.messageSlot(after, 63)), messageText(62));
-    EXPECT_EQ(textOf(image.optionSlot(after, 0)), optionName(0));
+    EXPECT_EQ(textOf(image.messageSlot(readHostFile(program()), 10)), std::string(73, 'w'));
 }
 
 // 97 characters and CR LF are 99, the most the buffer takes: still one line.

@@ -224,5 +224,36 @@ TEST_F(OpinitMachine, CommandLineInitialisesAndGivesTheScreenBack) {
     EXPECT_EQ(recorded().label, "MYLABEL");
 }
 
+// Input that ends at the box saying the volume was initialised (a script, </dev/null)
+// ends the run as the command does, with exit code 0: a script can tell it from a
+// refusal, whose box still ends the run as a failure.
+TEST_F(OpinitMachine, InputEndingAtTheSuccessBoxEndsWithTheCommandsExitCode) {
+    struct Case {
+        const char* label;
+        int exitCode;
+        bool initialised;
+    };
+    // The refusal first: the image is still blank for the success.
+    for (const Case& c :
+         {Case{.label = "MY.LABEL", .exitCode = pc::kInputEndedExit, .initialised = false},
+          Case{.label = "MYLABEL", .exitCode = 0, .initialised = true}}) {
+        SCOPED_TRACE(c.label);
+        start();
+        pc::machine().keyboard().setSource([](bool) { return false; });
+        testing_support::ProgramArguments arguments(
+            {"P:\\UTIL7D40", "opinit", "e:", "/v", c.label});
+        int code = -1;
+        try {
+            runProgram(arguments.count(), arguments.words());
+        } catch (const pc::ProgramExit& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(code, c.exitCode);
+        const std::string& errors = pc::machine().capturedErr;
+        EXPECT_EQ(errors.find("Input ended") == std::string::npos, c.initialised) << errors;
+        EXPECT_EQ(recorded().initialised, c.initialised);
+    }
+}
+
 }  // namespace
 }  // namespace opinit_test

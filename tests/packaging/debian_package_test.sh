@@ -32,14 +32,31 @@ fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/util7d40 usr/bin/voltool usr/bin/langtool usr/share/man/man1/util7d40.1 \
-    usr/share/man/man1/voltool.1 usr/share/man/man1/langtool.1 \
-    usr/share/man/man5/util7d40-machine.5 usr/share/util7d40/lang/german.lng \
+for file in usr/bin/util7d40 usr/bin/voltool usr/bin/langtool usr/share/man/man1/util7d40.1.gz \
+    usr/share/man/man1/voltool.1.gz usr/share/man/man1/langtool.1.gz \
+    usr/share/man/man5/util7d40-machine.5.gz usr/share/doc/util7d40/copyright \
+    usr/share/doc/util7d40/changelog.gz usr/share/util7d40/lang/german.lng \
     usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md \
     usr/share/doc/util7d40/html/index.html usr/share/doc/util7d40/html/util7d40.1.html \
     usr/share/doc/util7d40/html/pictures/menu.svg; do
     [ -e "$root/$file" ] || fail "$file missing from the package"
 done
+
+[ -e "$root/usr/share/util7d40/lang/.gitattributes" ] && fail "a version-control file is shipped"
+# The release build is hardened: relocations bound at start-up (the rest lintian checks).
+for program in util7d40 voltool langtool; do
+    readelf -d "$root/usr/bin/$program" | grep -q 'FLAGS.*BIND_NOW' || fail "$program without BIND_NOW"
+done
+# Debian's checker finds no error or warning, nor a hardening gap.
+if command -v lintian >/dev/null; then
+    report=$(lintian -I --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
+    if grep -qE '^[EW]: |hardening' <<<"$report"; then
+        echo "$report"
+        fail "lintian"
+    fi
+else
+    echo "lintian is not installed (scripts/setup.sh installs it): the package is not checked by it"
+fi
 
 version=$("$root/usr/bin/util7d40" --version)
 [[ "$version" == "util7d40 "* ]] || fail "util7d40 --version said '$version'"

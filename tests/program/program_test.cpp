@@ -90,6 +90,7 @@ struct InteractiveCase {
     const char* name;
     std::vector<const char*> words;
     bool enhancedBios = true;
+    const char* errors = "";  // after the menu: the word not understood
 };
 
 class InteractiveModeTest : public testing::TestWithParam<InteractiveCase> {};
@@ -139,17 +140,21 @@ TEST_P(InteractiveModeTest, StartsWithThePanelAndEndsOnABlankScreenInTheStartAtt
     EXPECT_EQ(after.segment, breakVector.segment);
     EXPECT_EQ(after.offset, breakVector.offset);
     EXPECT_EQ(m.capturedOut, "");
-    EXPECT_EQ(m.capturedErr, "");
+    EXPECT_EQ(m.capturedErr, c.errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, InteractiveModeTest,
-    testing::Values(
-        InteractiveCase{.name = "noArguments", .words = {"UTIL7D40.EXE"}},
-        InteractiveCase{.name = "unknownWord", .words = {"UTIL7D40.EXE", "unknown"}},
-        InteractiveCase{.name = "opinitWithoutItsDrive", .words = {"UTIL7D40.EXE", "opinit"}},
-        InteractiveCase{
-            .name = "displayOf24Rows", .words = {"UTIL7D40.EXE"}, .enhancedBios = false}),
+    testing::Values(InteractiveCase{.name = "noArguments", .words = {"UTIL7D40.EXE"}},
+                    InteractiveCase{.name = "unknownWord",
+                                    .words = {"UTIL7D40.EXE", "unknown"},
+                                    .errors = "util7d40: \"UNKNOWN\" is not understood.\n"},
+                    InteractiveCase{.name = "opinitWithoutItsDrive",
+                                    .words = {"UTIL7D40.EXE", "opinit"},
+                                    .errors = "util7d40: a word is missing after \"OPINIT\".\n"},
+                    InteractiveCase{.name = "displayOf24Rows",
+                                    .words = {"UTIL7D40.EXE"},
+                                    .enhancedBios = false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProgramTest, InputEndingWhileTheMenuWaitsEndsWith255) {
@@ -215,6 +220,44 @@ TEST(ProgramTest, InputEndedAtAMessageBoxLeavesItsTextOnStandardError) {
               "Press any key to continue...\n"
               "Input ended while a key was awaited.\n");
     EXPECT_EQ(m.capturedOut, "");
+}
+
+// A line that is not a command, without a terminal on standard input (a script): a
+// usage line naming the word, exit code 2, and no key is read, so the script's input
+// never drives the menu. At a terminal the menu opens, and once it is left the word is
+// named.
+TEST(ProgramTest, UnclearCommandLineWithoutATerminalEndsWithItsUsage) {
+    pc::MachineConfig config;
+    config.inputRedirected = true;
+    pc::Machine& m = testing_support::bootTestMachine(config);
+    int waits = 0;
+    m.keyboard().setSource([&](bool wait) {
+        if (wait) ++waits;
+        m.keyboard().push(0x1C0D);  // Enter, as `echo y |` would bring
+        return true;
+    });
+    Arguments arguments{"UTIL7D40.EXE", "eradicate", "e:\\a.dat[2]"};
+    EXPECT_EQ(run(arguments), 2);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(m.capturedErr.find("util7d40: \"E:\\A.DAT[2]\" is not understood.\nUsage: util7d40 "),
+              0u)
+        << m.capturedErr;
+    EXPECT_EQ(m.capturedOut, "");
+}
+
+TEST(ProgramTest, UnclearCommandLineAtATerminalNamesTheWordAfterTheMenu) {
+    pc::Machine& m = testing_support::bootTestMachine();
+    std::vector<std::string> errorsAtWait;
+    m.keyboard().setSource([&](bool wait) {
+        if (!wait) return true;
+        errorsAtWait.push_back(m.capturedErr);
+        m.keyboard().push(0x011B);  // Esc leaves the menu
+        return true;
+    });
+    Arguments arguments{"UTIL7D40.EXE", "opinit", "e:", "/v"};
+    EXPECT_EQ(run(arguments), -1);
+    ASSERT_EQ(errorsAtWait, std::vector<std::string>{""}) << "the menu asked first";
+    EXPECT_EQ(m.capturedErr, "util7d40: a word is missing after \"/V\".\n");
 }
 
 }  // namespace

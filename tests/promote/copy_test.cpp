@@ -292,6 +292,72 @@ INSTANTIATE_TEST_SUITE_P(Reads, ReadFailureTest,
                                          ReadFailureCase{"secondReadHost", 2, "C:\\B.DAT"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- An incomplete source ----
+
+// The newest version of F.DAT is cut off after 1000 of its bytes, as a crash leaves
+// it: PROMOTE without a version number takes it, and what comes of it never passes
+// for a finished copy. Shared, the new version is incomplete too; copied, the read
+// fails where the recorded bytes stop, so a volume target stays incomplete and a host
+// file is left empty, with the error shown. Version 1, complete, is promoted as ever.
+struct IncompleteSourceCase {
+    const char* name;
+    std::vector<std::string> words;  // after PROMOTE
+    bool incomplete;                 // the target is incomplete, or (host) empty
+    bool readFault = false;          // the read fault is shown
+};
+
+class IncompleteSourceTest : public testing::TestWithParam<IncompleteSourceCase> {};
+
+TEST_P(IncompleteSourceTest, NeverPassesForAFinishedCopy) {
+    const IncompleteSourceCase& c = GetParam();
+    PromoteMachine m;
+    m.boot();
+    const std::string whole = pattern(100000, 3);
+    m.put({"F.DAT"}, whole, kSourceTime, kSourceDate);
+    {
+        std::unique_ptr<volume::VersionWriter> writer;
+        ASSERT_EQ(m.store().createVersion({"F.DAT"}, kSourceTime, kSourceDate, writer),
+                  volume::Error::None);
+        volume::Error e;
+        writer->write({reinterpret_cast<const uint8_t*>(whole.data()), 1000}, e);
+    }  // the writer goes without its commit
+    m.drive().volume().changed();
+    m.answerBoxes();
+    ASSERT_EQ(m.promote(c.words), 1);
+    EXPECT_EQ(m.boxes, c.readFault ? std::vector<std::string>{errorText(kReadFault)}
+                                   : std::vector<std::string>{});
+    const std::string& target = c.words[1];
+    if (target[0] == 'C') {
+        EXPECT_EQ(m.hostFile("g.dat"), c.incomplete ? "" : whole);
+        return;
+    }
+    auto v = m.versions({"G.DAT"});
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].status != 0, c.incomplete) << "'I' in the listing";
+    EXPECT_EQ(v[0].size, c.incomplete ? 1000u : whole.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Promote, IncompleteSourceTest,
+    testing::Values(IncompleteSourceCase{.name = "shared",
+                                         .words = {"E:\\F.DAT", "E:\\G.DAT"},
+                                         .incomplete = true},
+                    IncompleteSourceCase{.name = "copied",
+                                         .words = {"E:\\F.DAT", "E:\\G.DAT", "/NOSHR"},
+                                         .incomplete = true,
+                                         .readFault = true},
+                    IncompleteSourceCase{.name = "copiedToAHostFile",
+                                         .words = {"E:\\F.DAT", "C:\\G.DAT", "/NOSHR"},
+                                         .incomplete = true,
+                                         .readFault = true},
+                    IncompleteSourceCase{.name = "completeVersionShared",
+                                         .words = {"E:\\F.DAT[1]", "E:\\G.DAT"},
+                                         .incomplete = false},
+                    IncompleteSourceCase{.name = "completeVersionCopiedToAHostFile",
+                                         .words = {"E:\\F.DAT[1]", "C:\\G.DAT", "/NOSHR"},
+                                         .incomplete = false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Dates ----
 
 struct DateCase {

@@ -145,7 +145,9 @@ TEST_F(VoltoolMount, EveryVersionIsAFileNamedByItsNumber) {
         SCOPED_TRACE(name);
         std::string copy = (dir.path() / "copy").string();
         std::filesystem::remove(copy);
-        ASSERT_EQ(tool({"get", img, volumePath, copy}).code, kOk);
+        // An incomplete version is copied as far as it was recorded, and said so.
+        int got = tool({"get", img, volumePath, copy}).code;
+        ASSERT_TRUE(got == kOk || got == kIncomplete) << got;
         EXPECT_EQ(shell("cmp " + quote(at(name)) + " " + quote(copy)).code, kOk);
         // Size, read-only mode and the stored time, as voltool list shows it.
         Outcome st = shell("stat -c '%s %A %y' " + quote(at(name)));
@@ -154,6 +156,7 @@ TEST_F(VoltoolMount, EveryVersionIsAFileNamedByItsNumber) {
         size_t line = list.out.find(path + "\n");
         ASSERT_NE(line, std::string::npos) << list.out;
         line = list.out.rfind('\n', line) + 1;
+        EXPECT_EQ(got == kIncomplete, list.out[line] == 'I') << list.out.substr(line, 40);
         std::string size = list.out.substr(line + 2, 10);
         size.erase(0, size.find_first_not_of(' '));
         EXPECT_EQ(st.out.substr(0, st.out.find('.')),

@@ -28,7 +28,8 @@ enum Code {
     kIo = 5,
     kUnfinished = 6,
     kErasedAfterSeal = 7,
-    kRepaired = 8
+    kRepaired = 8,
+    kIncomplete = 9
 };
 
 // The helpers of every test that runs the built executables, by short names.

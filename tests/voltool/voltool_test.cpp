@@ -65,7 +65,22 @@ TEST_F(Voltool, IncompleteVersionAndErasure) {
     ASSERT_EQ(cut.code, kOk) << cut.err;
     Outcome list = tool({"list", img});
     EXPECT_NE(list.out.find("I          4  "), std::string::npos) << list.out;
-    EXPECT_EQ(tool({"get", img, "\\P.TXT", "-"}).out, "0123");
+    // The recorded bytes are handed out, never as a finished file.
+    for (const char* named : {"\\P.TXT", "\\P.TXT[1]"}) {
+        Outcome got = tool({"get", img, named, "-"});
+        EXPECT_EQ(got.out, "0123") << named;
+        EXPECT_EQ(got.code, kIncomplete) << named;
+        EXPECT_NE(got.err.find("is incomplete (status I)"), std::string::npos) << got.err;
+    }
+    const std::string kept = (dir.path() / "q").string();
+    EXPECT_EQ(tool({"get", img, "\\P.TXT", kept}).code, kIncomplete);
+    EXPECT_EQ(slurp(kept), "0123") << "the host file is kept";
+    ASSERT_EQ(tool({"put", img, host("d", "done"), "\\P.TXT"}).code, kOk);
+    Outcome older = tool({"get", img, "\\P.TXT[1]", "-"});
+    EXPECT_EQ(older.code, kIncomplete) << "still the cut-off one";
+    Outcome newest = tool({"get", img, "\\P.TXT", "-"});
+    EXPECT_EQ(newest.code, kOk) << newest.err;
+    EXPECT_EQ(newest.err, "");
     EXPECT_NE(slurp(img).find(secret), std::string::npos);
     ASSERT_EQ(tool({"erase", img, "\\S.TXT"}).code, kOk);
     EXPECT_EQ(slurp(img).find(secret), std::string::npos) << "erased bytes are gone";
@@ -73,7 +88,7 @@ TEST_F(Voltool, IncompleteVersionAndErasure) {
     ASSERT_EQ(tool({"put", img, host("t", "a"), "\\T"}).code, kOk);
     ASSERT_EQ(tool({"put", img, host("t", "b"), "\\T"}).code, kOk);
     ASSERT_EQ(tool({"erase", img, "\\T", "--all"}).code, kOk);
-    EXPECT_NE(tool({"list", img}).out.find("0 directories, 1 files, 1 versions"),
+    EXPECT_NE(tool({"list", img}).out.find("0 directories, 1 files, 2 versions"),
               std::string::npos);
 }
 

@@ -284,6 +284,36 @@ TEST_F(VolumeTest, IncompleteVersionKeepsWhatReachedIt) {
     EXPECT_EQ(numbers({"A"}), (std::vector<uint16_t>{3, 2, 1}));
 }
 
+// A shared version of an incomplete one holds the same cut-off bytes: it is incomplete
+// too, when made, after a remount, and when shared again; a share of a complete one
+// stays complete.
+TEST_F(VolumeTest, ShareOfAnIncompleteVersionIsIncomplete) {
+    init();
+    ASSERT_EQ(writeVersion(*vol, {"A"}, "done"), Error::None);
+    {
+        std::unique_ptr<volume::VersionWriter> writer;
+        ASSERT_EQ(vol->createVersion({"A"}, 1, 2, writer), Error::None);
+        Error e;
+        writer->write({reinterpret_cast<const uint8_t*>("partial"), 7}, e);
+    }
+    ASSERT_EQ(vol->shareVersion({"A"}, 0, {"B"}, std::nullopt), Error::None);
+    ASSERT_EQ(vol->shareVersion({"B"}, 0, {"C"}, std::nullopt), Error::None);
+    ASSERT_EQ(vol->shareVersion({"A"}, 1, {"D"}, std::nullopt), Error::None);
+    auto statusOf = [&](const volume::Path& file) {
+        std::vector<volume::VersionInfo> v;
+        EXPECT_EQ(vol->versions(file, v), Error::None);
+        return v.empty() ? -1 : int{v[0].status};
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as made" : "after a remount");
+        EXPECT_NE(statusOf({"B"}), 0);
+        EXPECT_NE(statusOf({"C"}), 0);
+        EXPECT_EQ(statusOf({"D"}), 0);
+        EXPECT_EQ(content({"B"}), "partial");
+        remount();
+    }
+}
+
 TEST_F(VolumeTest, OpenWriterBlocksEraseAndShareButNotReads) {
     init();
     std::unique_ptr<volume::VersionWriter> writer;

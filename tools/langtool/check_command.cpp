@@ -1,6 +1,8 @@
 // Reads a language file as the /nls switch would and reports, with the file's line
 // numbers, every line whose text would be cut or moved and everything that makes the
 // switch refuse the file.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -19,6 +21,10 @@ class Report {
     explicit Report(std::string file) : file_(std::move(file)) {}
     void at(int line, const std::string& text) { say(file_ + ":" + std::to_string(line), text); }
     void whole(const std::string& text) { say(file_, text); }
+    // Something the switch takes as it is, which may still not be what was meant.
+    void warn(int line, const std::string& text) {
+        std::cout << file_ << ":" << line << ": warning: " << text << '\n';
+    }
     int problems() const { return problems_; }
 
   private:
@@ -77,12 +83,23 @@ class MessageSlots {
     char buffer_[kLineBufferSize];
 };
 
+constexpr const char* kRefused = "; the program refuses the file";
+
+// Why an answer letter cannot be typed ("" when it can), by the switch's own rule.
+std::string untypeable(char letter) {
+    if (usableAnswerLetters(letter, letter == 'A' ? 'B' : 'A')) return {};
+    if (letter >= 'a' && letter <= 'z')
+        return std::string(" ") + letter +
+               " is a small letter: keys are compared as capitals, so it can never be typed";
+    char code[8];
+    std::snprintf(code, sizeof code, "%02Xh", static_cast<unsigned char>(letter));
+    return std::string(" (byte ") + code +
+           ") is a blank or a control character: it cannot be typed";
+}
+
 void checkLetter(Report& report, int fileLine, char letter, const char* which) {
-    if (letter >= 'a' && letter <= 'z') {
-        report.at(fileLine, std::string("the ") + which + " letter " + letter +
-                                " is a small letter: keys are compared as capitals, so it "
-                                "can never be typed");
-    }
+    const std::string why = untypeable(letter);
+    if (!why.empty()) report.at(fileLine, std::string("the ") + which + " letter" + why + kRefused);
 }
 
 void checkResponseLine(Report& report, const ReadLine& line) {
@@ -98,8 +115,68 @@ void checkResponseLine(Report& report, const ReadLine& line) {
     checkLetter(report, line.fileLine, yes, "Yes");
     checkLetter(report, line.fileLine, no, "No");
     if (yes == no) {
-        report.at(line.fileLine,
-                  std::string("the Yes and the No letter are both ") + yes + ": no answer is Yes");
+        report.at(line.fileLine, std::string("the Yes and the No letter are both ") + yes +
+                                     ": no answer is Yes" + kRefused);
+    }
+}
+
+// A byte that no code page 437 text holds: a control character other than the line
+// end, or the start of a UTF-8 sequence (a file saved from a UTF-8 editor without the
+// conversion). Each line's first is named, with its position from 1.
+void checkTextBytes(Report& report, const std::string& bytes) {
+    int fileLine = 1;
+    bool named = false;
+    for (size_t i = 0, lineStart = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') {
+            ++fileLine, named = false, lineStart = i + 1;
+            continue;
+        }
+        if (named) continue;
+        const size_t column = i - lineStart + 1;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02Xh", c);
+        size_t follow = c >= 0xC2 && c <= 0xDF   ? 1
+                        : c >= 0xE0 && c <= 0xEF ? 2
+                        : c >= 0xF0 && c <= 0xF4 ? 3
+                                                 : 0;
+        bool utf8 = follow > 0 && i + follow < bytes.size();
+        for (size_t k = 1; utf8 && k <= follow; ++k)
+            utf8 = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (utf8) {
+            report.at(fileLine, "byte " + std::to_string(column) + " begins the UTF-8 character " +
+                                    bytes.substr(i, follow + 1) +
+                                    ", not code page 437 text: convert the file with iconv "
+                                    "-f UTF-8 -t CP437");
+            named = true;
+        } else if ((c < ' ' && c != '\r' && c != '\t') || c == 0x7F) {
+            report.at(fileLine, "byte " + std::to_string(column) + " is the control character " +
+                                    hex + ", not code page 437 text");
+            named = true;
+        }
+    }
+}
+
+// A pop-up is as wide as its longest option name: a translation that makes one wider
+// than the original may reach past the screen's edge where it opens.
+void checkPopupWidths(Report& report, const std::vector<ReadLine>& lines) {
+    constexpr int kOptionsAPopup = 3;
+    for (int first = 0; first < kOptionCount; first += kOptionsAPopup) {
+        size_t width = 0, original = 0;
+        for (int k = first; k < first + kOptionsAPopup; ++k) {
+            const size_t index = size_t(kFirstOptionLine + k - 1);
+            if (index >= lines.size()) return;
+            const size_t seen = seenLength(lines[index].text);
+            width = std::max(width, std::min(seen < 2 ? 0 : seen - 2, size_t{kOptionSlotSize - 1}));
+            original = std::max(original, std::strlen(optionName(k)));
+        }
+        if (width > original) {
+            report.warn(lines[size_t(kFirstOptionLine + first - 1)].fileLine,
+                        "the pop-up of option names " + std::to_string(first) + " to " +
+                            std::to_string(first + kOptionsAPopup - 1) + " is " +
+                            std::to_string(width) + " characters wide, wider than the original " +
+                            std::to_string(original));
+        }
     }
 }
 
@@ -110,6 +187,8 @@ int checkCommand(const std::string& languageFile) {
     if (!bytes) return kFileError;
     const std::vector<ReadLine> lines = readLines(*bytes);
     Report report(languageFile);
+    checkTextBytes(report, *bytes);
+    checkPopupWidths(report, lines);
 
     std::set<int> splitLines;
     for (const ReadLine& line : lines) {
@@ -123,7 +202,7 @@ int checkCommand(const std::string& languageFile) {
         report.at(line.fileLine, std::to_string(length) +
                                      " characters with the line end, more than 99: it is read as " +
                                      std::to_string(pieces) +
-                                     " lines, and every later line moves down");
+                                     " lines, and every later line moves down" + kRefused);
     }
 
     const std::string marker(messageMarker(), kMessageMarkerLength);

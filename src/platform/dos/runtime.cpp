@@ -299,6 +299,9 @@ char* currentDirectory(char* buffer, int size) {
     return buffer;
 }
 
+// DOS has no end of keyboard input: a key wait simply goes on waiting.
+void setInputEndExit(int) {}
+
 void exitProgram(int code) {
     dos(makeWord(0x4C, static_cast<uint8_t>(code)));
     for (;;) {
