@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The examples of docs/machine.md, of the manual pages and of the README's PROMOTE on the
-# demo machine and OPINIT, as a user pastes them, in the order they are written:
+# The examples of docs/machine.md (its commands and its sample machine file), of the
+# manual pages and of the README's PROMOTE on the demo machine, OPINIT, ERADICATE and
+# translation, as a user pastes them, in the order they are written:
 #   tests/readme/document_examples_test.sh SOURCE-DIR BUILD-DIR
 # machine.md's first example runs in an empty directory on the default machine;
 # voltool(1)'s examples make archive.img (from a budget.txt of the user's), and
@@ -91,6 +92,51 @@ if runExamples "$scratch/opinit" "$commands" "README, Initialising a volume (OPI
     "$build/voltool" list "$scratch/opinit/blank.img" | grep -qxF 'Volume MYLABEL' ||
         fail "README: blank.img is not MYLABEL"
 fi
+
+# machine.md's sample machine file, with the user's shared directory for /srv/shared, is
+# a machine the utility starts on; the error it shows for a country it does not know has
+# the form the page shows.
+mkdir -p "$scratch/sample/work" "$scratch/sample/shared"
+sed -n '/^### The file/,/^### Environment/p' "$source/docs/machine.md" | sed -n 's/^    //p' |
+    sed "s|/srv/shared|$scratch/sample/shared|" >"$scratch/sample/demo.cfg"
+grep -q '^optical E' "$scratch/sample/demo.cfg" || fail "machine.md: no sample machine file"
+(cd "$scratch/sample" && UTIL_MACHINE=demo.cfg util7d40 VLIST 'E:\' </dev/null >out 2>err) || true
+grep -q 'machine configuration' "$scratch/sample/err" &&
+    fail "machine.md: the sample machine does not start: $(cat "$scratch/sample/err")"
+sed -i 's/^country = de/country = atlantis/' "$scratch/sample/demo.cfg"
+expected=$(sed -n 's/^    \(util7d40: machine configuration: demo.cfg:\)[0-9]*\(: country: .*\) (\.\.\.)$/\1N\2/p' \
+    "$source/docs/machine.md")
+said=$(cd "$scratch/sample" && UTIL_MACHINE=demo.cfg util7d40 VLIST 'E:\' </dev/null 2>&1 >/dev/null |
+    head -1 | sed 's/demo.cfg:[0-9]*:/demo.cfg:N:/; s/ (.*)$//') || true
+[ -n "$expected" ] && [ "$said" = "$expected" ] ||
+    fail "machine.md: the error for an unknown country is '$said', the page shows '$expected'"
+
+# The README's ERADICATE on the demo machine (after its PROMOTE above): Y answers the
+# question at the keyboard, here from a pipe; the listing then has no BUDGET.TXT, and the
+# piped example erases NOTES.TXT's newest version.
+erase=$(section "Erasing versions (ERADICATE)")
+commands=$(sed -n 's/^    \(\(echo y | \)\{0,1\}bash scripts\/demo.sh .*\)/\1/p' <<<"$erase" |
+    sed '1s/^bash/echo y | bash/')
+[ "$(wc -l <<<"$commands")" -eq 3 ] || fail "README: not the three ERADICATE examples: $commands"
+notes_before=$("$build/voltool" list "$checkout/build/demo/optical.img" '\NOTES.TXT' | grep -c '\[')
+if runExamples "$checkout" "$commands" "README, Erasing versions (ERADICATE)"; then
+    grep -q 'BUDGET' "$checkout/out" && fail "README: BUDGET.TXT is still listed after ERADICATE /ALL"
+    notes_after=$("$build/voltool" list "$checkout/build/demo/optical.img" '\NOTES.TXT' 2>/dev/null | grep -c '\[' || true)
+    [ "$notes_after" -eq $((notes_before - 1)) ] || fail "README: NOTES.TXT did not lose its newest version"
+fi
+
+# The README's translation, in a home of its own: the copy speaks German, the build's
+# program is untouched.
+mkdir -p "$scratch/translate/home"
+ln -s "$build" "$scratch/translate/build"
+ln -s "$source/lang" "$scratch/translate/lang"
+commands=$(section "Translating the program" | sed -n 's/^    \(\(mkdir\|\.\/\|UTIL_\).*\)/\1/p')
+[ "$(wc -l <<<"$commands")" -eq 3 ] || fail "README: not the three translation lines: $commands"
+before=$(md5sum <"$build/util7d40")
+(cd "$scratch/translate" && HOME="$scratch/translate/home" bash -c "$commands" </dev/null >out 2>&1) || true
+grep -q 'translating' "$scratch/translate/out" || fail "README: /nls did not say translating"
+grep -qi 'treiber' "$scratch/translate/out" || fail "README: the copy does not speak German: $(cat "$scratch/translate/out")"
+[ "$(md5sum <"$build/util7d40")" = "$before" ] || fail "README: the build's own program was changed"
 
 [ $status -eq 0 ] && echo "document examples ok"
 exit $status
