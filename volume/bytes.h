@@ -34,28 +34,36 @@ class ByteWriter {
     std::vector<uint8_t>& out_;
 };
 
-// Reads fields in order; any read past the end sets `ok` to false and yields zeros.
+inline uint32_t loadU32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t loadU64(const uint8_t* p) {
+    return loadU32(p) | (static_cast<uint64_t>(loadU32(p + 4)) << 32);
+}
+inline uint16_t loadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+// Reads fields in order; any read past the end sets `ok` to false and yields zeros. One
+// bounds check a field: a mount decodes millions of them.
 class ByteReader {
   public:
     explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
     uint8_t u8() {
-        if (pos_ >= in_.size()) {
-            ok_ = false;
-            return 0;
-        }
-        return in_[pos_++];
+        const uint8_t* p = take(1);
+        return p ? *p : 0;
     }
     uint16_t u16() {
-        uint16_t lo = u8();
-        return static_cast<uint16_t>(lo | (u8() << 8));
+        const uint8_t* p = take(2);
+        return p ? loadU16(p) : 0;
     }
     uint32_t u32() {
-        uint32_t lo = u16();
-        return lo | (static_cast<uint32_t>(u16()) << 16);
+        const uint8_t* p = take(4);
+        return p ? loadU32(p) : 0;
     }
     uint64_t u64() {
-        uint64_t lo = u32();
-        return lo | (static_cast<uint64_t>(u32()) << 32);
+        const uint8_t* p = take(8);
+        return p ? loadU64(p) : 0;
     }
     std::string text() {
         size_t n = u8();
@@ -72,20 +80,23 @@ class ByteReader {
     bool done() const { return ok_ && pos_ == in_.size(); }
 
   private:
+    // The next `n` bytes, or null (and not ok, nothing more to read) past the end.
+    const uint8_t* take(size_t n) {
+        if (in_.size() - pos_ < n) {
+            ok_ = false;
+            pos_ = in_.size();
+            return nullptr;
+        }
+        const uint8_t* p = in_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+
     std::span<const uint8_t> in_;
     size_t pos_ = 0;
     bool ok_ = true;
 };
 
-inline uint32_t loadU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t loadU64(const uint8_t* p) {
-    return loadU32(p) | (static_cast<uint64_t>(loadU32(p + 4)) << 32);
-}
-inline uint16_t loadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 inline void storeU16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
