@@ -2,6 +2,7 @@
 // holding a small volume, P: the program's directory; the keys typed follow a zero byte.
 // Whatever runs: no drive's current directory moves, the volume still checks clean, and
 // nothing appears on the host outside the machine's drives.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +33,44 @@ struct Host {
 const Host& host() {
     static const Host h;
     return h;
+}
+
+// What the host directory holds, as far as a program could tell: every entry's name,
+// kind, permissions, time and bytes.
+std::string hostState(const fs::path& base) {
+    std::vector<std::string> entries;
+    for (const auto& e : fs::recursive_directory_iterator(base)) {
+        std::string line = e.path().string().substr(base.string().size()) + " " +
+                           std::to_string(static_cast<int>(e.symlink_status().type())) + " " +
+                           std::to_string(static_cast<int>(e.symlink_status().permissions())) +
+                           " " + std::to_string(e.last_write_time().time_since_epoch().count());
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            line += " " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        entries.push_back(std::move(line));
+    }
+    std::sort(entries.begin(), entries.end());
+    std::string out;
+    for (const std::string& line : entries) out += line + '\n';
+    return out;
+}
+
+// Puts the host's files back as every input finds them. Rewriting them costs more than
+// the run of most inputs, so it happens only when the last input changed something.
+void resetHost(const Host& h) {
+    static std::string made;
+    if (!made.empty() && hostState(h.base.path()) == made) return;
+    fs::remove_all(h.c());
+    fs::remove_all(h.program().parent_path());
+    fs::create_directories(h.c() / "CUR");
+    fs::create_directories(h.program().parent_path());
+    std::ofstream(h.c() / "FILE.TXT") << "text";
+    std::ofstream(h.program(), std::ios::binary) << "not the program";
+    std::ofstream(h.image(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(h.sample.data()),
+               static_cast<std::streamsize>(h.sample.size()));
+    made = hostState(h.base.path());
 }
 
 // The keys of terminal input bytes, as the terminal would queue them.
@@ -76,15 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (typed.keys.size() > 64) return 0;
 
     const Host& h = host();
-    fs::remove_all(h.c());
-    fs::remove_all(h.program().parent_path());
-    fs::create_directories(h.c() / "CUR");
-    fs::create_directories(h.program().parent_path());
-    std::ofstream(h.c() / "FILE.TXT") << "text";
-    std::ofstream(h.program(), std::ios::binary) << "not the program";
-    std::ofstream(h.image(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(h.sample.data()),
-               static_cast<std::streamsize>(h.sample.size()));
+    resetHost(h);
 
     pc::MachineConfig config;
     config.hostDrives = {{'C', h.c().string()}};

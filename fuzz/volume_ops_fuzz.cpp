@@ -189,15 +189,34 @@ void checkImageOf(const std::shared_ptr<volume_test::Disk>& disk, const std::str
             std::to_string(report.faultOffset) + ": " + report.faultReason);
 }
 
+// The freshly initialised volume every input starts from, made once: its disk (bytes
+// and what was synced) and what it shows.
+struct Start {
+    volume_test::Disk disk;
+    State state;
+};
+
+const Start& start() {
+    static const Start made = [] {
+        auto disk = volume_test::blankDisk();
+        auto vol = remount(disk, "a blank volume");
+        FUZZ_CHECK(vol->initialise("FUZZ", 1, 2) == Error::None, "initialise");
+        Start s{{}, volume_test::snapshot(*vol)};
+        vol.reset();
+        s.disk = *disk;
+        return s;
+    }();
+    return made;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    auto disk = volume_test::blankDisk();
-    auto vol = remount(disk, "a blank volume");
-    FUZZ_CHECK(vol->initialise("FUZZ", 1, 2) == Error::None, "initialise");
+    auto disk = std::make_shared<volume_test::Disk>(start().disk);
+    auto vol = remount(disk, "the initialised volume");
     Model model;
-    model.state = volume_test::snapshot(*vol);
+    model.state = start().state;
 
     for (int steps = 0; steps < 40 && in.remaining_bytes() > 0; ++steps) {
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
