@@ -161,7 +161,9 @@ Error ImageVolume::fail(const std::string& what, bool storageFault) {
     int cause = storageFault ? storage_->lastError() : 0;
     report_ = what + (cause ? ": " + describeSystemError(cause) : "") +
               "; the volume refuses further work";
-    return Error::Failed;
+    // The host's disk that ran full fails the volume as any write error does, but tells
+    // the user what to free: it is reported as a full volume.
+    return cause == ENOSPC || cause == EDQUOT ? Error::Full : Error::Failed;
 }
 
 Error ImageVolume::appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more) {

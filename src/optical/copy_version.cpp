@@ -21,6 +21,7 @@
 namespace {
 
 constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kDiskFull = 39;
 constexpr uint16_t kArchiveAttribute = 0x20;
 
 // The two texts when a caller's live outside the PC's memory: DOS and the driver are
@@ -59,6 +60,12 @@ platform::Registers dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* buffe
 }
 
 void showDosError(uint16_t code) {
+    // A disk that ran full while the version was being completed is the full volume
+    // a short write tells, not a critical error.
+    if (code == kDiskFull) {
+        showMessage(messageText(kMsgWriteErrorVolumeFull));
+        return;
+    }
     char buffer[kDosErrorTextSize];
     showMessage(dosErrorText(code, buffer));
 }
