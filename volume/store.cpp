@@ -604,7 +604,11 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     auto pending = index_.pendingWipes.find(sequence);
     if (pending == index_.pendingWipes.end()) return Error::None;  // all data still shared
     std::vector<uint32_t> owners = pending->second;
-    return wipe(sequence, owners);
+    // The versions are gone whatever happens now. A fill or closing record that fails
+    // leaves the volume failed with its report, and the next start finishes the fill;
+    // the erasure itself is done and is not reported as failed.
+    wipe(sequence, owners);
+    return Error::None;
 }
 
 // Zero-fills the data records of `owners`, syncs, and records that it is done. A crash

@@ -237,7 +237,7 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         volume::Error e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::Failed);
+        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::None);
         killed.assign(disk->bytes.begin(), disk->bytes.end());
     }
     std::string damaged = base;

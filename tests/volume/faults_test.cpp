@@ -156,7 +156,10 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
             ASSERT_EQ(writeVersion(*vol, {"S"}, data), Error::None);
         ASSERT_TRUE(contains(disk->bytes));
         disk->overwritesLeft = overwrites;
-        EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed) << overwrites;
+        // The erasure is done; only the fill is left, and the volume says why it failed.
+        EXPECT_EQ(vol->eradicate({"S"}, true), Error::None) << overwrites;
+        EXPECT_NE(vol->report().find("zero-filling erased data failed"), std::string::npos)
+            << vol->report();
         vol.reset();
 
         // A reader sees the versions gone and is told the erasure is unfinished.
@@ -197,7 +200,7 @@ TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) 
     auto vol = mountDisk(disk, e);
     ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed);
+    EXPECT_EQ(vol->eradicate({"S"}, true), Error::None);
     vol.reset();
     disk->clearFaults();
 
