@@ -166,6 +166,27 @@ TEST_F(DriveEndToEnd, AListingOfAHeldImageIsNotAnEmptyVolume) {
     }
 }
 
+// OPINIT on a damaged image is refused as a drive that is not ready, and the drive says
+// what the damage is, as it does for every other command.
+TEST_F(DriveEndToEnd, OpinitOnADamagedImageSaysWhatIsDamaged) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "HURT"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "text\n");
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\A.TXT"}).code, 0);
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\B.TXT"}).code, 0);
+    std::string bytes = readHostFile(path("e.img"));
+    bytes[bytes.find("B.TXT")] ^= 0x5a;  // a record the index is built from
+    testing_support::writeHostFile(path("e.img"), bytes);
+
+    CommandOutcome r = program("OPINIT E: /V NEW </dev/null", "UTIL_OPTICAL_E=e.img");
+    EXPECT_EQ(r.err.rfind("util7d40: optical drive E: " + path("e.img") +
+                              ": the image is damaged: committed data damaged at offset ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nDrive not ready.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(readHostFile(path("e.img")), bytes) << "a damaged image is never changed";
+}
+
 // While the utility lists an image and waits at a full screen, others read it too; a
 // writer is told the image is in use and changes nothing; once the listing ends the
 // writer gets in.
