@@ -42,20 +42,31 @@ std::vector<std::string> Keyboard::screenText() const {
     return terminal::framedText({cells, bytes});
 }
 
+void Keyboard::writeDialogs(const std::vector<std::string>& dialogs) {
+    for (const std::string& text : dialogs) {
+        std::string line = text + '\n';
+        machine_.consoleWrite(2, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+    }
+}
+
 uint16_t Keyboard::read() {
+    // Without a terminal the dialogs were never seen, and a key already waiting (the
+    // newline after `echo y`) would dismiss the next one at once: what each wait showed
+    // goes to standard error, so a script's log holds it. Said once while it stands.
+    if (logDialogs_) {
+        std::vector<std::string> shown = screenText();
+        if (shown != logged_) writeDialogs(shown);
+        logged_ = std::move(shown);
+    }
     while (queue_.empty()) {
         if (!source_ || !source_(true)) {
             if (!queue_.empty()) break;
             // Input has ended: a clean end, never a hang. The terminal comes back first,
             // so the note stays readable. What the dialog on the screen said goes before
-            // it: without a terminal (cron, a pipe) it was never shown at all.
+            // it, unless the log has it already.
             std::vector<std::string> asked = screenText();
             machine_.runExitActions();
-            for (std::string& line : asked) {
-                line += '\n';
-                machine_.consoleWrite(2,
-                                      {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
-            }
+            if (!logDialogs_) writeDialogs(asked);
             if (inputEndedExit_ != kInputEndedExit) exitProgram(inputEndedExit_);
             constexpr std::string_view note = "Input ended while a key was awaited.\n";
             machine_.consoleWrite(2, {reinterpret_cast<const uint8_t*>(note.data()), note.size()});

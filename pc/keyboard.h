@@ -40,16 +40,22 @@ class Keyboard {
     // The exit code should input end at the next waits: kInputEndedExit, or while a
     // box reports a success, the command's own (then without the note of a failure).
     void setInputEndedExit(int code) { inputEndedExit_ = code; }
+    // No terminal shows the screen or gives the keys: every wait writes the text of the
+    // dialogs on the screen to standard error (once while it stands).
+    void setLogDialogs(bool log) { logDialogs_ = log; }
 
   private:
     // The text of the dialogs on the screen (see terminal::framedText).
     std::vector<std::string> screenText() const;
+    void writeDialogs(const std::vector<std::string>& dialogs);
 
     Machine& machine_;
     Source source_;
     std::deque<uint16_t> queue_;
     bool breakSeen_ = false;
     int inputEndedExit_ = kInputEndedExit;
+    bool logDialogs_ = false;
+    std::vector<std::string> logged_;  // what the last wait wrote
 };
 
 }  // namespace pc

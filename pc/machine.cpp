@@ -7,6 +7,7 @@
 #include "pc/arena.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_state.h"
 #include "pc/keyboard.h"
 #include "pc/optical/optical_driver.h"
 
@@ -72,6 +73,13 @@ Machine& bootMachine(const MachineConfig& config) {
     m.keyboard_ = std::make_unique<Keyboard>(m);
     m.bios_ = std::make_unique<Bios>(m);
     m.dos_ = std::make_unique<Dos>(m);
+    // No terminal on one side or the other: the user may never see a dialog, so each is
+    // also written to standard error; not while standard error is the terminal that
+    // the full screen covers.
+    const bool outputRedirected = m.dos_->state().outputRedirected;
+    const bool errorOnScreen = !config.captureOutput && ::isatty(STDERR_FILENO);
+    m.keyboard_->setLogDialogs((config.inputRedirected || outputRedirected) &&
+                               (outputRedirected || !errorOnScreen));
     m.optical_ = std::make_unique<OpticalDriver>(m);
     m.bios_->install();
     m.dos_->install();

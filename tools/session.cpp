@@ -67,7 +67,9 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 int refuse(const volume::Volume& vol, const std::string& image, const std::string& what,
            volume::Error error) {
     // A failed volume's report says what failed and the system's reason.
-    bool failed = error == volume::Error::Failed && !vol.report().empty();
+    // A full volume that failed is the host's disk, full under the image.
+    bool failed =
+        (error == volume::Error::Failed || error == volume::Error::Full) && !vol.report().empty();
     complain(image + ": " + what + ": " + volume::describe(error) +
              (failed ? ": " + vol.report() : ""));
     switch (error) {

@@ -201,8 +201,15 @@ int eraseCommand(const Args& args) {
     int code;
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
+    const std::string before = vol->report();
     volume::Error e = vol->eradicate(file.path, all);
-    return e == volume::Error::None ? kOk : refuse(*vol, args[0], showPath(file.path), e);
+    if (e != volume::Error::None) return refuse(*vol, args[0], showPath(file.path), e);
+    // Erased, but the zero fill or its closing record failed: the next open finishes it.
+    if (vol->report() != before) {
+        complain(args[0] + ": " + showPath(file.path) + ": erased; " + vol->report());
+        return kIoError;
+    }
+    return kOk;
 }
 
 }  // namespace voltool

@@ -161,7 +161,9 @@ Error ImageVolume::fail(const std::string& what, bool storageFault) {
     int cause = storageFault ? storage_->lastError() : 0;
     report_ = what + (cause ? ": " + describeSystemError(cause) : "") +
               "; the volume refuses further work";
-    return Error::Failed;
+    // The host's disk that ran full fails the volume as any write error does, but tells
+    // the user what to free: it is reported as a full volume.
+    return cause == ENOSPC || cause == EDQUOT ? Error::Full : Error::Failed;
 }
 
 Error ImageVolume::appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more) {
@@ -602,7 +604,11 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     auto pending = index_.pendingWipes.find(sequence);
     if (pending == index_.pendingWipes.end()) return Error::None;  // all data still shared
     std::vector<uint32_t> owners = pending->second;
-    return wipe(sequence, owners);
+    // The versions are gone whatever happens now. A fill or closing record that fails
+    // leaves the volume failed with its report, and the next start finishes the fill;
+    // the erasure itself is done and is not reported as failed.
+    wipe(sequence, owners);
+    return Error::None;
 }
 
 // Zero-fills the data records of `owners`, syncs, and records that it is done. A crash

@@ -23,7 +23,8 @@ enum class Error {
     PathNotFound,    // a directory on the way does not exist
     AccessDenied,    // refused by write-once rules (re-initialising a volume with data,
                      // writing over a version, a file where a directory is, ...)
-    Full,            // capacity reached
+    Full,            // capacity reached, or the host's disk under the image is full (the
+                     // volume then refuses further work, as after Failed)
     NotInitialised,  // the volume has never been initialised
     Corrupt,         // committed data failed its checks: the volume is read-only
     Failed,          // an I/O or sync error: the volume refuses further work

@@ -26,9 +26,10 @@ class MountedVolume {
     // first use (damage, which does not keep it from being read).
     void describe(std::string name, std::string notice, bool always = false);
 
-    // A volume is mounted (it may still be uninitialised).
+    // A volume is mounted (it may still be uninitialised). Damage is said here too: a
+    // request that goes no further (OPINIT on a damaged image) must not fail unexplained.
     bool present() const {
-        if (!volume_ && !notice_.empty()) tell();
+        if ((!volume_ || noticeAlways_) && !notice_.empty()) tell();
         return volume_ != nullptr;
     }
     // A volume is mounted and initialised: files and directories can be used.

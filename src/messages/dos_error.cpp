@@ -4,11 +4,15 @@
 #include "platform/registers.h"
 #include "screen/message_box.h"
 
-void reportDosError() {
+uint16_t lastDosError() {
     platform::Registers in, out;
     in.ax = 0x5900;
     in.bx = 0;
     platform::callInterrupt(0x21, in, out);
+    return out.ax;
+}
+
+void reportDosError() {
     char buffer[kDosErrorTextSize];
-    showMessage(dosErrorText(out.ax, buffer));
+    showMessage(dosErrorText(lastDosError(), buffer));
 }

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr uint16_t kFileNotFound = 2;
+constexpr uint16_t kDiskFull = 39;
 constexpr uint16_t kArchiveAttribute = 0x20;
 
 // The two texts when a caller's live outside the PC's memory: DOS and the driver are
@@ -58,12 +59,13 @@ platform::Registers dos(uint16_t ax, uint16_t bx, uint16_t cx, const void* buffe
     return out;
 }
 
-// The DOS extended error of the last failed call (INT 21h AH=59h).
-uint16_t extendedError() {
-    return dos(0x5900, 0, 0, nullptr).ax;
-}
-
 void showDosError(uint16_t code) {
+    // A disk that ran full while the version was being completed is the full volume
+    // a short write tells, not a critical error.
+    if (code == kDiskFull) {
+        showMessage(messageText(kMsgWriteErrorVolumeFull));
+        return;
+    }
     char buffer[kDosErrorTextSize];
     showMessage(dosErrorText(code, buffer));
 }
@@ -71,7 +73,7 @@ void showDosError(uint16_t code) {
 // Why a file could not be opened or created: `notFound` for a missing file, else the
 // DOS error's own text.
 void showOpenFailure(int notFound) {
-    uint16_t error = extendedError();
+    uint16_t error = lastDosError();
     if (error == kFileNotFound) {
         showMessage(messageText(notFound));
     } else {
@@ -159,7 +161,7 @@ int copyVersion(const char* source, const char* target) {
     for (;;) {
         platform::Registers got = dos(0x3F00, from, static_cast<uint16_t>(size), buffer);
         if (got.carry) {
-            uint16_t error = extendedError();
+            uint16_t error = lastDosError();
             withdrawTarget(to, buffer);
             closeFile(to);
             closeFile(from);
@@ -194,7 +196,7 @@ int copyVersion(const char* source, const char* target) {
     if (closed.carry) {
         // The driver could not complete the version (the volume failed or went away):
         // the user is told rather than left with a copy that was never finished.
-        uint16_t error = extendedError();
+        uint16_t error = lastDosError();
         closeFile(from);
         platform::heapRelease(buffer);
         showDosError(error);

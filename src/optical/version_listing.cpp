@@ -5,6 +5,8 @@
 
 #include "control/request_state.h"
 #include "messages/catalogue.h"
+#include "messages/dos_error.h"
+#include "messages/dos_error_text.h"
 #include "messages/message_numbers.h"
 #include "optical/driver_interface.h"
 #include "optical/listing_line.h"
@@ -175,6 +177,14 @@ void printTotals(const Listing& listing) {
     platform::printOut("       File(s) %d      %lu bytes free", listing.entryCounter, freeBytes);
 }
 
+void reportDriveNotReady(int interactive) {
+    char buffer[kDosErrorTextSize];
+    platform::printOut("%s\n", dosErrorText(kDosDriveNotReady, buffer));
+    if (!interactive) platform::exitProgram(kListingNotMadeExit);
+    platform::printOut("\n%s", messageText(kMsgPressAnyKey));
+    waitForKey();
+}
+
 }  // namespace
 
 void listVersions(int interactive) {
@@ -207,6 +217,12 @@ void listVersions(int interactive) {
     if (searchable) {
         startVersionSearch(request.primaryPath);
         failed = sendVersionQuery(listing.drive);
+        // A drive that is not ready (its image held by a writer, missing or blank) has
+        // nothing listed: totals of 0 files would tell a script the volume is empty.
+        if (failed && lastDosError() == kDosDriveNotReady) {
+            reportDriveNotReady(interactive);
+            return;
+        }
     }
     while (!failed) {
         if (stopRequested()) break;

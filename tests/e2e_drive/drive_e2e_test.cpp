@@ -2,9 +2,14 @@
 // terminal (tmux on a private socket) and from the shell, in a directory of their own.
 // The default drive E: on ./optical.img, the one line that says why a drive is not
 // ready, and readers that share an image while the utility lists it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "e2e_terminal/tmux_session.h"
@@ -49,11 +54,11 @@ class DriveEndToEnd : public testing::Test {
 // With nothing configured, E: is ./optical.img: a blank disc that a listing leaves
 // alone and says so once, and that OPINIT writes.
 TEST_F(DriveEndToEnd, TheDefaultDriveIsABlankDiscThatOpinitWrites) {
+    // A blank disc is a drive that is not ready: nothing to list, and no totals.
     CommandOutcome listed = program("VLIST 'E:\\'");
-    EXPECT_EQ(listed.code, 0);
-    EXPECT_EQ(listed.out.rfind("\n   Volume in drive E is             \nDirectory of E:\\\n", 0),
-              0u)
-        << listed.out;
+    EXPECT_EQ(listed.code, 1);
+    EXPECT_EQ(listed.out,
+              "\n   Volume in drive E is             \nDirectory of E:\\\n\nDrive not ready.\n");
     EXPECT_EQ(listed.err, "util7d40: optical drive E: " + path("optical.img") +
                               ": no such file: the drive holds a blank disc, and OPINIT makes "
                               "the image\n");
@@ -80,7 +85,7 @@ TEST_F(DriveEndToEnd, TheDefaultDriveIsABlankDiscThatOpinitWrites) {
 TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
     ASSERT_EQ(voltool({"create", "e.img", "--label", "HELD"}).code, 0);
     std::filesystem::create_directory(path("dir.img"));
-    const std::string notFound = "File not found.\n";
+    const std::string notReady = "Drive not ready.\n";
     struct Case {
         const char* name;
         std::string image;
@@ -102,13 +107,84 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandOutcome r = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=" + c.image);
-        // Said once, though the listing asks the drive many times; the listing is the
-        // one a drive that is not ready always gave.
+        // Said once, though the listing asks the drive more than once; the listing is
+        // not made, and says so.
         const std::string drive = "util7d40: optical drive E: " + path(c.image.c_str()) + ": ";
         EXPECT_EQ(r.err, (c.before.empty() ? "" : drive + c.before + "\n") + drive + c.says + "\n");
-        EXPECT_NE(r.out.find(notFound), std::string::npos) << r.out;
-        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find(notReady), std::string::npos) << r.out;
+        EXPECT_EQ(r.code, 1);
     }
+}
+
+// A listing of an image that a writer holds past lock-wait is not made: no totals that
+// would read as an empty volume, the drive's report instead, and an exit code that
+// says the listing did not happen. Either way of holding it: the volume store's writer,
+// or any program's exclusive lock on the file.
+TEST_F(DriveEndToEnd, AListingOfAHeldImageIsNotAnEmptyVolume) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "HELD"}).code, 0);
+    struct Holder {
+        const char* name;
+        std::function<std::function<void()>()> hold;  // returns the release
+    };
+    const Holder holders[] = {
+        {.name = "store writer",
+         .hold =
+             [&] {
+                 auto writer = std::make_shared<std::unique_ptr<volume::Storage>>(
+                     volume::openFileStorage(path("e.img"), false, false));
+                 EXPECT_TRUE(*writer);
+                 return [writer] { writer->reset(); };
+             }},
+        {.name = "flock",
+         .hold =
+             [&] {
+                 int fd = ::open(path("e.img").c_str(), O_RDONLY | O_CLOEXEC);
+                 EXPECT_GE(fd, 0);
+                 EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                 return [fd] { ::close(fd); };
+             }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        std::function<void()> release = h.hold();
+        for (const char* form : {"", " /NOCOUNT"}) {
+            CommandOutcome r = program(std::string("VLIST 'E:\\'") + form,
+                                       "UTIL_OPTICAL_E=e.img UTIL_LOCK_WAIT=0.2");
+            EXPECT_EQ(r.code, 1) << r.out;
+            EXPECT_EQ(r.out,
+                      "\n   Volume in drive E is             \nDirectory of E:\\\n\n"
+                      "Drive not ready.\n");
+            EXPECT_NE(r.err.find("the image is in use by another program; the drive is not ready"),
+                      std::string::npos)
+                << r.err;
+        }
+        release();
+        // Once the writer is gone the same listing is made.
+        CommandOutcome after = program("VLIST 'E:\\'", "UTIL_OPTICAL_E=e.img UTIL_LOCK_WAIT=0.2");
+        EXPECT_EQ(after.code, 0) << after.err;
+        EXPECT_NE(after.out.find("File(s) 0"), std::string::npos) << after.out;
+    }
+}
+
+// OPINIT on a damaged image is refused as a drive that is not ready, and the drive says
+// what the damage is, as it does for every other command.
+TEST_F(DriveEndToEnd, OpinitOnADamagedImageSaysWhatIsDamaged) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "HURT"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "text\n");
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\A.TXT"}).code, 0);
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\B.TXT"}).code, 0);
+    std::string bytes = readHostFile(path("e.img"));
+    bytes[bytes.find("B.TXT")] ^= 0x5a;  // a record the index is built from
+    testing_support::writeHostFile(path("e.img"), bytes);
+
+    CommandOutcome r = program("OPINIT E: /V NEW </dev/null", "UTIL_OPTICAL_E=e.img");
+    EXPECT_EQ(r.err.rfind("util7d40: optical drive E: " + path("e.img") +
+                              ": the image is damaged: committed data damaged at offset ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nDrive not ready.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(readHostFile(path("e.img")), bytes) << "a damaged image is never changed";
 }
 
 // While the utility lists an image and waits at a full screen, others read it too; a
@@ -182,7 +258,7 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         volume::Error e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::Failed);
+        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::None);
         killed.assign(disk->bytes.begin(), disk->bytes.end());
     }
     std::string damaged = base;

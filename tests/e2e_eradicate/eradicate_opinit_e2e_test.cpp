@@ -178,4 +178,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, EradicateEndToEnd,
                                                     {kFirst, kOther}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// From a script (`echo y |`, output to a log) the newline after the answer dismisses
+// the next box at once: every box the run showed is on standard error all the same,
+// the answered question as well as the failure.
+TEST_F(EndToEnd, ScriptedAnswersLeaveEveryBoxOnStandardError) {
+    fillVolume();
+    struct Case {
+        const char* name;
+        const char* arguments;
+        std::string err;
+    };
+    const std::string question = "Eradicate all versions. Are you sure [Y/N]?\n[ ]\n";
+    const Case cases[] = {
+        {.name = "a file that is not there",
+         .arguments = "ERADICATE 'E:\\NOPE.DAT' /ALL",
+         .err = question + "File not found.\n" + kPressAnyKey + "\n"},
+        {.name = "erased", .arguments = "ERADICATE 'E:\\DIR\\A.DAT' /ALL", .err = question},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string code =
+            e2e::runCommand("cd " + e2e::quoted(dir_.path().string()) + " && echo y | " +
+                            program(c.arguments) + " >out 2>err; echo $?");
+        EXPECT_EQ(code, "0\n");
+        std::ifstream err(dir_.path() / "err");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), c.err);
+    }
+    EXPECT_FALSE(shows(image(), kFirst)) << "the second case erased";
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 // check. Run from the command line, as a user runs it.
 #include "control/command_line.h"
 #include "eradicate/eradicate_machine.h"
+#include "messages/message_numbers.h"
+#include "pc/optical/optical_drive.h"
 #include "screen/screen_touched.h"
 #include "support/program_arguments.h"
+#include "tests/volume/fault_storage.h"
 
 namespace eradicate_test {
 namespace {
@@ -101,6 +104,34 @@ TEST_F(EradicateMachine, ASpecifierOnTheCommandLineErasesNothing) {
     EXPECT_TRUE(m.screenAtWait.empty());
     EXPECT_TRUE(spy->deviceControls.empty());
     EXPECT_EQ(imageBytes(), imageBefore);
+}
+
+// The erasure is committed, then the image takes no more writes (the zero fill and its
+// closing record fail): the versions are gone, so no failure box says otherwise; the
+// drive's report says what failed, and the next start finishes the fill.
+TEST_F(EradicateMachine, AnErasureDoneBeforeTheImageFailedIsNotReportedAsFailed) {
+    start();
+    auto disk = std::make_shared<volume_test::Disk>();
+    const std::string bytes = imageBytes();
+    disk->bytes.assign(bytes.begin(), bytes.end());
+    volume::Error error;
+    pc::machine().dos().mountDrive(
+        'E', std::make_unique<pc::optical::OpticalDrive>('E', volume_test::mountDisk(disk, error)));
+    disk->overwritesLeft = 0;
+    m.keysOnWait({key('y'), kNoEcho});
+
+    ProgramArguments arguments({kProgramPath, "ERADICATE", "E:\\B.DAT", "/ALL"});
+    runProgram(arguments.count(), arguments.words());
+
+    EXPECT_EQ(m.keysLeft(), 1u) << "a box waited after the question";
+    for (const std::string& row : promptsShown())
+        EXPECT_FALSE(shows(row, kMsgDriveNotReady)) << row;
+    disk->clearFaults();
+    auto after = volume_test::mountDisk(disk, error);
+    ASSERT_TRUE(after);
+    std::vector<volume::VersionInfo> left;
+    EXPECT_EQ(after->versions({"B.DAT"}, left), volume::Error::NotFound);
+    EXPECT_NE(after->report().find("erasure was finished"), std::string::npos) << after->report();
 }
 
 }  // namespace

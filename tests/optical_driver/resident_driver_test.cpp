@@ -294,7 +294,7 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         volume::Error e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Error::Failed);
+        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Error::None);
         testing_support::writeHostFile(image, {disk->bytes.begin(), disk->bytes.end()});
     };
     struct Case {

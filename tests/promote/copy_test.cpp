@@ -9,6 +9,7 @@
 #include "messages/dos_error_text.h"
 #include "messages/message_numbers.h"
 #include "promote/promote_machine.h"
+#include "tests/volume/fault_storage.h"
 
 namespace {
 
@@ -221,6 +222,30 @@ TEST_F(CopyFailureTest, AFullVolumeKeepsWhatWasWrittenAndLosesNothingElse) {
     EXPECT_FALSE(report.erasureUnfinished);
     EXPECT_EQ(report.files, 2u);
     EXPECT_EQ(report.versions, 2u);
+}
+
+// The host's disk under the image fills up during an E: to E: copy: the same words as
+// a full volume, never "Drive not ready.", whether a write finds it (a large file) or
+// the completion of the version (a small one, written at the close).
+TEST(FullVolumeTest, AFullHostDiskReadsAsAFullDisk) {
+    for (size_t size : {100000u, 10u}) {
+        SCOPED_TRACE(size);
+        PromoteMachine m;
+        m.boot();
+        auto disk = volume_test::blankDisk();
+        volume::Error error;
+        auto volume = volume_test::mountDisk(disk, error);
+        ASSERT_EQ(volume->initialise("HOSTFULL", 0, 0x21), volume::Error::None);
+        pc::machine().dos().mountDrive(
+            'E', std::make_unique<pc::optical::OpticalDrive>('E', std::move(volume)));
+        m.put({"A.DAT"}, pattern(size, 5), kSourceTime, kSourceDate);
+        disk->noSpace = true;
+        m.answerBoxes();
+        m.promote({"E:\\A.DAT", "E:\\B.DAT", "/NOSHR"});
+        EXPECT_EQ(m.boxes, std::vector<std::string>{messageText(kMsgWriteErrorVolumeFull)});
+        EXPECT_EQ(m.openHandles(), 0);
+        EXPECT_TRUE(m.heapWhole());
+    }
 }
 
 TEST(FullVolumeTest, OntoTheSourcesOwnFileNoVersionIsLost) {

@@ -20,7 +20,7 @@ struct Disk {
     // process died there).
     std::optional<uint64_t> appendBudget;
     bool dead = false;
-    bool noSpace = false;  // appends fail and write nothing
+    bool noSpace = false;  // appends fail with ENOSPC and write nothing
     bool failSync = false;
     bool failRead = false;
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
@@ -68,7 +68,8 @@ class FaultStorage : public volume::Storage {
     }
     bool append(std::span<const uint8_t> bytes) override {
         if (disk_->inUse) return inUse();
-        if (disk_->dead || disk_->noSpace || disk_->readOnly) return false;
+        if (disk_->noSpace) return fault(ENOSPC);
+        if (disk_->dead || disk_->readOnly) return false;
         size_t n = bytes.size();
         if (disk_->appendBudget) {
             n = static_cast<size_t>(std::min<uint64_t>(n, *disk_->appendBudget));
@@ -116,8 +117,9 @@ class FaultStorage : public volume::Storage {
     bool claim() override { return disk_->inUse ? inUse() : !disk_->readOnly; }
 
   private:
-    bool inUse() {
-        error_ = EWOULDBLOCK;
+    bool inUse() { return fault(EWOULDBLOCK); }
+    bool fault(int error) {
+        error_ = error;
         return false;
     }
 

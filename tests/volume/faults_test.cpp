@@ -32,11 +32,13 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         std::function<Error(volume::Volume&)> action;
         // A version whose one record reached the image before the failure is whole.
         std::string mayBeWhole = "";
+        // A full host disk is told as a full volume; the volume fails all the same.
+        Error failsWith = Error::Failed;
     } cases[] = {
         {"no space on create", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }},
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Error::Full},
         {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }},
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Error::Full},
         {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},
         {"short write of the commit", [](Disk& d) { d.appendBudget = 130; },
@@ -52,7 +54,8 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         {"no space on erase", [](Disk& d) { d.noSpace = true; },
          [](volume::Volume& v) {
              return v.eradicate({"D", "A"}, true);
-         }},
+         },
+         "", Error::Full},
     };
     for (const Case& c : cases) {
         auto disk = committedDisk();
@@ -60,7 +63,7 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         auto vol = mountDisk(disk, e);
         State committed = snapshot(*vol);
         c.fault(*disk);
-        EXPECT_EQ(c.action(*vol), Error::Failed) << c.name;
+        EXPECT_EQ(c.action(*vol), c.failsWith) << c.name;
         // No retry: the volume refuses everything from now on, even once the fault is gone.
         disk->clearFaults();
         EXPECT_EQ(vol->makeDirectory({"LATER"}, 0, 0), Error::Failed) << c.name;
@@ -153,7 +156,10 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
             ASSERT_EQ(writeVersion(*vol, {"S"}, data), Error::None);
         ASSERT_TRUE(contains(disk->bytes));
         disk->overwritesLeft = overwrites;
-        EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed) << overwrites;
+        // The erasure is done; only the fill is left, and the volume says why it failed.
+        EXPECT_EQ(vol->eradicate({"S"}, true), Error::None) << overwrites;
+        EXPECT_NE(vol->report().find("zero-filling erased data failed"), std::string::npos)
+            << vol->report();
         vol.reset();
 
         // A reader sees the versions gone and is told the erasure is unfinished.
@@ -194,7 +200,7 @@ TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) 
     auto vol = mountDisk(disk, e);
     ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate({"S"}, true), Error::Failed);
+    EXPECT_EQ(vol->eradicate({"S"}, true), Error::None);
     vol.reset();
     disk->clearFaults();
 

@@ -299,14 +299,18 @@ TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
         auto disk = blankDisk();
         disk->appendBudget = budget;
         size_t done = runSteps(disk);
-        if (budget < appended) {
-            ASSERT_LT(done, scenarioSteps().size()) << where;
-        }
+        // A crash always fails a step, but for the last, an erasure: once committed it is
+        // done, and only its zero fill or closing record is left for the next start.
+        const bool fillLeft = budget < appended && done == scenarioSteps().size();
         auto after = copyOf(*disk);  // the process is gone; its bytes stay
         Error error;
         auto vol = mountDisk(after, error);
         ASSERT_TRUE(vol) << where;
         ASSERT_EQ(error, Error::None) << where << ": " << vol->report();
+        if (fillLeft) {
+            EXPECT_NE(vol->report().find("erasure was finished"), std::string::npos)
+                << where << ": " << vol->report();
+        }
         const State& next = h.states[std::min(done + 1, h.states.size() - 1)];
         expectBetween(snapshot(*vol), h.states[done], next, where);
         vol.reset();
