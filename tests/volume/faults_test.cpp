@@ -12,6 +12,11 @@ namespace {
 
 using volume::Error;
 
+// Whether `text` is anywhere in `bytes`: erased data must be gone from the image.
+bool holds(const std::vector<uint8_t>& bytes, const std::string& text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
 // A disk holding committed data and one open (incomplete) version.
 std::shared_ptr<Disk> committedDisk() {
     auto disk = blankDisk();
@@ -142,9 +147,7 @@ TEST(Faults, CuttingATornTailFailsCleanly) {
 
 TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
-    auto contains = [&](const std::vector<uint8_t>& bytes) {
-        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
-    };
+    auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     for (int overwrites : {0, 1, 2}) {
         auto disk = committedDisk();
         Error e;
@@ -192,9 +195,7 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
 // erasure before anything else and says so.
 TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
-    auto contains = [&](const std::vector<uint8_t>& bytes) {
-        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
-    };
+    auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     auto disk = committedDisk();
     Error e;
     auto vol = mountDisk(disk, e);
@@ -239,9 +240,7 @@ TEST(Faults, ZeroFillIsDurableBeforeTheWipedRecordSaysSo) {
     // The disk may write the appended wiped record out before overwrites that were never
     // synced: only a sync between them keeps a power cut from leaving the data readable.
     const std::string secret = "ERASE-ME-0123456789";
-    auto contains = [&](const std::vector<uint8_t>& bytes) {
-        return std::search(bytes.begin(), bytes.end(), secret.begin(), secret.end()) != bytes.end();
-    };
+    auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     auto disk = committedDisk();
     Error e;
     auto vol = mountDisk(disk, e);

@@ -36,6 +36,14 @@ class VolumeTest : public ::testing::Test {
     void init(const std::string& label = "DEMO") {
         ASSERT_EQ(vol->initialise(label, 1, 2), Error::None);
     }
+    // A new version of `file` holding "partial" whose writer goes away without a commit,
+    // as it would in a crash.
+    void writeCutOff(const Path& file) {
+        std::unique_ptr<volume::VersionWriter> writer;
+        ASSERT_EQ(vol->createVersion(file, 1, 2, writer), Error::None);
+        Error e;
+        writer->write({reinterpret_cast<const uint8_t*>("partial"), 7}, e);
+    }
     std::vector<uint16_t> numbers(const Path& file) {
         std::vector<volume::VersionInfo> versions;
         EXPECT_EQ(vol->versions(file, versions), Error::None);
@@ -262,13 +270,7 @@ TEST_F(VolumeTest, SmallWritesMakeWholeRecords) {
 TEST_F(VolumeTest, IncompleteVersionKeepsWhatReachedIt) {
     init();
     ASSERT_EQ(writeVersion(*vol, {"A"}, "done"), Error::None);
-    {
-        std::unique_ptr<volume::VersionWriter> writer;
-        ASSERT_EQ(vol->createVersion({"A"}, 1, 2, writer), Error::None);
-        Error e;
-        writer->write({reinterpret_cast<const uint8_t*>("partial"), 7}, e);
-        // No commit: the writer goes away as it would in a crash.
-    }
+    writeCutOff({"A"});
     std::vector<volume::VersionInfo> v;
     ASSERT_EQ(vol->versions({"A"}, v), Error::None);
     EXPECT_NE(v[0].status, 0) << "incomplete at once, in this session";
@@ -290,12 +292,7 @@ TEST_F(VolumeTest, IncompleteVersionKeepsWhatReachedIt) {
 TEST_F(VolumeTest, ShareOfAnIncompleteVersionIsIncomplete) {
     init();
     ASSERT_EQ(writeVersion(*vol, {"A"}, "done"), Error::None);
-    {
-        std::unique_ptr<volume::VersionWriter> writer;
-        ASSERT_EQ(vol->createVersion({"A"}, 1, 2, writer), Error::None);
-        Error e;
-        writer->write({reinterpret_cast<const uint8_t*>("partial"), 7}, e);
-    }
+    writeCutOff({"A"});
     ASSERT_EQ(vol->shareVersion({"A"}, 0, {"B"}, std::nullopt), Error::None);
     ASSERT_EQ(vol->shareVersion({"B"}, 0, {"C"}, std::nullopt), Error::None);
     ASSERT_EQ(vol->shareVersion({"A"}, 1, {"D"}, std::nullopt), Error::None);
