@@ -309,7 +309,6 @@ Replay replayImage(Storage& storage, DataPayloads data) {
         out.index.checkedExtent(t.owner, t.extent, ok, zero);
         if (!ok) unverified.push_back({t.offset, t.owner, zero});
     }
-    out.bytesRead = scanner.bytesRead();
     // A data record whose checksum failed is fine when an erasure freed its data (the
     // zero fill, perhaps half done); at the very end of the chain it is a torn append;
     // anywhere else it is damage, and only the versions using it lose those bytes.

@@ -56,7 +56,6 @@ struct Replay {
     uint64_t nextSequence = 0;  // sequence number of the next record appended
     uint64_t imageSize = 0;
     uint64_t records = 0;
-    uint64_t bytesRead = 0;  // of the image, to build the index
 };
 
 constexpr size_t kMaxFaults = 100;

@@ -39,7 +39,6 @@ bool RecordScanner::fill(uint64_t offset, size_t n) {
     bufferStart_ = offset;
     bufferLength_ = 0;
     if (!storage_.read(offset, {buffer_.data(), want})) return false;
-    bytesRead_ += want;
     bufferLength_ = want;
     return true;
 }
@@ -150,7 +149,6 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
             searchBudget_ -= h.payloadLength;
             candidate_.resize(h.payloadLength);
             if (!storage_.read(candidate + kHeaderSize, candidate_)) return Search::IoError;
-            bytesRead_ += candidate_.size();
             if (maskCrc(crc32c(0, candidate_)) == h.payloadCrc) {
                 found = candidate;
                 return Search::Found;
@@ -171,7 +169,6 @@ bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
     if (!ok) return true;
     candidate_.resize(h.payloadLength);
     if (!storage_.read(offset + kHeaderSize, candidate_)) return false;
-    bytesRead_ += kHeaderSize + candidate_.size();
     ok = maskCrc(crc32c(0, candidate_)) == h.payloadCrc;
     zero = allZero(candidate_);
     return true;
@@ -185,7 +182,6 @@ bool RecordScanner::zerosFrom(uint64_t from, uint64_t& start) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(start - from, kReadChunk));
         chunk.resize(n);
         if (!storage_.read(start - n, chunk)) return false;
-        bytesRead_ += n;
         for (size_t i = n; i > 0; --i)
             if (chunk[i - 1] != 0) {
                 start -= n - i;

@@ -76,8 +76,6 @@ class RecordScanner {
     // Reads and checksums the payload of the data record whose header is at `offset` (one
     // the walk skipped); false on a read error.
     bool verifyPayload(uint64_t offset, bool& ok, bool& zero);
-    // Bytes read from the storage so far.
-    uint64_t bytesRead() const { return bytesRead_; }
 
   private:
     // Makes [offset, offset + n) available in the buffer; false on a read error.
@@ -102,7 +100,6 @@ class RecordScanner {
     // since a data record's header is often all there is before the next skip, doubling
     // while records follow each other closely.
     size_t readAhead_;
-    uint64_t bytesRead_ = 0;
 };
 
 }  // namespace volume

@@ -120,8 +120,8 @@ std::vector<uint8_t> extensionReference() {
     const std::string description =
         "THE ROCK RIDGE INTERCHANGE PROTOCOL PROVIDES SUPPORT FOR POSIX FILE SYSTEM SEMANTICS";
     const std::string source =
-        "PLEASE CONTACT DISC PUBLISHER FOR SPECIFICATION SOURCE.  SEE PUBLISHER IDENTIFIER IN "
-        "PRIMARY VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
+        "PLEASE CONTACT DISC PUBLISHER FOR THE DEFINITION OF THESE ENTRIES.  SEE PUBLISHER "
+        "IDENTIFIER IN PRIMARY VOLUME DESCRIPTOR FOR CONTACT INFORMATION.";
     std::vector<uint8_t> out;
     FieldWriter w(out);
     entryHead(w, "ER", 8 + id.size() + description.size() + source.size());
