@@ -121,6 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.hostDrives = {{'C', h.c().string()}};
     config.opticalDrives = {{'E', {h.image().string(), 0}}};
     config.programFile = h.program().string();
+    // A monochrome display: on a colour one each screen moves word by word inside
+    // retraces, a few thousand port reads a screen and most of an input's time, and the
+    // only other thing colour changes is the cursor's shape. The screen's own tests
+    // cover the colour move.
+    config.videoMode = 7;
     pc::Machine& m = testing_support::bootTestMachine(config);
     m.keyboard().setSource([&m, &typed](bool wait) {
         if (!wait || typed.next == typed.keys.size()) return false;

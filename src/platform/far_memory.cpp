@@ -49,6 +49,12 @@ void writeFar16(FarAddress a, uint16_t value) {
 void copyFar(FarAddress destination, FarAddress source, uint16_t bytes) {
     pc::Memory& m = pc::memory();
     uint32_t d = drawing(linear(destination)), s = linear(source);
+    // One block move, unless an end leaves the address space or the destination starts
+    // inside the source, where a move at ascending addresses repeats bytes.
+    if (pc::Memory::valid(d, bytes) && pc::Memory::valid(s, bytes) && (d <= s || d >= s + bytes)) {
+        std::memmove(m.base() + d, m.base() + s, bytes);
+        return;
+    }
     for (uint32_t i = 0; i < bytes; ++i) m.write8(d + i, m.read8(s + i));
 }
 
@@ -56,6 +62,10 @@ void readFarBlock(void* destination, FarAddress source, uint16_t bytes) {
     pc::Memory& m = pc::memory();
     uint32_t s = linear(source);
     auto* d = static_cast<uint8_t*>(destination);
+    if (pc::Memory::valid(s, bytes)) {
+        std::memcpy(d, m.base() + s, bytes);
+        return;
+    }
     for (uint32_t i = 0; i < bytes; ++i) d[i] = m.read8(s + i);
 }
 
