@@ -18,11 +18,11 @@ inline pc::Machine& bootTestMachine(pc::MachineConfig config = {}) {
     return pc::bootMachine(config);
 }
 
-// A temporary host directory, removed at the end of the test.
+// A temporary host directory, removed at the end of the test; under `parent` when given.
 class TempDir {
   public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "util7d40-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (parent / "util7d40-XXXXXX").string();
         char* made = ::mkdtemp(tmpl.data());
         if (!made) std::abort();
         path_ = made;
