@@ -2,7 +2,6 @@
 // holding a small volume, P: the program's directory; the keys typed follow a zero byte.
 // Whatever runs: no drive's current directory moves, the volume still checks clean, and
 // nothing appears on the host outside the machine's drives.
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,7 +9,9 @@
 
 #include "control/program.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_directory.h"
 #include "fuzz/sample_volume.h"
+#include "fuzz/tree_watch.h"
 #include "fuzz/two_drives.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -22,55 +23,55 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The host's files as every input finds them: C:'s tree, the program's directory and
+// the image, all in memory. They are written again only after an input changed
+// something, which the watch tells without walking them.
 struct Host {
-    testing_support::TempDir base;
+    testing_support::TempDir base{fuzzing::memoryDirectory()};
     std::vector<uint8_t> sample = fuzzing::scenarioImage(fuzzing::kStepsBeforeErasure);
-    fs::path c() const { return base.path() / "c"; }
-    fs::path image() const { return base.path() / "e.img"; }
-    fs::path program() const { return base.path() / "bin" / "UTIL7D40.EXE"; }
+    fuzzing::TreeWatch watch;
+    const fs::path c = base.path() / "c";
+    const std::string image = (base.path() / "e.img").string();
+    const std::string program = (base.path() / "bin" / "UTIL7D40.EXE").string();
+
+    Host() { make(); }
+    void make() {
+        fs::remove_all(c);
+        fs::remove_all(fs::path(program).parent_path());
+        fs::create_directories(c / "CUR");
+        fs::create_directories(fs::path(program).parent_path());
+        std::ofstream(c / "FILE.TXT") << "text";
+        std::ofstream(program, std::ios::binary) << "not the program";
+        std::ofstream(image, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(sample.data()),
+                   static_cast<std::streamsize>(sample.size()));
+        watch.start(base.path());
+    }
 };
 
-const Host& host() {
-    static const Host h;
-    return h;
-}
-
-// What the host directory holds, as far as a program could tell: every entry's name,
-// kind, permissions, time and bytes.
-std::string hostState(const fs::path& base) {
-    std::vector<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(base)) {
-        std::string line = e.path().string().substr(base.string().size()) + " " +
-                           std::to_string(static_cast<int>(e.symlink_status().type())) + " " +
-                           std::to_string(static_cast<int>(e.symlink_status().permissions())) +
-                           " " + std::to_string(e.last_write_time().time_since_epoch().count());
-        if (e.is_regular_file()) {
-            std::ifstream in(e.path(), std::ios::binary);
-            line += " " + std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        entries.push_back(std::move(line));
+// What an input left behind: the volume still checks clean, and nothing was made on the
+// host beside the machine's drives.
+void checkLeftBehind(const Host& h, const std::string& line) {
+    std::string why;
+    auto storage = volume::openFileStorage(h.image, false, true, &why);
+    FUZZ_CHECK(storage != nullptr, why);
+    volume::CheckReport report = volume::checkImage(*storage);
+    FUZZ_CHECK(report.state == volume::ImageState::Clean && !report.erasureUnfinished,
+               line + ": the volume checks " + volume::describe(report.state) + " at " +
+                   std::to_string(report.faultOffset) + ": " + report.faultReason);
+    for (const auto& entry : fs::directory_iterator(h.base.path())) {
+        std::string name = entry.path().filename().string();
+        FUZZ_CHECK(name == "c" || name == "bin" || name == "e.img", line + " made " + name);
     }
-    std::sort(entries.begin(), entries.end());
-    std::string out;
-    for (const std::string& line : entries) out += line + '\n';
-    return out;
 }
 
-// Puts the host's files back as every input finds them. Rewriting them costs more than
-// the run of most inputs, so it happens only when the last input changed something.
-void resetHost(const Host& h) {
-    static std::string made;
-    if (!made.empty() && hostState(h.base.path()) == made) return;
-    fs::remove_all(h.c());
-    fs::remove_all(h.program().parent_path());
-    fs::create_directories(h.c() / "CUR");
-    fs::create_directories(h.program().parent_path());
-    std::ofstream(h.c() / "FILE.TXT") << "text";
-    std::ofstream(h.program(), std::ios::binary) << "not the program";
-    std::ofstream(h.image(), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(h.sample.data()),
-               static_cast<std::streamsize>(h.sample.size()));
-    made = hostState(h.base.path());
+// Every input starts from a volume known to check clean: one that no input changed
+// needs no check of its own.
+Host& host() {
+    static Host h;
+    static const bool sound = (checkLeftBehind(h, "before any input"), true);
+    (void)sound;
+    return h;
 }
 
 // The keys of terminal input bytes, as the terminal would queue them.
@@ -114,13 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TypedKeys typed = decodeTyped(zero == std::string::npos ? "" : input.substr(zero + 1));
     if (typed.keys.size() > 64) return 0;
 
-    const Host& h = host();
-    resetHost(h);
+    Host& h = host();
 
     pc::MachineConfig config;
-    config.hostDrives = {{'C', h.c().string()}};
-    config.opticalDrives = {{'E', {h.image().string(), 0}}};
-    config.programFile = h.program().string();
+    config.hostDrives = {{'C', h.c.string()}};
+    config.opticalDrives = {{'E', {h.image, 0}}};
+    config.programFile = h.program;
     // A monochrome display: on a colour one each screen moves word by word inside
     // retraces, a few thousand port reads a screen and most of an input's time, and the
     // only other thing colour changes is the cursor's shape. The screen's own tests
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
 
     std::vector<std::string> arguments = words(line);
-    arguments.insert(arguments.begin(), h.program().string());
+    arguments.insert(arguments.begin(), h.program);
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -149,17 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzzing::checkStillStanding({"C:\\", "E:\\"}, line);
 
-    testing_support::bootTestMachine();  // the drive lets go of the image
-    std::string why;
-    auto storage = volume::openFileStorage(h.image().string(), false, true, &why);
-    FUZZ_CHECK(storage != nullptr, why);
-    volume::CheckReport report = volume::checkImage(*storage);
-    FUZZ_CHECK(report.state == volume::ImageState::Clean && !report.erasureUnfinished,
-               line + ": the volume checks " + volume::describe(report.state) + " at " +
-                   std::to_string(report.faultOffset) + ": " + report.faultReason);
-    for (const auto& entry : fs::directory_iterator(h.base.path())) {
-        std::string name = entry.path().filename().string();
-        FUZZ_CHECK(name == "c" || name == "bin" || name == "e.img", line + " made " + name);
+    pc::shutDownMachine();  // the drives let go of the image and the directories
+    if (h.watch.changed()) {
+        checkLeftBehind(h, line);
+        h.make();
     }
     return 0;
 }

@@ -63,9 +63,13 @@ uint64_t bootCount() {
     return boots;
 }
 
-Machine& bootMachine(const MachineConfig& config) {
+void shutDownMachine() {
     if (current()) current()->runExitActions();
     current().reset();
+}
+
+Machine& bootMachine(const MachineConfig& config) {
+    shutDownMachine();
     current() = std::make_unique<Machine>(config);
     ++boots;
     Machine& m = *current();

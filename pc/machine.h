@@ -74,6 +74,9 @@ bool machineBooted();
 uint64_t bootCount();
 // Clears memory and builds a new machine from `config`.
 Machine& bootMachine(const MachineConfig& config);
+// Runs the exit actions and takes the machine away (its drives let go of their images
+// and host directories); none is booted until the next bootMachine.
+void shutDownMachine();
 
 // The end of the program: exit actions, then the process ends with `code` (or
 // ProgramExit is thrown when the configuration says so).

@@ -27,7 +27,8 @@ void writeCells(const char* source, int16_t count, uint8_t attribute, int cell) 
 }
 
 void clearScreen() {
-    for (int i = 0; i < bufferRows() * kScreenColumns; ++i) {
+    const int cells = bufferRows() * kScreenColumns;
+    for (int i = 0; i < cells; ++i) {
         ScreenBuffer[i] = cellOf(static_cast<char>(kBlank), kNormalAttribute);
     }
 }
