@@ -6,16 +6,12 @@
 # Usage: bench/export_bench.sh [BUILD_DIR]   (default: build; needs voltool)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-voltool=$build/voltool
-[ -x "$voltool" ] || { echo "export_bench: $voltool not built" >&2; exit 2; }
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+built "$voltool"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/export-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 runs=${RUNS:-5}
-
-now() { date +%s%N; }
-ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (b - a) / 1000000 }'; }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
 
 img=$work/v.img
 "$voltool" create "$img" --capacity 2G --label BENCH
@@ -31,13 +27,12 @@ echo "image bytes:   $(stat -c %s "$img")"
 exports=() copies=()
 for ((i = 0; i < runs; i++)); do
     rm -f "$work/out.iso" "$work/copy.img"
-    t0=$(now); "$voltool" export "$img" "$work/out.iso"; t1=$(now)
-    exports+=("$(ms "$t0" "$t1")")
-    t0=$(now); cp "$img" "$work/copy.img"; t1=$(now)
-    copies+=("$(ms "$t0" "$t1")")
+    export_ns=$(timed "$voltool" export "$img" "$work/out.iso")
+    copy_ns=$(timed cp "$img" "$work/copy.img")
+    exports+=("$(ms "$export_ns")") copies+=("$(ms "$copy_ns")")
 done
 echo "iso bytes:     $(stat -c %s "$work/out.iso")"
 e=$(median "${exports[@]}") c=$(median "${copies[@]}")
 echo "export runs:   ${exports[*]} ms (median $e)"
 echo "cp runs:       ${copies[*]} ms (median $c)"
-echo "cp / export:   $(awk -v a="$c" -v b="$e" 'BEGIN { printf "%.2f", a / b }') (goal: at least 0.80)"
+echo "cp / export:   $(ratio "$c" "$e") (goal: at least 0.80)"

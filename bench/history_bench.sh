@@ -11,20 +11,14 @@
 # (needs bench_volume_bench, and voltool built with libcrypto)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
 mib=${2:-512}
-voltool=$build/voltool
-bench=$build/bench/bench_volume_bench
-for b in "$bench" "$voltool"; do
-    [ -x "$b" ] || { echo "history_bench: $b not built" >&2; exit 2; }
-done
+built "$bench" "$voltool"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/history-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 runs=5
 
-now() { date +%s%N; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(($# / 2 + 1))p"; }
 # Peak resident memory (MiB) of a command; its exit status is ignored.
 peak() {
     if [ -x /usr/bin/time ]; then
@@ -43,10 +37,7 @@ for format in words json; do
     [ $format = json ] && option=(--json)
     times=()
     for ((i = 0; i < runs; i++)); do
-        t0=$(now)
-        "$voltool" log "$work/log.img" "${option[@]}" >/dev/null
-        t1=$(now)
-        times+=($((t1 - t0)))
+        times+=("$(timed "$voltool" log "$work/log.img" "${option[@]}")")
     done
     echo "log ($format, median of $runs):   $(ms "$(median "${times[@]}")") ms, $("$voltool" log "$work/log.img" "${option[@]}" | wc -l) lines, peak $(peak "$voltool" log "$work/log.img" "${option[@]}") MiB"
 done
@@ -67,19 +58,14 @@ echo "seal:                         $seal"
 sha256sum "$image" >/dev/null
 verify_ns=() sum_ns=()
 for ((i = 0; i < runs; i++)); do
-    t0=$(now)
-    "$voltool" verify "$image" "$seal" >/dev/null
-    t1=$(now)
-    sha256sum "$image" >/dev/null
-    t2=$(now)
-    verify_ns+=($((t1 - t0)))
-    sum_ns+=($((t2 - t1)))
+    verify_ns+=("$(timed "$voltool" verify "$image" "$seal")")
+    sum_ns+=("$(timed sha256sum "$image")")
 done
 v=$(median "${verify_ns[@]}")
 s=$(median "${sum_ns[@]}")
 echo "voltool verify (median of $runs): $(ms "$v") ms"
 echo "sha256sum (median of $runs):      $(ms "$s") ms"
-echo "verify speed / sha256sum speed: $(awk -v v="$v" -v s="$s" 'BEGIN { printf "%.2f", s / v }') (goal: at least 0.80)"
+echo "verify speed / sha256sum speed: $(ratio "$s" "$v") (goal: at least 0.80)"
 echo "verify peak resident:         $(peak "$voltool" verify "$image" "$seal") MiB"
 
 # A byte of the data changed near the end: the digest fails and the records are walked.

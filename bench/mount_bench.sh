@@ -9,12 +9,9 @@
 # Usage: bench/mount_bench.sh [BUILD_DIR]   (default: build; needs bench_volume_bench, voltool)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-bench=$build/bench/bench_volume_bench
-voltool=$build/voltool
-for b in "$bench" "$voltool"; do
-    [ -x "$b" ] || { echo "mount_bench: $b not built" >&2; exit 2; }
-done
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+built "$bench" "$voltool"
 [ -w /dev/fuse ] || { echo "mount_bench: /dev/fuse is missing: nothing can be mounted" >&2; exit 2; }
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/mount-bench.XXXXXX")
 mnt=$work/mnt
@@ -25,17 +22,6 @@ cleanup() {
 }
 trap cleanup EXIT
 runs=5
-
-now() { date +%s%N; }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f", ns / 1e6 }'; }
-median() { sort -n | sed -n "$((runs / 2 + 1))p"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-# Nanoseconds one run of a command takes, its output discarded.
-timed() {
-    local t0; t0=$(now)
-    "$@" >/dev/null
-    echo $(($(now) - t0))
-}
 
 # compare NAME IMAGE MOUNTED-COMMAND HOST-COMMAND: paired runs, each on a fresh mount
 # (first) and again on the same mount (repeated), against the host command.
@@ -50,9 +36,9 @@ compare() {
         "$voltool" umount "$mnt"
     done
     local h f a
-    h=$(printf '%s\n' "${host[@]}" | median)
-    f=$(printf '%s\n' "${first[@]}" | median)
-    a=$(printf '%s\n' "${again[@]}" | median)
+    h=$(median "${host[@]}")
+    f=$(median "${first[@]}")
+    a=$(median "${again[@]}")
     echo "$name: host $(ms "$h") ms; mounted, first $(ms "$f") ms ($(ratio "$f" "$h") x host), repeated $(ms "$a") ms ($(ratio "$a" "$h") x host)"
 }
 

@@ -11,32 +11,23 @@
 # Usage: bench/volume_bench.sh [BUILD_DIR]   (default: build; needs bench_volume_bench, voltool)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-bench=$build/bench/bench_volume_bench
-voltool=$build/voltool
-for b in "$bench" "$voltool"; do
-    [ -x "$b" ] || { echo "volume_bench: $b not built" >&2; exit 2; }
-done
+# shellcheck source=bench/lib.sh
+. "$root/bench/lib.sh"
+built "$bench" "$voltool"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/volume-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 runs=5
 
-now() { date +%s%N; }
-# median of $runs timings (ms) of a command; a setup command runs before each, untimed
-median() {
+# The median of $runs timings (ms) of a command; a setup command runs before each, untimed.
+median_ms() {
     local setup=$1; shift
     local times=()
     for ((i = 0; i < runs; i++)); do
         eval "$setup"
-        local t0; t0=$(now)
-        "$@" >/dev/null
-        local t1; t1=$(now)
-        times+=($(((t1 - t0) / 1000)))
+        times+=("$(timed "$@")")
     done
-    printf '%s\n' "${times[@]}" | sort -n | sed -n "$((runs / 2 + 1))p" | awk '{printf "%.1f", $1 / 1000}'
+    ms "$(median "${times[@]}")"
 }
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 value() { sed -n "s/^$1 //p"; }
 
 echo "== mount: versions of 1 GB (the data is skipped, the records are read)"
@@ -44,7 +35,7 @@ for n in 1 3; do
     "$bench" large "$work/large.img" "$n" 1024
     cat "$work/large.img" >/dev/null  # the page cache holds it, as for the mount
     large=$("$bench" mount "$work/large.img" "$runs")
-    cat_ms=$(median : cat "$work/large.img")
+    cat_ms=$(median_ms : cat "$work/large.img")
     echo "$n x 1 GB: image $(stat -c %s "$work/large.img") bytes; mount $(value mount_ms <<<"$large") ms" \
         "($(value mount_cpu_ms <<<"$large") ms of processor time); cat of the image $cat_ms ms"
     rm -f "$work/large.img"
@@ -67,8 +58,8 @@ ls -l "$work/host" >/dev/null  # warm the caches, as the image is warm
 store=$("$bench" mount "$work/list.img" "$runs")
 mount_ms=$(value mount_ms <<<"$store")
 list_ms=$(value list_ms <<<"$store")
-ls_ms=$(median : ls -l "$work/host")
-tool_ms=$(median : "$voltool" list "$work/list.img")
+ls_ms=$(median_ms : ls -l "$work/host")
+tool_ms=$(median_ms : "$voltool" list "$work/list.img")
 echo "image bytes:                $(stat -c %s "$work/list.img")"
 echo "mount (index built):        $mount_ms ms"
 echo "listing every version:      $list_ms ms"
@@ -82,11 +73,11 @@ head -c $((100 * 1024 * 1024)) /dev/urandom >"$work/big.bin"
 put=$("$bench" append "$work/put.img" "$work/big.bin" "$runs")
 put_ms=$(value put_ms <<<"$put")
 nosync_ms=$(value put_nosync_ms <<<"$put")
-tool_put_ms=$(median 'rm -f "$work/put.img"; "$voltool" create "$work/put.img" --capacity 1073741824 --init' \
+tool_put_ms=$(median_ms 'rm -f "$work/put.img"; "$voltool" create "$work/put.img" --capacity 1073741824 --init' \
     "$voltool" put "$work/put.img" "$work/big.bin" '\BIG.BIN')
-cp_ms=$(median 'rm -f "$work/copy.bin"' cp "$work/big.bin" "$work/copy.bin")
+cp_ms=$(median_ms 'rm -f "$work/copy.bin"' cp "$work/big.bin" "$work/copy.bin")
 cp_sync() { cp "$1" "$2" && sync --data "$2"; }
-cp_sync_ms=$(median 'rm -f "$work/copy.bin"' cp_sync "$work/big.bin" "$work/copy.bin")
+cp_sync_ms=$(median_ms 'rm -f "$work/copy.bin"' cp_sync "$work/big.bin" "$work/copy.bin")
 echo "store put, synced at commit:   $put_ms ms"
 echo "store put, syncs skipped:      $nosync_ms ms"
 echo "voltool put (whole run):       $tool_put_ms ms"

@@ -2,7 +2,7 @@
 
 namespace voltool {
 
-bool ChainHistory::add(const ChainRecord& record, Added& added, std::string& why) {
+bool ChainHistory::add(const volume::ScannedRecord& record, Added& added, std::string& why) {
     using volume::RecordType;
     auto type = static_cast<RecordType>(record.header.type);
     auto malformed = [&] {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/chain_reader.h"
+#include "volume/scan.h"
 
 namespace voltool {
 
@@ -41,7 +41,7 @@ class ChainHistory {
     // Takes in the next record of the chain (its payload read, unless it is data). False
     // when the payload is no well-formed record of its type or names what does not exist;
     // `why` then says so.
-    bool add(const ChainRecord& record, Added& added, std::string& why);
+    bool add(const volume::ScannedRecord& record, Added& added, std::string& why);
 
     uint64_t capacity() const { return capacity_; }
     const std::string& label() const { return label_; }

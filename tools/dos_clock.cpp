@@ -11,21 +11,8 @@ DosStamp dosStamp(std::time_t when) {
         {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }
 
-std::tm localTime(uint16_t time, uint16_t date) {
-    volume::DosMoment m = volume::unpackDosStamp({time, date});
-    std::tm tm{};
-    tm.tm_year = m.year - 1900;
-    tm.tm_mon = m.month - 1;
-    tm.tm_mday = m.day;
-    tm.tm_hour = m.hour;
-    tm.tm_min = m.minute;
-    tm.tm_sec = m.second;
-    tm.tm_isdst = -1;  // whatever the zone's rules say held on that day
-    return tm;
-}
-
 std::time_t hostTime(uint16_t time, uint16_t date) {
-    std::tm tm = localTime(time, date);
+    std::tm tm = volume::localTm(volume::unpackDosStamp({time, date}));
     return std::mktime(&tm);
 }
 

@@ -14,9 +14,6 @@ using volume::DosStamp;
 // Local time of `when`; years outside 1980..2107 are clamped to that range.
 DosStamp dosStamp(std::time_t when);
 
-// The local time a stamp names, its daylight saving left to the zone's rules.
-std::tm localTime(uint16_t time, uint16_t date);
-
 // The moment a stamp names, read as local time as dosStamp wrote it.
 std::time_t hostTime(uint16_t time, uint16_t date);
 

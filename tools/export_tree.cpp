@@ -79,7 +79,7 @@ class TreeGatherer {
 
 iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date) {
     volume::DosMoment m = volume::unpackDosStamp({time, date});
-    std::tm resolved = localTime(time, date);
+    std::tm resolved = volume::localTm(m);
     long offset = std::mktime(&resolved) == -1 ? 0 : resolved.tm_gmtoff;
     return iso9660::recordingDate(m.year, m.month, m.day, m.hour, m.minute, m.second,
                                   static_cast<int>(offset / 60));

@@ -6,7 +6,7 @@
 
 #include "pc/terminal/cp437.h"
 #include "tools/chain_history.h"
-#include "tools/chain_reader.h"
+#include "tools/chain_walk.h"
 #include "tools/commands.h"
 #include "tools/dos_clock.h"
 #include "tools/dos_path.h"
@@ -64,7 +64,7 @@ class HistoryPrinter {
         : final_(final), endings_(endings), within_(std::move(within)), json_(json) {}
 
     // Prints what the record just added to `now` says, if anything of it is shown.
-    void record(const ChainRecord& record, const ChainHistory& now,
+    void record(const volume::ScannedRecord& record, const ChainHistory& now,
                 const ChainHistory::Added& added) {
         Event e;
         if (describe(record, now, added, e))
@@ -100,7 +100,7 @@ class HistoryPrinter {
         e.add("version", v->number);
     }
 
-    bool describe(const ChainRecord& record, const ChainHistory& h,
+    bool describe(const volume::ScannedRecord& record, const ChainHistory& h,
                   const ChainHistory::Added& added, Event& e) const {
         auto id = static_cast<uint32_t>(added.subject);
         switch (static_cast<RecordType>(record.header.type)) {
@@ -199,7 +199,7 @@ class HistoryPrinter {
 
 // Where a walk of the chain stopped, when it did not reach the end of the image.
 struct WalkEnd {
-    ChainReader::Step step = ChainReader::Step::End;
+    ChainWalk::Step step = ChainWalk::Step::End;
     uint64_t offset = 0;
     std::string why;
 };
@@ -207,20 +207,20 @@ struct WalkEnd {
 // Reads the chain into `history`, handing every record to `each`.
 template <typename Each>
 WalkEnd walkChain(volume::Storage& storage, ChainHistory& history, Each each) {
-    ChainReader reader(storage, false);
-    ChainRecord record;
+    ChainWalk walk(storage, volume::DataPayloads::Skip);
+    volume::ScannedRecord record;
     ChainHistory::Added added;
     WalkEnd end;
-    while ((end.step = reader.next(record)) == ChainReader::Step::Record) {
+    while ((end.step = walk.next(record)) == ChainWalk::Step::Record) {
         if (!history.add(record, added, end.why)) {
-            end.step = ChainReader::Step::Break;
+            end.step = ChainWalk::Step::Break;
             end.offset = record.offset;
             return end;
         }
         each(record, history, added);
     }
-    end.offset = reader.cursor();
-    if (end.step == ChainReader::Step::Break) end.why = reader.breakReason();
+    end.offset = walk.cursor();
+    if (end.step == ChainWalk::Step::Break) end.why = walk.breakReason();
     return end;
 }
 
@@ -249,16 +249,16 @@ int logCommand(const Args& args) {
     // in its place; the second prints.
     ChainHistory final;
     WalkEnd end = walkChain(*storage, final, [](auto&&...) {});
-    if (end.step == ChainReader::Step::IoError) {
+    if (end.step == ChainWalk::Step::IoError) {
         complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
         return kIoError;
     }
-    if (end.step == ChainReader::Step::Break && end.offset == 0) {
+    if (end.step == ChainWalk::Step::Break && end.offset == 0) {
         complain(image + ": not a volume image: offset 0: " + end.why);
         return kCorrupt;
     }
     int result = kOk;
-    if (end.step == ChainReader::Step::Break) {
+    if (end.step == ChainWalk::Step::Break) {
         volume::CheckReport check = volume::checkImage(*storage);
         if (check.state == volume::ImageState::TornTail && check.faultOffset == end.offset) {
             complain(image + ": torn tail: offset " + std::to_string(end.offset) + ": " + end.why +
@@ -273,9 +273,9 @@ int logCommand(const Args& args) {
     ChainHistory now;
     WalkEnd again = walkChain(
         *storage, now,
-        [&](const ChainRecord& record, const ChainHistory& history,
+        [&](const volume::ScannedRecord& record, const ChainHistory& history,
             const ChainHistory::Added& added) { printer.record(record, history, added); });
-    if (again.step == ChainReader::Step::IoError) {
+    if (again.step == ChainWalk::Step::IoError) {
         complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
         return kIoError;
     }

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "tools/chain_history.h"
-#include "tools/chain_reader.h"
+#include "tools/chain_walk.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/seal.h"
@@ -58,9 +58,9 @@ struct FailedData {
 
 Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
     Findings found;
-    ChainReader reader(storage, true);
+    ChainWalk walk(storage, volume::DataPayloads::Verify);
     ChainHistory history;
-    ChainRecord record;
+    volume::ScannedRecord record;
     ChainHistory::Added added;
     std::vector<FailedData> failed;
     bool cut = false;  // the walk ended before the seal's end
@@ -70,18 +70,18 @@ Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
                                                   std::to_string(seal.bytes) + " bytes)"
                                             : "";
     for (;;) {
-        ChainReader::Step step = reader.next(record);
-        if (step == ChainReader::Step::IoError) {
+        ChainWalk::Step step = walk.next(record);
+        if (step == ChainWalk::Step::IoError) {
             found.ioError = true;
             return found;
         }
-        if (step != ChainReader::Step::Record) {
+        if (step != ChainWalk::Step::Record) {
             // Past the seal's end a break only ends the search for erase records.
-            cut = reader.cursor() < seal.bytes;
+            cut = walk.cursor() < seal.bytes;
             if (cut)
-                found.differs(reader.nextSequence(), reader.cursor(),
-                              step == ChainReader::Step::End ? "missing" + shorter
-                                                             : reader.breakReason() + shorter);
+                found.differs(walk.nextSequence(), walk.cursor(),
+                              step == ChainWalk::Step::End ? "missing" + shorter
+                                                           : walk.breakReason() + shorter);
             break;
         }
         uint64_t sequence = record.header.sequence;
@@ -96,17 +96,19 @@ Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
             cut = true;
             break;
         }
-        if (record.end() > seal.bytes) {
+        uint64_t end = record.offset + volume::kHeaderSize + record.header.payloadLength;
+        if (end > seal.bytes) {
             found.differs(sequence, record.offset,
                           "runs past the seal's end at byte " + std::to_string(seal.bytes));
             cut = true;
             break;
         }
-        if (record.end() == seal.bytes && sequence + 1 != seal.records)
+        if (end == seal.bytes && sequence + 1 != seal.records)
             found.differs(sequence, record.offset,
                           "the seal ends after it, but the seal counts " +
                               std::to_string(seal.records) + " records");
-        if (record.isData() && !record.payloadOk)
+        bool dataGood = record.payloadRead && record.payloadOk;
+        if (record.header.type == static_cast<uint16_t>(volume::RecordType::Data) && !dataGood)
             failed.push_back({sequence, record.offset, record.header.owner, record.payloadZero});
     }
     for (const FailedData& f : failed) {

@@ -15,4 +15,16 @@ DosMoment unpackDosStamp(DosStamp stamp) {
             stamp.time >> 11,         (stamp.time >> 5) & 63, (stamp.time & 31) * 2};
 }
 
+std::tm localTm(const DosMoment& m) {
+    std::tm tm{};
+    tm.tm_year = m.year - 1900;
+    tm.tm_mon = m.month - 1;
+    tm.tm_mday = m.day;
+    tm.tm_hour = m.hour;
+    tm.tm_min = m.minute;
+    tm.tm_sec = m.second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
 }  // namespace volume

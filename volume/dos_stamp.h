@@ -1,8 +1,10 @@
 // DOS date and time words, as the volume stores them with every version and directory
-// and as DOS hands them to programs: the one packing on the host side.
+// and as DOS hands them to programs: the one packing on the host side, and the local
+// time a stamp names.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace volume {
 
@@ -22,5 +24,9 @@ struct DosMoment {
 // Years outside 1980..2107 are clamped to the first or last moment a stamp can hold.
 DosStamp packDosStamp(const DosMoment& moment);
 DosMoment unpackDosStamp(DosStamp stamp);
+
+// The moment as the fields of a local time, for mktime: whether summer time held is left
+// to the zone's rules on that day.
+std::tm localTm(const DosMoment& moment);
 
 }  // namespace volume

@@ -23,14 +23,8 @@ DateTime hostLocalTime() {
 }
 
 std::time_t momentOf(const DateTime& local) {
-    std::tm tm{};
-    tm.tm_year = local.year - 1900;
-    tm.tm_mon = local.month - 1;
-    tm.tm_mday = local.day;
-    tm.tm_hour = local.hour;
-    tm.tm_min = local.minute;
-    tm.tm_sec = local.second;
-    tm.tm_isdst = -1;
+    std::tm tm = volume::localTm(
+        {local.year, local.month, local.day, local.hour, local.minute, local.second});
     return std::mktime(&tm);
 }
 

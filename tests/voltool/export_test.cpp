@@ -4,13 +4,14 @@
 
 #include <ctime>
 #include <filesystem>
-#include <optional>
 
+#include "support/zone_for_test.h"
 #include "tests/voltool/voltool_fixture.h"
 
 namespace {
 
 using namespace voltool_test;
+using testing_support::ZoneForTest;
 namespace fs = std::filesystem;
 
 bool installed(const std::string& program) {
@@ -137,23 +138,6 @@ TEST_F(Export, XorrisoFindsEveryVersionWithItsBytesAndDate) {
     Outcome volumeId = shell("xorriso -indev " + quote(iso) + " -pvd_info");
     EXPECT_NE(volumeId.out.find("Volume Id    : ARCHIVE 1"), std::string::npos) << volumeId.out;
 }
-
-// The zone for one test, for the tool run from it too.
-class ZoneForTest {
-  public:
-    explicit ZoneForTest(const char* zone) {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneForTest() {
-        saved_ ? ::setenv("TZ", saved_->c_str(), 1) : ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    std::optional<std::string> saved_;
-};
 
 TEST_F(Export, IsoinfoAnd7ZipListTheSameVersions) {
     NEED("isoinfo");

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ctime>
+
+#include "support/zone_for_test.h"
 
 namespace volume {
 namespace {
@@ -38,6 +41,33 @@ TEST(DosStamp, UnpacksWhatItPacked) {
         EXPECT_EQ(
             (std::array{back.year, back.month, back.day, back.hour, back.minute, back.second}),
             (std::array{m.year, m.month, m.day, m.hour, m.minute, m.second}));
+    }
+}
+
+// A stamp read as local time names the moment it was taken at, in summer time as in winter
+// time: the zone's rules decide which held that day.
+TEST(DosStamp, ReadsAsTheLocalTimeItWasTakenAt) {
+    testing_support::ZoneForTest zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        DosMoment moment;
+        int summer;
+    } const cases[] = {
+        {.moment = {1980, 1, 1, 0, 0, 0}, .summer = 0},
+        {.moment = {2024, 7, 15, 13, 45, 30}, .summer = 1},
+        {.moment = {2024, 12, 24, 18, 0, 58}, .summer = 0},
+        {.moment = {2107, 8, 31, 23, 59, 58}, .summer = 1},
+    };
+    for (const Case& c : cases) {
+        const DosMoment& m = c.moment;
+        std::tm tm = localTm(m);
+        std::time_t when = std::mktime(&tm);
+        std::tm back{};
+        ASSERT_NE(localtime_r(&when, &back), nullptr) << m.year;
+        EXPECT_EQ((std::array{back.tm_year + 1900, back.tm_mon + 1, back.tm_mday, back.tm_hour,
+                              back.tm_min, back.tm_sec}),
+                  (std::array{m.year, m.month, m.day, m.hour, m.minute, m.second}))
+            << m.year << "-" << m.month;
+        EXPECT_EQ(back.tm_isdst, c.summer) << m.year << "-" << m.month;
     }
 }
 

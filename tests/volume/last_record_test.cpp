@@ -19,41 +19,24 @@ using volume::ImageState;
 
 enum class Last { Commit, Version, Share, Erase };
 
+// How the subject is left when the last record is left out: not listed, or listed and
+// incomplete or complete.
+enum class Left { Unlisted, Incomplete, Complete };
+
 struct Ending {
     const char* name;
     Last last;
-    const char* type;      // of the last record, as reports name it
-    volume::Path subject;  // what the last record changes
-    bool listedWithout;    // the subject is listed when the last record is left out
-    bool completeWithout;  // and then complete
+    const char* type;           // of the last record, as reports name it
+    volume::Path path = {"C"};  // the subject: what the last record changes
+    Left left;
 };
 
 const Ending kEndings[] = {
-    {.name = "commit",
-     .last = Last::Commit,
-     .type = "commit",
-     .subject = {"C"},
-     .listedWithout = true,
-     .completeWithout = false},
-    {.name = "version",
-     .last = Last::Version,
-     .type = "version",
-     .subject = {"C"},
-     .listedWithout = false,
-     .completeWithout = false},
-    {.name = "share",
-     .last = Last::Share,
-     .type = "version",
-     .subject = {"C"},
-     .listedWithout = false,
-     .completeWithout = false},
+    {.name = "commit", .last = Last::Commit, .type = "commit", .left = Left::Incomplete},
+    {.name = "version", .last = Last::Version, .type = "version", .left = Left::Unlisted},
+    {.name = "share", .last = Last::Share, .type = "version", .left = Left::Unlisted},
     // An erasure killed before its zero fill: the erase record is the last.
-    {.name = "erase",
-     .last = Last::Erase,
-     .type = "erase",
-     .subject = {"B"},
-     .listedWithout = true,
-     .completeWithout = true},
+    {.name = "erase", .last = Last::Erase, .type = "erase", .path = {"B"}, .left = Left::Complete},
 };
 
 // An image holding A ("one") and B ("two"), then the operation that ends in `last`.
@@ -134,10 +117,11 @@ volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
 // The subject as the volume shows it: listed or not, and complete or not.
 void expectSubject(volume::Volume& vol, const Ending& ending, const std::string& where) {
     std::vector<volume::VersionInfo> versions;
-    Error e = vol.versions(ending.subject, versions);
-    EXPECT_EQ(e == Error::None && !versions.empty(), ending.listedWithout) << where;
-    if (ending.listedWithout && !versions.empty()) {
-        EXPECT_EQ(versions.front().status == 0, ending.completeWithout) << where;
+    Error e = vol.versions(ending.path, versions);
+    bool listed = ending.left != Left::Unlisted;
+    EXPECT_EQ(e == Error::None && !versions.empty(), listed) << where;
+    if (listed && !versions.empty()) {
+        EXPECT_EQ(versions.front().status == 0, ending.left == Left::Complete) << where;
     }
 }
 

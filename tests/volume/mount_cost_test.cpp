@@ -44,24 +44,33 @@ volume::CheckReport check(const std::shared_ptr<Disk>& disk,
     return volume::checkImage(storage, data);
 }
 
-TEST(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
+// Each test starts on a volume of 64 MiB, initialised and open in `vol`: it writes what
+// it needs, then closes the volume to look at the image or to mount it again.
+class MountCost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol);
+        ASSERT_EQ(vol->initialise("COST", 0, 0), Error::None);
+    }
+
+    std::shared_ptr<Disk> disk = blankDisk(64u << 20);
+    Error e = Error::None;
+    std::unique_ptr<volume::Volume> vol;
+};
+
+TEST_F(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
     // Versions of several mebibytes between small records: the mount reads a page or so
     // around each header, never the payloads; a read costs its version's bytes once.
-    auto disk = blankDisk(64u << 20);
     const std::string big = pattern(5 * kMaxDataPayload + 123, 'b');
-    {
-        Error e;
-        auto vol = mountDisk(disk, e);
-        ASSERT_EQ(vol->initialise("COST", 0, 0), Error::None);
-        for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
-            ASSERT_EQ(writeVersion(*vol, {name}, big, 64 << 10), Error::None);
-            ASSERT_EQ(writeVersion(*vol, {"SMALL.TXT"}, name), Error::None);
-        }
+    for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
+        ASSERT_EQ(writeVersion(*vol, {name}, big, 64 << 10), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"SMALL.TXT"}, name), Error::None);
     }
+    vol.reset();
     const uint64_t records = recordOffsets(disk->bytes).size();
     disk->bytesRead = 0;
-    Error e;
-    auto vol = mountDisk(disk, e);
+    vol = mountDisk(disk, e);
     ASSERT_EQ(e, Error::None) << vol->report();
     const uint64_t mounted = disk->bytesRead;
     EXPECT_LE(mounted, records * 8192) << "of an image of " << disk->bytes.size() << " bytes";
@@ -88,16 +97,11 @@ TEST(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
     EXPECT_GE(copy->bytesRead, copy->bytes.size());
 }
 
-TEST(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
-    auto disk = blankDisk(16u << 20);
+TEST_F(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
     const std::string data = pattern(3 * kMaxDataPayload, 'd');
-    {
-        Error e;
-        auto vol = mountDisk(disk, e);
-        ASSERT_EQ(vol->initialise("DMG", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"F.DAT"}, data), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"G.DAT"}, "after"), Error::None);
-    }
+    ASSERT_EQ(writeVersion(*vol, {"F.DAT"}, data), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"G.DAT"}, "after"), Error::None);
+    vol.reset();
     std::vector<uint64_t> data_records;
     for (uint64_t at : recordOffsets(disk->bytes))
         if (isData(disk->bytes, at)) data_records.push_back(at);
@@ -105,8 +109,7 @@ TEST(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
     const uint64_t damaged = data_records[1];  // F's second mebibyte
     disk->bytes[damaged + kHeaderSize + 777] ^= 0x01;
 
-    Error e;
-    auto vol = mountDisk(disk, e);
+    vol = mountDisk(disk, e);
     ASSERT_TRUE(vol);
     EXPECT_EQ(e, Error::None) << vol->report();
     EXPECT_FALSE(vol->readOnly()) << "later appends depend on no data record";
@@ -141,19 +144,14 @@ TEST(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
     EXPECT_EQ(check(disk, volume::DataPayloads::Skip).state, ImageState::Clean);
 }
 
-TEST(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
+TEST_F(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
     // A writer killed while its data went out: the data records after the last synced
     // record are verified at mount. A last record whose payload never reached the disk
     // (zeros where the file grew) is cut before the next write.
-    auto disk = blankDisk(16u << 20);
     const std::string data = pattern(3 * kMaxDataPayload, 't');
-    {
-        Error e;
-        auto vol = mountDisk(disk, e);
-        ASSERT_EQ(vol->initialise("TORN", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"CUT.DAT"}, data, kMaxDataPayload, false), Error::None);
-    }
+    ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"CUT.DAT"}, data, kMaxDataPayload, false), Error::None);
+    vol.reset();
     std::vector<uint64_t> at = recordOffsets(disk->bytes);
     ASSERT_TRUE(isData(disk->bytes, at.back()));
     const uint64_t last = at.back();
@@ -165,8 +163,7 @@ TEST(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
         EXPECT_EQ(r.state, ImageState::TornTail) << r.faultReason;
         EXPECT_EQ(r.faultOffset, last);
     }
-    Error e;
-    auto vol = mountDisk(disk, e);
+    vol = mountDisk(disk, e);
     ASSERT_EQ(e, Error::None);
     EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
     std::vector<volume::VersionInfo> versions;

@@ -1,28 +1,27 @@
-// The field encodings of ISO 9660: numbers in both byte orders or in one, and
-// fixed-width text padded with spaces. Appended to a byte vector in order.
+// The field encodings of ISO 9660, appended to a byte vector in order: numbers in
+// little-endian order (the volume's own writer), in big-endian order or in both, and
+// fixed-width text padded with spaces.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "volume/bytes.h"
+
 namespace iso9660 {
 
-class FieldWriter {
+class FieldWriter : private volume::ByteWriter {
   public:
-    explicit FieldWriter(std::vector<uint8_t>& out) : out_(out) {}
-    void u8(uint8_t v) { out_.push_back(v); }
-    void le16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
-    }
+    explicit FieldWriter(std::vector<uint8_t>& out) : ByteWriter(out), out_(out) {}
+    // u16 and u32 are little-endian, as the volume's records are.
+    using ByteWriter::u16;
+    using ByteWriter::u32;
+    using ByteWriter::u8;
+
     void be16(uint16_t v) {
         u8(static_cast<uint8_t>(v >> 8));
         u8(static_cast<uint8_t>(v));
-    }
-    void le32(uint32_t v) {
-        le16(static_cast<uint16_t>(v));
-        le16(static_cast<uint16_t>(v >> 16));
     }
     void be32(uint32_t v) {
         be16(static_cast<uint16_t>(v >> 16));
@@ -30,11 +29,11 @@ class FieldWriter {
     }
     // Both byte orders: little-endian first, as the standard lays them.
     void both16(uint16_t v) {
-        le16(v);
+        u16(v);
         be16(v);
     }
     void both32(uint32_t v) {
-        le32(v);
+        u32(v);
         be32(v);
     }
     void bytes(const std::string& s) { out_.insert(out_.end(), s.begin(), s.end()); }
@@ -45,7 +44,6 @@ class FieldWriter {
         bytes(field);
     }
     void zeros(size_t n) { out_.insert(out_.end(), n, 0); }
-    size_t size() const { return out_.size(); }
 
   private:
     std::vector<uint8_t>& out_;

@@ -141,8 +141,8 @@ std::vector<uint8_t> pathTableRecord(const std::string& identifier, uint32_t ext
     FieldWriter w(out);
     w.u8(static_cast<uint8_t>(identifier.size()));
     w.u8(0);  // extended attribute record length
-    bigEndian ? w.be32(extent) : w.le32(extent);
-    bigEndian ? w.be16(parent) : w.le16(parent);
+    bigEndian ? w.be32(extent) : w.u32(extent);
+    bigEndian ? w.be16(parent) : w.u16(parent);
     w.bytes(identifier);
     if (identifier.size() % 2) w.u8(0);
     return out;
@@ -164,8 +164,8 @@ std::vector<uint8_t> primaryDescriptor(const VolumeFields& f) {
     w.both16(1);  // volume sequence number
     w.both16(kSectorSize);
     w.both32(f.pathTableSize);
-    w.le32(f.lPathTable);
-    w.le32(0);  // no optional copy
+    w.u32(f.lPathTable);
+    w.u32(0);  // no optional copy
     w.be32(f.mPathTable);
     w.be32(0);
     RecordFields root;
