@@ -94,11 +94,12 @@ struct Outcome {
 };
 
 // The program started as DOS starts it, with `arguments` after argument 0. The
-// machine: C: the test's directory (current), the program file in its bin/ folder on
-// P:, the machine changed by `adjust`.
+// machine: C: the test's directory (current, under `parent` when given), the program
+// file in its bin/ folder on P:, the machine changed by `adjust`.
 class TranslationTest : public testing::Test {
   protected:
-    fs::path program() const { return dir.path() / "bin" / "util7d40"; }
+    explicit TranslationTest(const fs::path& parent = fs::temp_directory_path()) : dir(parent) {}
+    const fs::path& program() const { return program_; }
     void SetUp() override { fs::create_directory(dir.path() / "bin"); }
 
     pc::MachineConfig machine() const {
@@ -133,6 +134,9 @@ class TranslationTest : public testing::Test {
     }
 
     testing_support::TempDir dir;
+
+  private:
+    const fs::path program_ = dir.path() / "bin" / "util7d40";
 };
 
 }  // namespace translation_testing
