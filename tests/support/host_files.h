@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,14 @@ inline const std::string kBuiltProgram = UTIL_BINARY_DIR "/util7d40";
 inline const std::string kBuiltVoltool = UTIL_BINARY_DIR "/voltool";
 inline const std::string kBuiltLangtool = UTIL_BINARY_DIR "/langtool";
 
+// Read a chunk at a time: a character at a time costs much more under the sanitizers.
 inline std::string readHostFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk), in.gcount() > 0)
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 inline void writeHostFile(const std::filesystem::path& path, const std::string& bytes) {
