@@ -26,10 +26,11 @@ class LanguageRun : public translation_testing::TranslationTest {
   public:
     LanguageRun() : TranslationTest(fuzzing::memoryDirectory()) {}
     void TestBody() override {}
-    using TranslationTest::dir;
+    using TranslationTest::languageFile;
+    using TranslationTest::machine;
     using TranslationTest::program;
     using TranslationTest::SetUp;
-    using TranslationTest::translate;
+    using TranslationTest::translateAsWritten;
 };
 
 void checkMarker(const std::string& file, const char* marker, size_t length, size_t at,
@@ -50,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the last run changed it (it was read back after every run).
     static bool programAsImage = false;
     if (!programAsImage) translation_testing::writeHostFile(run.program(), image.bytes);
-    auto outcome = run.translate(language);
+    translation_testing::writeHostFile(run.languageFile(), language);
     std::ostringstream report;
     std::streambuf* shown = std::cout.rdbuf(report.rdbuf());
-    const int checked = langtool::checkCommand((run.dir.path() / "lang.txt").string());
+    const int checked = langtool::checkCommand(run.languageFile().string());
     std::cout.rdbuf(shown);
+    auto outcome = run.translateAsWritten(run.machine());
     const std::string file = translation_testing::readHostFile(run.program());
     programAsImage = file == image.bytes;
 

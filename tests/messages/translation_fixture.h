@@ -129,14 +129,20 @@ class TranslationTest : public testing::Test {
     // `/nls LANG.TXT` with `language` in the current directory.
     Outcome translate(const std::string& language) { return translate(language, machine()); }
     Outcome translate(const std::string& language, pc::MachineConfig config) {
-        writeHostFile(dir.path() / "lang.txt", language);
+        writeHostFile(languageFile(), language);
+        return translateAsWritten(config);
+    }
+    // `/nls LANG.TXT` with the language file as it is.
+    Outcome translateAsWritten(pc::MachineConfig config) {
         return start({"/nls", "LANG.TXT"}, config);
     }
+    const fs::path& languageFile() const { return languageFile_; }
 
     testing_support::TempDir dir;
 
   private:
     const fs::path program_ = dir.path() / "bin" / "util7d40";
+    const fs::path languageFile_ = dir.path() / "lang.txt";
 };
 
 }  // namespace translation_testing
