@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/memory_directory.h"
 #include "messages/language_file.h"
 #include "messages/translation_fixture.h"
 #include "tools/langtool/commands.h"
@@ -23,11 +24,13 @@ constexpr size_t kProgramSize = 7000, kMessagesAt = 300, kResponseAt = 6000;
 
 class LanguageRun : public translation_testing::TranslationTest {
   public:
+    LanguageRun() : TranslationTest(fuzzing::memoryDirectory()) {}
     void TestBody() override {}
-    using TranslationTest::dir;
+    using TranslationTest::languageFile;
+    using TranslationTest::machine;
     using TranslationTest::program;
     using TranslationTest::SetUp;
-    using TranslationTest::translate;
+    using TranslationTest::translateAsWritten;
 };
 
 void checkMarker(const std::string& file, const char* marker, size_t length, size_t at,
@@ -42,16 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static LanguageRun run;
     static bool ready = (run.SetUp(), true);
     (void)ready;
-    const ProgramImage image(kProgramSize, kMessagesAt, kResponseAt);
+    static const ProgramImage image(kProgramSize, kMessagesAt, kResponseAt);
     const std::string language(reinterpret_cast<const char*>(data), size);
-    translation_testing::writeHostFile(run.program(), image.bytes);
-    translation_testing::writeHostFile(run.dir.path() / "lang.txt", language);
+    // The program file holds the image again before each input: written anew only when
+    // the last run changed it (it was read back after every run).
+    static bool programAsImage = false;
+    if (!programAsImage) translation_testing::writeHostFile(run.program(), image.bytes);
+    translation_testing::writeHostFile(run.languageFile(), language);
     std::ostringstream report;
     std::streambuf* shown = std::cout.rdbuf(report.rdbuf());
-    const int checked = langtool::checkCommand((run.dir.path() / "lang.txt").string());
+    const int checked = langtool::checkCommand(run.languageFile().string());
     std::cout.rdbuf(shown);
-    auto outcome = run.translate(language);
+    auto outcome = run.translateAsWritten(run.machine());
     const std::string file = translation_testing::readHostFile(run.program());
+    programAsImage = file == image.bytes;
 
     FUZZ_CHECK(file.size() == image.bytes.size(), "the program file changed size");
     checkMarker(file, messageMarker(), kMessageMarkerLength, kMessagesAt, outcome.out);

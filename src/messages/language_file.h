@@ -28,6 +28,10 @@ constexpr int kShortestResponseLine = kResponseLettersAt + kResponseLetterCount;
 // within the `dataLength` bytes of `data`; 0 when they do not.
 int searchMemory(const char* pattern, int patternLength, const char* data, int dataLength);
 
+// The characters of the line in `buffer` before its first zero; kLineBufferSize when
+// none of the buffer's bytes is zero.
+int lineLength(const char* buffer);
+
 // Makes the line in `buffer` (zero-terminated within kLineBufferSize bytes) the text of
 // a slot of `slotLength` bytes: its last two characters, normally CR LF, are removed
 // whatever they are, and the text is cut to slotLength - 1 characters. The bytes after

@@ -1,15 +1,21 @@
+#include <cstring>
+
 #include "messages/language_file.h"
 
+int lineLength(const char* buffer) {
+    const void* end = std::memchr(buffer, 0, kLineBufferSize);
+    return end == nullptr ? kLineBufferSize
+                          : static_cast<int>(static_cast<const char*>(end) - buffer);
+}
+
 void cutToSlot(char* buffer, int slotLength) {
-    int length = 0;
-    while (length < kLineBufferSize && buffer[length] != 0) ++length;
+    const int length = lineLength(buffer);
     buffer[length < 2 ? 0 : length - 2] = 0;
     buffer[slotLength - 1] = 0;
 }
 
 int cutLine(const char* buffer) {
-    int length = 0;
-    while (length < kLineBufferSize && buffer[length] != 0) ++length;
+    const int length = lineLength(buffer);
     return length == kLongestLinePiece && buffer[length - 1] != '\n';
 }
 

@@ -72,9 +72,7 @@ void checkLanguageFile(platform::Stream* languageFile) {
             }
         }
     }
-    int length = 0;
-    while (length < kLineBufferSize && generalLine[length] != 0) ++length;
-    if (length < kShortestResponseLine) {
+    if (lineLength(generalLine) < kShortestResponseLine) {
         cancel("Canceled, line 87 of the language file is shorter than 58 characters.\n");
     }
     const char* letters = generalLine + kResponseLettersAt;

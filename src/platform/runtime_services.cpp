@@ -113,12 +113,35 @@ int nextByte(Stream* s) {
     return c;
 }
 
+// Byte mode: what the read-ahead buffer holds of the line, up to `room` bytes and the
+// LF included, copied in one piece; the number of bytes taken, *ended 1 at an LF.
+unsigned takeHeldBytes(Stream* s, char* to, unsigned room, int* ended) {
+    const uint8_t* from = s->buffer + s->next;
+    const unsigned held = s->filled - s->next;
+    const unsigned span = held < room ? held : room;
+    const void* lineEnd = std::memchr(from, '\n', span);
+    const unsigned taken =
+        lineEnd == nullptr ? span
+                           : static_cast<unsigned>(static_cast<const uint8_t*>(lineEnd) - from) + 1;
+    std::memcpy(to, from, taken);
+    s->next += taken;
+    *ended = lineEnd != nullptr;
+    return taken;
+}
+
 }  // namespace
 
 char* readLine(char* buffer, int size, Stream* stream) {
     if (!stream || size <= 0) return nullptr;
     int length = 0;
     while (length < size - 1) {
+        if (!stream->text && stream->next < stream->filled) {
+            int ended = 0;
+            length += static_cast<int>(takeHeldBytes(
+                stream, buffer + length, static_cast<unsigned>(size - 1 - length), &ended));
+            if (ended) break;
+            continue;
+        }
         int c = nextByte(stream);
         if (c < 0) break;
         buffer[length++] = static_cast<char>(c);

@@ -119,6 +119,7 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         void (*change)(Lines&);
         std::vector<std::string> reports;
         bool cutFinalLineEnd = false;
+        std::vector<std::string> absent = {};  // reports that must not be given
     } cases[] = {
         {.name = "a message of 74 characters",
          .change = [](Lines& l) { l[5] = std::string(74, 'm'); },
@@ -171,6 +172,12 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "a control character",
          .change = [](Lines& l) { l[12] = "Press \x1B to leave"; },
          .reports = {"f.lng:13: byte 7 is the control character 1Bh, not code page 437 text"}},
+        {.name = "bytes that are not text on two lines",
+         .change = [](Lines& l) { l[12] = "Press \x1B or \xC3\xBC", l[13] = "\xC3\xBC\x07 rings"; },
+         .reports = {"f.lng:13: byte 7 is the control character 1Bh, not code page 437 text",
+                     "f.lng:14: byte 1 begins the UTF-8 character \xC3\xBC, not code page 437 "
+                     "text: convert the file with iconv -f UTF-8 -t CP437"},
+         .absent = {"f.lng:13: byte 12", "f.lng:14: byte 3"}},
         {.name = "one letter for both answers",
          .change = [](Lines& l) { l[86] = l[86].substr(0, 46) + "Q-S-C-A-N-N"; },
          .reports = {"f.lng:87: the Yes and the No letter are both N: no answer is Yes; the "
@@ -188,6 +195,9 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         EXPECT_EQ(r.code, kProblems);
         for (const std::string& report : c.reports) {
             EXPECT_NE(r.out.find(report + "\n"), std::string::npos) << r.out;
+        }
+        for (const std::string& report : c.absent) {
+            EXPECT_EQ(r.out.find(report), std::string::npos) << r.out;
         }
     }
 }

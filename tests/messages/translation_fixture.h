@@ -94,11 +94,12 @@ struct Outcome {
 };
 
 // The program started as DOS starts it, with `arguments` after argument 0. The
-// machine: C: the test's directory (current), the program file in its bin/ folder on
-// P:, the machine changed by `adjust`.
+// machine: C: the test's directory (current, under `parent` when given), the program
+// file in its bin/ folder on P:, the machine changed by `adjust`.
 class TranslationTest : public testing::Test {
   protected:
-    fs::path program() const { return dir.path() / "bin" / "util7d40"; }
+    explicit TranslationTest(const fs::path& parent = fs::temp_directory_path()) : dir(parent) {}
+    const fs::path& program() const { return program_; }
     void SetUp() override { fs::create_directory(dir.path() / "bin"); }
 
     pc::MachineConfig machine() const {
@@ -128,11 +129,20 @@ class TranslationTest : public testing::Test {
     // `/nls LANG.TXT` with `language` in the current directory.
     Outcome translate(const std::string& language) { return translate(language, machine()); }
     Outcome translate(const std::string& language, pc::MachineConfig config) {
-        writeHostFile(dir.path() / "lang.txt", language);
+        writeHostFile(languageFile(), language);
+        return translateAsWritten(config);
+    }
+    // `/nls LANG.TXT` with the language file as it is.
+    Outcome translateAsWritten(pc::MachineConfig config) {
         return start({"/nls", "LANG.TXT"}, config);
     }
+    const fs::path& languageFile() const { return languageFile_; }
 
     testing_support::TempDir dir;
+
+  private:
+    const fs::path program_ = dir.path() / "bin" / "util7d40";
+    const fs::path languageFile_ = dir.path() / "lang.txt";
 };
 
 }  // namespace translation_testing

@@ -23,6 +23,8 @@ TEST(SearchMemory, FirstWholeOccurrenceCountedFromOne) {
         {.name = "after a false start", .pattern = "NLS", .data = "NNLNLS", .expected = 4},
         {.name = "the first of two", .pattern = "ab", .data = "xabab", .expected = 2},
         {.name = "longer than the data", .pattern = "NLS-", .data = "NLS", .expected = 0},
+        {.name = "the whole data", .pattern = "NLS", .data = "NLS", .expected = 1},
+        {.name = "a first byte above 7Fh", .pattern = "\xC4N", .data = "N\xC4\xC4N", .expected = 3},
         {.name = "zero bytes compared",
          .pattern = std::string("a\0b", 3),
          .data = std::string("a\0ca\0b", 6),

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "pc/arena.h"
 #include "pc/dos/dos.h"
@@ -178,6 +180,35 @@ TEST_F(Runtime, StreamsReadLinesAsTheByteModeGivesThem) {
     EXPECT_STREQ(line, "kept");
     EXPECT_EQ(platform::closeStream(s), 0);
     EXPECT_EQ(platform::openStream("C:\\MISSING.TXT", "r+b"), nullptr);
+}
+
+// The stream reads ahead 512 bytes at a time: a line or a piece of one may begin in one
+// fill and end in the next, and a zero byte is a character of the line like any other.
+TEST_F(Runtime, ByteModeLinesRunAcrossReadAheadFills) {
+    std::vector<std::string> lines;
+    for (char c = 'a'; c < 'h'; ++c) lines.push_back(std::string(66, c) + '\0' + "x\r\n");
+    const std::string longLine = std::string(148, 'L') + "\r\n";  // from byte 490 on
+    std::string file;
+    for (const std::string& line : lines) file += line;
+    std::ofstream(dir.path() / "lang.txt", std::ios::binary) << file << longLine << "end";
+    platform::Stream* s = platform::openStream("C:\\LANG.TXT", "r+b");
+    ASSERT_NE(s, nullptr);
+    char line[100];
+    for (const std::string& expected : lines) {
+        ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+        EXPECT_EQ(std::string(line, expected.size()), expected);
+        EXPECT_EQ(line[expected.size()], '\0');
+    }
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(std::string(line), longLine.substr(0, 99));
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(std::string(line), longLine.substr(99));
+    EXPECT_STREQ(platform::readLine(line, 100, s), "end");
+    EXPECT_EQ(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(platform::rewindStream(s), 0);
+    ASSERT_NE(platform::readLine(line, 100, s), nullptr);
+    EXPECT_EQ(std::string(line, lines[0].size()), lines[0]);
+    EXPECT_EQ(platform::closeStream(s), 0);
 }
 
 TEST_F(Runtime, TextStreamsTurnCrLfIntoLfAndStopAtCtrlZ) {

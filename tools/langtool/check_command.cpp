@@ -125,17 +125,14 @@ void checkResponseLine(Report& report, const ReadLine& line) {
 // conversion). Each line's first is named, with its position from 1.
 void checkTextBytes(Report& report, const std::string& bytes) {
     int fileLine = 1;
-    bool named = false;
     for (size_t i = 0, lineStart = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= ' ' && c < 0x7F) continue;  // printable ASCII, the bulk of any file
         if (c == '\n') {
-            ++fileLine, named = false, lineStart = i + 1;
+            ++fileLine, lineStart = i + 1;
             continue;
         }
-        if (named) continue;
         const size_t column = i - lineStart + 1;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%02Xh", c);
         size_t follow = c >= 0xC2 && c <= 0xDF   ? 1
                         : c >= 0xE0 && c <= 0xEF ? 2
                         : c >= 0xF0 && c <= 0xF4 ? 3
@@ -148,12 +145,18 @@ void checkTextBytes(Report& report, const std::string& bytes) {
                                     bytes.substr(i, follow + 1) +
                                     ", not code page 437 text: convert the file with iconv "
                                     "-f UTF-8 -t CP437");
-            named = true;
         } else if ((c < ' ' && c != '\r' && c != '\t') || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02Xh", c);
             report.at(fileLine, "byte " + std::to_string(column) + " is the control character " +
                                     hex + ", not code page 437 text");
-            named = true;
+        } else {
+            continue;
         }
+        // Named: the rest of the line is passed over, on to the next.
+        i = bytes.find('\n', i);
+        if (i == std::string::npos) return;
+        ++fileLine, lineStart = i + 1;
     }
 }
 
