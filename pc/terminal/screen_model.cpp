@@ -1,6 +1,8 @@
 #include "pc/terminal/screen_model.h"
 
 #include <array>
+#include <cstring>
+#include <string_view>
 
 namespace pc::terminal {
 
@@ -104,10 +106,17 @@ constexpr uint8_t kHorizontal = 0xCD, kVertical = 0xBA;
 std::vector<std::string> framedText(std::span<const uint8_t> cells) {
     const int rows = static_cast<int>(cells.size() / (2 * kScreenColumns));
     auto at = [&](int row, int column) { return cells[2 * (row * kScreenColumns + column)]; };
+    constexpr std::string_view kBlanks(" \0", 2);  // a zero character shows as a blank
     std::vector<std::string> lines;
     for (int top = 0; top < rows; ++top) {
+        const uint8_t* row = cells.data() + 2 * top * kScreenColumns;
         for (int left = 0; left < kScreenColumns; ++left) {
-            if (at(top, left) != kTopLeft) continue;
+            // Straight to the next top-left corner code; one in an attribute is none.
+            const void* corner = std::memchr(row + 2 * left, kTopLeft, 2 * (kScreenColumns - left));
+            if (corner == nullptr) break;
+            const auto offset = static_cast<int>(static_cast<const uint8_t*>(corner) - row);
+            left = offset / 2;
+            if (offset % 2 != 0) continue;
             int right = left + 1;
             while (right < kScreenColumns && at(top, right) == kHorizontal) ++right;
             if (right == kScreenColumns || at(top, right) != kTopRight) continue;
@@ -117,13 +126,13 @@ std::vector<std::string> framedText(std::span<const uint8_t> cells) {
             if (bottom == rows || at(bottom, left) != kBottomLeft ||
                 at(bottom, right) != kBottomRight)
                 continue;
-            for (int row = top + 1; row < bottom; ++row) {
+            for (int inside = top + 1; inside < bottom; ++inside) {
                 std::string text;
                 for (int column = left + 1; column < right; ++column)
-                    text += static_cast<char>(at(row, column));
-                size_t first = text.find_first_not_of(" \0");
+                    text += static_cast<char>(at(inside, column));
+                size_t first = text.find_first_not_of(kBlanks);
                 if (first == std::string::npos) continue;
-                lines.push_back(text.substr(first, text.find_last_not_of(" \0") - first + 1));
+                lines.push_back(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
             }
         }
     }

@@ -107,6 +107,10 @@ class TextScreen {
         cells_[2 * (row * 80 + column)] = code;
         return *this;
     }
+    TextScreen& attribute(int row, int column, uint8_t attribute) {
+        cells_[2 * (row * 80 + column) + 1] = attribute;
+        return *this;
+    }
     const std::vector<uint8_t>& cells() const { return cells_; }
 
   private:
@@ -142,6 +146,17 @@ TEST(FramedTextTest, TheTextOfEveryWholeFrameFromTheTopLeft) {
          .screen = TextScreen().box(0, 0, 3, 79).put(3, 79, 0xCD).text(1, 5, "x"),
          .lines = {}},
         {.name = "no frame at all", .screen = TextScreen().text(0, 0, "C:\\>"), .lines = {}},
+        {.name = "zero characters are blank, like spaces",
+         .screen = TextScreen().box(0, 0, 2, 10).put(1, 1, 0).put(1, 2, 'y').put(1, 3, 0),
+         .lines = {"y"}},
+        {.name = "a corner's code in an attribute byte is no corner",
+         .screen = TextScreen()
+                       .attribute(0, 3, 0xC9)
+                       .attribute(0, 4, 0xCD)
+                       .attribute(0, 5, 0xBB)
+                       .box(0, 7, 2, 12)
+                       .text(1, 8, "z"),
+         .lines = {"z"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(framedText(c.screen.cells()), c.lines) << c.name;
