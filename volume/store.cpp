@@ -66,19 +66,19 @@ ImageVolume::~ImageVolume() {
 }
 
 bool ImageVolume::settle(const Finding& replay) {
-    std::string where = " at offset " + std::to_string(replay.faultOffset) + ": ";
+    auto where = [&] { return " at offset " + std::to_string(replay.faultOffset) + ": "; };
     switch (replay.state) {
         case ImageState::Corrupt:
             corrupt_ = true;
             report_ =
-                "committed data damaged" + where + replay.faultReason +
+                "committed data damaged" + where() + replay.faultReason +
                 (replay.faultCount > 1 ? " (and " + std::to_string(replay.faultCount - 1) + " more)"
                                        : "") +
                 "; the volume is read-only, and what the damage touches is not served";
             return true;
         case ImageState::TornTail:
             tailCut_ = replay.validEnd;
-            report_ = "torn tail" + where + replay.faultReason + "; " +
+            report_ = "torn tail" + where() + replay.faultReason + "; " +
                       std::to_string(replay.imageSize - replay.validEnd) +
                       " bytes of an unfinished write " +
                       (storage_->writable() ? "are cut before the next write" : "ignored");
@@ -182,14 +182,17 @@ Error ImageVolume::sync() {
     return Error::None;
 }
 
-Error ImageVolume::appendMeta(std::vector<Meta> records) {
+Error ImageVolume::appendMeta(std::vector<Meta> records, bool mustFit) {
     frame_.clear();
     for (size_t i = 0; i < records.size(); ++i) {
         RecordHeader h;
         h.sequence = nextSequence_ + i;
         h.volumeTag = tag_;
-        std::vector<uint8_t> payload =
-            std::visit([](const auto& r) { return encode(r); }, records[i]);
+        // Each record is framed in place: its header, once its payload is there to be
+        // checksummed, goes in the room left before it.
+        const size_t at = frame_.size();
+        frame_.resize(at + kHeaderSize);
+        std::visit([&](const auto& r) { encode(r, frame_); }, records[i]);
         h.type = static_cast<uint16_t>(std::visit(
             [](const auto& r) {
                 using R = std::decay_t<decltype(r)>;
@@ -202,9 +205,9 @@ Error ImageVolume::appendMeta(std::vector<Meta> records) {
                 return RecordType::Wiped;
             },
             records[i]));
-        std::vector<uint8_t> framed = frameRecord(h, payload);
-        frame_.insert(frame_.end(), framed.begin(), framed.end());
+        encodeHeader(h, std::span(frame_).subspan(at + kHeaderSize), frame_.data() + at);
     }
+    if (mustFit && !fits(frame_.size())) return Error::Full;
     uint64_t firstSequence = nextSequence_;
     if (Error e = appendBytes(frame_); e != Error::None) return e;
     nextSequence_ += records.size();
@@ -232,7 +235,7 @@ Error ImageVolume::appendMeta(std::vector<Meta> records) {
 
 // ---- paths ----
 
-Error ImageVolume::findDirectory(const Path& path, uint32_t& dir) const {
+Error ImageVolume::findDirectory(std::span<const std::string> path, uint32_t& dir) const {
     dir = 0;
     for (const std::string& part : path) {
         const DirNode& d = index_.dirs[dir];
@@ -245,7 +248,7 @@ Error ImageVolume::findDirectory(const Path& path, uint32_t& dir) const {
 
 Error ImageVolume::findParent(const Path& path, uint32_t& dir, std::string& name) const {
     if (path.empty()) return Error::AccessDenied;  // the root is no file
-    if (Error e = findDirectory(Path(path.begin(), path.end() - 1), dir); e != Error::None)
+    if (Error e = findDirectory(std::span(path).first(path.size() - 1), dir); e != Error::None)
         return e;
     name = path.back();
     return Error::None;
@@ -318,9 +321,7 @@ Error ImageVolume::initialise(const std::string& label, uint16_t time, uint16_t 
     if (Error e = beginChange(); e != Error::None) return e;
     if (!validLabel(label)) return Error::InvalidName;
     if (!index_.empty()) return Error::AccessDenied;
-    InitRecord r{time, date, label};
-    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
-    if (Error e = appendMeta({r}); e != Error::None) return e;
+    if (Error e = appendMeta({InitRecord{time, date, label}}, true); e != Error::None) return e;
     return sync();
 }
 
@@ -342,8 +343,7 @@ Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date)
         return Error::AccessDenied;
     if (index_.dirs[dir].children.size() >= kMaxDirectoryEntries) return Error::Full;
     DirectoryRecord r{static_cast<uint32_t>(index_.dirs.size()), dir, time, date, name};
-    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
-    if (Error e = appendMeta({r}); e != Error::None) return e;
+    if (Error e = appendMeta({r}, true); e != Error::None) return e;
     return sync();
 }
 
