@@ -1,5 +1,5 @@
 // A sequence that grows without moving what it holds, for the index's tables: its
-// elements lie in blocks (16, 32, 64, ... elements, then 4096 a block), so growing never
+// elements lie in blocks (4, 8, 16, ... elements, then 4096 a block), so growing never
 // holds two copies at once and references stay valid. An empty one holds no memory and
 // moving one moves its table of blocks, so a volume's index is made and handed on
 // without an allocation.
@@ -60,7 +60,7 @@ class Blocks {
     void push_back(T&& value) { emplace_back(std::move(value)); }
 
   private:
-    static constexpr unsigned kFirstShift = 4, kLastShift = 12;
+    static constexpr unsigned kFirstShift = 2, kLastShift = 12;
     static constexpr size_t kGrowing = kLastShift - kFirstShift + 1;  // blocks that double
     static constexpr size_t kInGrowing = ((size_t{1} << kGrowing) - 1) << kFirstShift;
 
@@ -75,7 +75,7 @@ class Blocks {
             size_t k = i - kInGrowing;
             return {kGrowing + (k >> kLastShift), k & ((size_t{1} << kLastShift) - 1)};
         }
-        // Block b starts at 16 (2^b - 1): past the first 16, the top bit of i + 16 is the
+        // Block b starts at 4 (2^b - 1): past the first 4, the top bit of i + 4 is the
         // block's and the bits below it are the offset.
         size_t j = i + (size_t{1} << kFirstShift);
         unsigned top = static_cast<unsigned>(std::bit_width(j)) - 1;

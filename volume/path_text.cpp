@@ -5,7 +5,10 @@ namespace volume {
 std::string showPath(const Path& path) {
     if (path.empty()) return "\\";
     std::string text;
-    for (const std::string& part : path) text += "\\" + part;
+    for (const std::string& part : path) {
+        text += '\\';
+        text += part;
+    }
     return text;
 }
 

@@ -53,7 +53,7 @@ class ImageWriter : public VersionWriter {
     std::vector<uint8_t> pending_;  // at most one data record's payload
 };
 
-ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity)
+ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint64_t capacity)
     : storage_(std::move(storage)),
       index_(std::move(replay.index)),
       capacity_(capacity),

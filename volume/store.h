@@ -29,7 +29,7 @@ struct Finding {
 
 class ImageVolume : public Volume {
   public:
-    ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity);
+    ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint64_t capacity);
     ~ImageVolume() override;
 
     // Mount's work after the replay: the state the image was found in, and any erasure

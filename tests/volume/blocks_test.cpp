@@ -22,8 +22,8 @@ struct Counted {
 };
 
 TEST(Blocks, ElementsStayAtTheirNumberAndAddressAsTheTableGrows) {
-    // Past 16 + 32 + ... + 4096 = 8176 the blocks are 4096 long: cross both kinds of edge.
-    constexpr size_t kCount = 8176 + 3 * 4096 + 5;
+    // Past 4 + 8 + ... + 4096 = 8188 the blocks are 4096 long: cross both kinds of edge.
+    constexpr size_t kCount = 8188 + 3 * 4096 + 5;
     Blocks<size_t> table;
     std::vector<const size_t*> where;
     for (size_t i = 0; i < kCount; ++i) where.push_back(&table.emplace_back(i * 7));

@@ -43,7 +43,7 @@ inline volume::Error readVersion(volume::Volume& vol, const volume::Path& path, 
         uint32_t count = 0;
         volume::Error error = vol.read(path, number, content.size(), buffer, count);
         if (error != volume::Error::None || count == 0) return error;
-        content.append(buffer.begin(), buffer.begin() + count);
+        content.append(reinterpret_cast<const char*>(buffer.data()), count);
     }
 }
 
