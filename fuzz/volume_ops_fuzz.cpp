@@ -59,19 +59,19 @@ struct Model {
             if (state.count(volume_test::versionKey(p, n))) out.push_back(n);
         return out;
     }
-    void addVersion(const Path& p, const Item& item) {
+    void addVersion(const Path& p, Item item) {
         uint16_t n = ++highest[key(p)];
-        state[volume_test::versionKey(p, n)] = item;
+        state[volume_test::versionKey(p, n)] = std::move(item);
     }
-    void apply(const Change& c) {
+    void apply(Change c) {
         switch (c.kind) {
             case Change::Kind::None:
                 break;
             case Change::Kind::Directory:
-                state[volume_test::directoryKey(*c.path)] = c.item;
+                state[volume_test::directoryKey(*c.path)] = std::move(c.item);
                 break;
             case Change::Kind::Version:
-                addVersion(*c.path, c.item);
+                addVersion(*c.path, std::move(c.item));
                 break;
             case Change::Kind::Erase:
                 for (uint16_t n : c.erased) state.erase(volume_test::versionKey(*c.path, n));
@@ -342,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     FUZZ_CHECK(
                         step.error != Error::None || step.valid || step.op == Step::Op::Skipped,
                         step.what() + ": done, though it is no valid step");
-                    if (done) model.apply(step.change);
+                    if (done) model.apply(std::move(step.change));
                     break;
                 }
                 vol.reset();
@@ -354,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 State now = volume_test::snapshot(*vol, walker());
                 checkCrash(step, model, now);
                 checkImageOf(disk, crashed);
-                if (done) model.apply(step.change);  // what the volume said it did counts
+                if (done) model.apply(std::move(step.change));  // the numbers it gave stay given
                 model.adopt(std::move(now));
                 break;
             }

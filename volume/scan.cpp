@@ -162,17 +162,18 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
 }
 
 bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
+    // Read through the walk's own buffer, which the walk no longer needs: a record within
+    // a page takes no buffer of its own.
     RecordHeader h;
-    uint8_t head[kHeaderSize];
-    if (!storage_.read(offset, head)) return false;
-    ok = decodeHeader(head, tag_, h) == HeaderFault::None &&
+    if (offset > size_ || size_ - offset < kHeaderSize || !fill(offset, kHeaderSize)) return false;
+    ok = decodeHeader(at(offset), tag_, h) == HeaderFault::None &&
          h.payloadLength <= size_ - offset - kHeaderSize;
     zero = false;
     if (!ok) return true;
-    candidate_.resize(h.payloadLength);
-    if (!storage_.read(offset + kHeaderSize, candidate_)) return false;
-    ok = maskCrc(crc32c(0, candidate_)) == h.payloadCrc;
-    zero = allZero(candidate_);
+    if (!fill(offset + kHeaderSize, h.payloadLength)) return false;
+    std::span<const uint8_t> payload{at(offset + kHeaderSize), h.payloadLength};
+    ok = maskCrc(crc32c(0, payload)) == h.payloadCrc;
+    zero = allZero(payload);
     return true;
 }
 

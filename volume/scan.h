@@ -77,7 +77,7 @@ class RecordScanner {
     }
 
     // Reads and checksums the payload of the data record whose header is at `offset` (one
-    // the walk skipped); false on a read error.
+    // the walk skipped), once the walk is done with its buffer; false on a read error.
     bool verifyPayload(uint64_t offset, bool& ok, bool& zero);
 
   private:
