@@ -7,6 +7,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -247,16 +248,24 @@ std::unique_ptr<volume::Volume> remount(const std::shared_ptr<volume_test::Disk>
 }
 
 // The check only reads, and a read of these disks fails only when asked to: it reads
-// the disk itself, as it would a copy of its bytes with no faults.
+// the disk itself, as it would a copy of its bytes with no faults. What it finds follows
+// from the bytes alone, so the last few images it passed are kept, and the same bytes
+// again (a power cut or the end with nothing written since, the same start in another
+// input) pass as they did.
 template <typename When>
 void checkImageOf(const std::shared_ptr<volume_test::Disk>& disk, When when) {
     FUZZ_CHECK(!disk->failRead, "the disk's reads are set to fail");
+    static std::array<std::vector<uint8_t>, 4> passed;
+    static size_t oldest = 0;
+    if (std::find(passed.begin(), passed.end(), disk->bytes) != passed.end()) return;
     volume_test::FaultStorage storage(disk);
     volume::CheckReport report = volume::checkImage(storage);
     FUZZ_CHECK(
         report.state == volume::ImageState::Clean || report.state == volume::ImageState::TornTail,
         std::string(when()) + ": the image checks " + volume::describe(report.state) + " at " +
             std::to_string(report.faultOffset) + ": " + report.faultReason);
+    passed[oldest] = disk->bytes;
+    oldest = (oldest + 1) % passed.size();
 }
 
 // One walker for every look at the volume: its buffers serve the next look.
