@@ -3,13 +3,17 @@
 namespace volume {
 
 std::string showPath(const Path& path) {
-    if (path.empty()) return "\\";
     std::string text;
+    appendPath(text, path);
+    return text;
+}
+
+void appendPath(std::string& text, const Path& path) {
+    if (path.empty()) text += '\\';
     for (const std::string& part : path) {
         text += '\\';
         text += part;
     }
-    return text;
 }
 
 VersionSuffix readVersionSuffix(std::string_view inside) {

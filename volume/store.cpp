@@ -246,18 +246,15 @@ Error ImageVolume::findDirectory(std::span<const std::string> path, uint32_t& di
     return Error::None;
 }
 
-Error ImageVolume::findParent(const Path& path, uint32_t& dir, std::string& name) const {
+Error ImageVolume::findParent(const Path& path, uint32_t& dir) const {
     if (path.empty()) return Error::AccessDenied;  // the root is no file
-    if (Error e = findDirectory(std::span(path).first(path.size() - 1), dir); e != Error::None)
-        return e;
-    name = path.back();
-    return Error::None;
+    return findDirectory(std::span(path).first(path.size() - 1), dir);
 }
 
 Error ImageVolume::findFile(const Path& path, uint32_t& file) const {
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     const DirNode& d = index_.dirs[dir];
     auto it = d.byName.find(name);
     if (it == d.byName.end() || it->second.directory || !index_.files[it->second.id].liveCount)
@@ -284,8 +281,8 @@ Error ImageVolume::findVersion(const Path& path, uint16_t number, uint32_t& vers
 Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
                                uint16_t& number) const {
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     if (!validName(name)) return Error::InvalidName;
     const DirNode& d = index_.dirs[dir];
     auto it = d.byName.find(name);
@@ -334,8 +331,8 @@ Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date)
     if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     if (!validName(name)) return Error::InvalidName;
     auto it = index_.dirs[dir].byName.find(name);
     if (it != index_.dirs[dir].byName.end() &&
@@ -581,8 +578,8 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(file, dir, name); e != Error::None) return e;
+    if (Error e = findParent(file, dir); e != Error::None) return e;
+    const std::string& name = file.back();
     auto named = index_.dirs[dir].byName.find(name);
     if (named != index_.dirs[dir].byName.end() && named->second.directory)
         return Error::AccessDenied;

@@ -102,8 +102,8 @@ class ImageVolume : public Volume {
 
     // `path` is a span so that a file's parent is looked up without a copy of its path.
     Error findDirectory(std::span<const std::string> path, uint32_t& dir) const;
-    // The directory holding the last component of `path`, and that component.
-    Error findParent(const Path& path, uint32_t& dir, std::string& name) const;
+    // The directory holding the last component of `path` (which is then not empty).
+    Error findParent(const Path& path, uint32_t& dir) const;
     Error findFile(const Path& path, uint32_t& file) const;
     Error findVersion(const Path& path, uint16_t number, uint32_t& version) const;
     // A new version's file: the existing one, or a File record to make it.

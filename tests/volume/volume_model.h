@@ -2,6 +2,7 @@
 // version in one call.
 #pragma once
 
+#include <charconv>
 #include <deque>
 #include <map>
 #include <memory>
@@ -26,12 +27,29 @@ struct Item {
 // Keys: "\D\" for a directory, "\D\A.TXT[2]" for a version.
 using State = std::map<std::string, Item>;
 
-// The keys of a directory and of a version.
+// The keys of a directory and of a version, made in `key` (whose room is kept).
+inline void setDirectoryKey(std::string& key, const volume::Path& path) {
+    key.clear();
+    volume::appendPath(key, path);
+    key += '\\';
+}
+inline void setVersionKey(std::string& key, const volume::Path& path, uint16_t number) {
+    key.clear();
+    volume::appendPath(key, path);
+    char digits[8];
+    key += '[';
+    key.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    key += ']';
+}
 inline std::string directoryKey(const volume::Path& path) {
-    return volume::showPath(path) + "\\";
+    std::string key;
+    setDirectoryKey(key, path);
+    return key;
 }
 inline std::string versionKey(const volume::Path& path, uint16_t number) {
-    return volume::showPath(path) + "[" + std::to_string(number) + "]";
+    std::string key;
+    setVersionKey(key, path, number);
+    return key;
 }
 
 // Reads a whole version into `content` in reads of `buffer`'s size; the error of the
@@ -65,7 +83,8 @@ class Walker {
         path_.clear();
         if (vol.initialised()) {
             item(false, 0, 0, 0).content = vol.label().value_or("");
-            visit(std::string("label"), item_);
+            key_ = "label";
+            visit(key_, item_);
         }
         walkDirectory(vol, 0, visit);
     }
@@ -79,7 +98,8 @@ class Walker {
         for (const auto& e : entries) {
             path_.push_back(e.name);
             if (e.directory) {
-                visit(directoryKey(path_), item(true, 0, e.time, e.date));
+                setDirectoryKey(key_, path_);
+                visit(key_, item(true, 0, e.time, e.date));
                 walkDirectory(vol, depth + 1, visit);
             } else {
                 vol.versions(path_, versions_);
@@ -87,7 +107,8 @@ class Walker {
                     Item& version = item(false, v.status, v.time, v.date);
                     version.readable = readVersion(vol, path_, v.number, buffer_,
                                                    version.content) == volume::Error::None;
-                    visit(versionKey(path_, v.number), version);
+                    setVersionKey(key_, path_, v.number);
+                    visit(key_, version);
                 }
             }
             path_.pop_back();
@@ -105,6 +126,7 @@ class Walker {
     }
 
     volume::Path path_;
+    std::string key_;
     std::deque<std::vector<volume::EntryInfo>> entries_;  // by depth; a deque keeps them put
     std::vector<volume::VersionInfo> versions_;
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(4096);
