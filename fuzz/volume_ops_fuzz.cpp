@@ -30,8 +30,6 @@ using volume_test::State;
 const std::vector<Path> kPaths = {{"A.TXT"},      {"B.TXT"},  {"D"},
                                   {"D", "A.TXT"}, {"D", "E"}, {"D", "E", "F.TXT"}};
 
-struct Model;
-
 // What a step does to the model when it is done.
 struct Change {
     enum class Kind { None, Directory, Version, Erase } kind = Kind::None;
