@@ -1,7 +1,6 @@
 #include "volume/index.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "volume/names.h"
 
@@ -231,10 +230,16 @@ std::string VolumeIndex::apply(const CommitRecord& r) {
 std::string VolumeIndex::apply(const EraseRecord& r, uint64_t sequence,
                                std::vector<uint32_t>& freed) {
     if (r.versions.empty()) return "erasure of nothing";
-    std::unordered_set<uint32_t> seen;
     for (uint32_t id : r.versions)
-        if (id == 0 || id >= versions.size() || !versions[id].live || !seen.insert(id).second)
+        if (id == 0 || id >= versions.size() || !versions[id].live)
             return "erasure of a missing version";
+    // A version named twice is missing the second time; a sorted copy shows it.
+    if (r.versions.size() > 1) {
+        std::vector<uint32_t> sorted = r.versions;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            return "erasure of a missing version";
+    }
     freed.clear();
     for (uint32_t id : r.versions) {
         VersionNode& v = versions[id];

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "volume/blocks.h"
 #include "volume/record.h"
 
 namespace volume {
@@ -118,9 +118,9 @@ class VolumeIndex {
     std::string label;
     uint16_t initTime = 0, initDate = 0;
     std::vector<DirNode> dirs;  // [0] is the root
-    std::deque<FileNode> files;
-    std::deque<VersionNode> versions;  // [0] unused: version ids start at 1 (a deque:
-                                       // growing never holds two copies at once)
+    // Blocks: growing never holds two copies at once.
+    Blocks<FileNode> files;
+    Blocks<VersionNode> versions;  // [0] unused: version ids start at 1
     // Erasures whose freed data is not yet known to be zero-filled, by sequence number.
     std::map<uint64_t, std::vector<uint32_t>> pendingWipes;
     uint64_t liveFiles = 0;

@@ -3,10 +3,17 @@
 namespace volume {
 
 std::string showPath(const Path& path) {
-    if (path.empty()) return "\\";
     std::string text;
-    for (const std::string& part : path) text += "\\" + part;
+    appendPath(text, path);
     return text;
+}
+
+void appendPath(std::string& text, const Path& path) {
+    if (path.empty()) text += '\\';
+    for (const std::string& part : path) {
+        text += '\\';
+        text += part;
+    }
 }
 
 VersionSuffix readVersionSuffix(std::string_view inside) {

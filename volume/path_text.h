@@ -12,6 +12,8 @@ namespace volume {
 
 // "\DIR\A.TXT" for {"DIR", "A.TXT"}; "\" for the root.
 std::string showPath(const Path& path);
+// The same text appended to `text`, which keeps its room (for text made often).
+void appendPath(std::string& text, const Path& path);
 
 constexpr uint32_t kMaxVersionNumber = 0xFFFF;
 constexpr size_t kMaxVersionDigits = 5;

@@ -108,14 +108,12 @@ uint32_t freshVolumeTag() {
     return random();
 }
 
-std::vector<uint8_t> encode(const VolumeRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const VolumeRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u16(r.format);
     w.u16(0);
     w.u32(r.tag);
     w.u64(r.capacity);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, VolumeRecord& r) {
     ByteReader in(p);
@@ -126,13 +124,11 @@ bool decode(std::span<const uint8_t> p, VolumeRecord& r) {
     return in.done() && reserved == 0;
 }
 
-std::vector<uint8_t> encode(const InitRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const InitRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u16(r.time);
     w.u16(r.date);
     w.text(r.label);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, InitRecord& r) {
     ByteReader in(p);
@@ -142,15 +138,13 @@ bool decode(std::span<const uint8_t> p, InitRecord& r) {
     return in.done();
 }
 
-std::vector<uint8_t> encode(const DirectoryRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const DirectoryRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.parent);
     w.u16(r.time);
     w.u16(r.date);
     w.text(r.name);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, DirectoryRecord& r) {
     ByteReader in(p);
@@ -162,13 +156,11 @@ bool decode(std::span<const uint8_t> p, DirectoryRecord& r) {
     return in.done();
 }
 
-std::vector<uint8_t> encode(const FileRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const FileRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.parent);
     w.text(r.name);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, FileRecord& r) {
     ByteReader in(p);
@@ -178,8 +170,7 @@ bool decode(std::span<const uint8_t> p, FileRecord& r) {
     return in.done();
 }
 
-std::vector<uint8_t> encode(const VersionRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const VersionRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.file);
@@ -189,7 +180,6 @@ std::vector<uint8_t> encode(const VersionRecord& r) {
     w.u8(static_cast<uint8_t>(r.kind));
     w.u8(0);
     w.u32(r.source);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, VersionRecord& r) {
     ByteReader in(p);
@@ -206,14 +196,12 @@ bool decode(std::span<const uint8_t> p, VersionRecord& r) {
     return in.done() && reserved == 0;
 }
 
-std::vector<uint8_t> encode(const CommitRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const CommitRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u32(r.version);
     w.u32(r.size);
     w.u16(r.time);
     w.u16(r.date);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, CommitRecord& r) {
     ByteReader in(p);
@@ -224,12 +212,10 @@ bool decode(std::span<const uint8_t> p, CommitRecord& r) {
     return in.done();
 }
 
-std::vector<uint8_t> encode(const EraseRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const EraseRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u32(static_cast<uint32_t>(r.versions.size()));
     for (uint32_t v : r.versions) w.u32(v);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, EraseRecord& r) {
     ByteReader in(p);
@@ -242,11 +228,9 @@ bool decode(std::span<const uint8_t> p, EraseRecord& r) {
     return in.done();
 }
 
-std::vector<uint8_t> encode(const WipedRecord& r) {
-    std::vector<uint8_t> out;
+void encode(const WipedRecord& r, std::vector<uint8_t>& out) {
     ByteWriter w(out);
     w.u64(r.eraseSequence);
-    return out;
 }
 bool decode(std::span<const uint8_t> p, WipedRecord& r) {
     ByteReader in(p);

@@ -103,14 +103,24 @@ struct WipedRecord {
     uint64_t eraseSequence = 0;
 };
 
-std::vector<uint8_t> encode(const VolumeRecord& r);
-std::vector<uint8_t> encode(const InitRecord& r);
-std::vector<uint8_t> encode(const DirectoryRecord& r);
-std::vector<uint8_t> encode(const FileRecord& r);
-std::vector<uint8_t> encode(const VersionRecord& r);
-std::vector<uint8_t> encode(const CommitRecord& r);
-std::vector<uint8_t> encode(const EraseRecord& r);
-std::vector<uint8_t> encode(const WipedRecord& r);
+// Each appends the payload of `r` to `out`, so that records are framed where they are
+// written without a vector of their own.
+void encode(const VolumeRecord& r, std::vector<uint8_t>& out);
+void encode(const InitRecord& r, std::vector<uint8_t>& out);
+void encode(const DirectoryRecord& r, std::vector<uint8_t>& out);
+void encode(const FileRecord& r, std::vector<uint8_t>& out);
+void encode(const VersionRecord& r, std::vector<uint8_t>& out);
+void encode(const CommitRecord& r, std::vector<uint8_t>& out);
+void encode(const EraseRecord& r, std::vector<uint8_t>& out);
+void encode(const WipedRecord& r, std::vector<uint8_t>& out);
+
+// The payload of `r` alone.
+template <typename R>
+std::vector<uint8_t> encode(const R& r) {
+    std::vector<uint8_t> out;
+    encode(r, out);
+    return out;
+}
 
 // Each returns false unless the payload is exactly one well-formed record of its type.
 bool decode(std::span<const uint8_t> p, VolumeRecord& r);

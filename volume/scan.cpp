@@ -9,9 +9,6 @@
 namespace volume {
 namespace {
 constexpr size_t kReadChunk = 1u << 20;
-// The first read after a skipped payload: a page holds the next header and, between the
-// data records of large files, the few small records between them.
-constexpr size_t kProbe = 4096;
 }  // namespace
 
 // Every candidate of a search costs a read and a checksum of up to 1 MiB: bytes made of
@@ -35,10 +32,15 @@ bool RecordScanner::fill(uint64_t offset, size_t n) {
     if (offset >= bufferStart_ && offset + n <= bufferStart_ + bufferLength_) return true;
     size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, readAhead_), size_ - offset));
     readAhead_ = std::min(readAhead_ * 2, kReadChunk);
-    if (buffer_.size() < want) buffer_.resize(want);
+    uint8_t* into = probe_.data();
+    if (want > probe_.size()) {
+        if (buffer_.size() < want) buffer_.resize(want);
+        into = buffer_.data();
+    }
     bufferStart_ = offset;
     bufferLength_ = 0;
-    if (!storage_.read(offset, {buffer_.data(), want})) return false;
+    read_ = into;
+    if (!storage_.read(offset, {into, want})) return false;
     bufferLength_ = want;
     return true;
 }
@@ -160,17 +162,18 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
 }
 
 bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
+    // Read through the walk's own buffer, which the walk no longer needs: a record within
+    // a page takes no buffer of its own.
     RecordHeader h;
-    uint8_t head[kHeaderSize];
-    if (!storage_.read(offset, head)) return false;
-    ok = decodeHeader(head, tag_, h) == HeaderFault::None &&
+    if (offset > size_ || size_ - offset < kHeaderSize || !fill(offset, kHeaderSize)) return false;
+    ok = decodeHeader(at(offset), tag_, h) == HeaderFault::None &&
          h.payloadLength <= size_ - offset - kHeaderSize;
     zero = false;
     if (!ok) return true;
-    candidate_.resize(h.payloadLength);
-    if (!storage_.read(offset + kHeaderSize, candidate_)) return false;
-    ok = maskCrc(crc32c(0, candidate_)) == h.payloadCrc;
-    zero = allZero(candidate_);
+    if (!fill(offset + kHeaderSize, h.payloadLength)) return false;
+    std::span<const uint8_t> payload{at(offset + kHeaderSize), h.payloadLength};
+    ok = maskCrc(crc32c(0, payload)) == h.payloadCrc;
+    zero = allZero(payload);
     return true;
 }
 

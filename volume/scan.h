@@ -2,6 +2,7 @@
 // against the file size and limits before anything in it is used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,6 +39,8 @@ class RecordScanner {
     enum class BreakKind { ShortHeader, BadHeader, Sequence, ShortPayload, BadPayload };
 
     explicit RecordScanner(Storage& storage, DataPayloads data = DataPayloads::Verify);
+    RecordScanner(const RecordScanner&) = delete;  // what it read may be in itself
+    RecordScanner& operator=(const RecordScanner&) = delete;
 
     // The next record of the chain; Break when the bytes at the cursor are not one
     // (breakReason says why), End at the exact end of the image.
@@ -74,13 +77,17 @@ class RecordScanner {
     }
 
     // Reads and checksums the payload of the data record whose header is at `offset` (one
-    // the walk skipped); false on a read error.
+    // the walk skipped), once the walk is done with its buffer; false on a read error.
     bool verifyPayload(uint64_t offset, bool& ok, bool& zero);
 
   private:
+    // The first read after a skipped payload: a page holds the next header and, between
+    // the data records of large files, the few small records between them.
+    static constexpr size_t kProbe = 4096;
+
     // Makes [offset, offset + n) available in the buffer; false on a read error.
     bool fill(uint64_t offset, size_t n);
-    const uint8_t* at(uint64_t offset) const { return buffer_.data() + (offset - bufferStart_); }
+    const uint8_t* at(uint64_t offset) const { return read_ + (offset - bufferStart_); }
 
     Storage& storage_;
     DataPayloads data_;
@@ -91,7 +98,12 @@ class RecordScanner {
     std::string reason_;
     BreakKind breakKind_ = BreakKind::BadHeader;
     RecordHeader breakHeader_;
+    // What was read last, from bufferStart_: in `probe_` when it fits there (a small image,
+    // a page after a skipped payload), so that such a read allocates nothing; else in
+    // `buffer_`.
+    std::array<uint8_t, kProbe> probe_;
     std::vector<uint8_t> buffer_;
+    const uint8_t* read_ = probe_.data();
     uint64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
     std::vector<uint8_t> candidate_;  // a payload findLaterRecord verifies

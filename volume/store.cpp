@@ -53,7 +53,7 @@ class ImageWriter : public VersionWriter {
     std::vector<uint8_t> pending_;  // at most one data record's payload
 };
 
-ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity)
+ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint64_t capacity)
     : storage_(std::move(storage)),
       index_(std::move(replay.index)),
       capacity_(capacity),
@@ -66,19 +66,19 @@ ImageVolume::~ImageVolume() {
 }
 
 bool ImageVolume::settle(const Finding& replay) {
-    std::string where = " at offset " + std::to_string(replay.faultOffset) + ": ";
+    auto where = [&] { return " at offset " + std::to_string(replay.faultOffset) + ": "; };
     switch (replay.state) {
         case ImageState::Corrupt:
             corrupt_ = true;
             report_ =
-                "committed data damaged" + where + replay.faultReason +
+                "committed data damaged" + where() + replay.faultReason +
                 (replay.faultCount > 1 ? " (and " + std::to_string(replay.faultCount - 1) + " more)"
                                        : "") +
                 "; the volume is read-only, and what the damage touches is not served";
             return true;
         case ImageState::TornTail:
             tailCut_ = replay.validEnd;
-            report_ = "torn tail" + where + replay.faultReason + "; " +
+            report_ = "torn tail" + where() + replay.faultReason + "; " +
                       std::to_string(replay.imageSize - replay.validEnd) +
                       " bytes of an unfinished write " +
                       (storage_->writable() ? "are cut before the next write" : "ignored");
@@ -182,14 +182,17 @@ Error ImageVolume::sync() {
     return Error::None;
 }
 
-Error ImageVolume::appendMeta(std::vector<Meta> records) {
+Error ImageVolume::appendMeta(std::vector<Meta> records, bool mustFit) {
     frame_.clear();
     for (size_t i = 0; i < records.size(); ++i) {
         RecordHeader h;
         h.sequence = nextSequence_ + i;
         h.volumeTag = tag_;
-        std::vector<uint8_t> payload =
-            std::visit([](const auto& r) { return encode(r); }, records[i]);
+        // Each record is framed in place: its header, once its payload is there to be
+        // checksummed, goes in the room left before it.
+        const size_t at = frame_.size();
+        frame_.resize(at + kHeaderSize);
+        std::visit([&](const auto& r) { encode(r, frame_); }, records[i]);
         h.type = static_cast<uint16_t>(std::visit(
             [](const auto& r) {
                 using R = std::decay_t<decltype(r)>;
@@ -202,9 +205,9 @@ Error ImageVolume::appendMeta(std::vector<Meta> records) {
                 return RecordType::Wiped;
             },
             records[i]));
-        std::vector<uint8_t> framed = frameRecord(h, payload);
-        frame_.insert(frame_.end(), framed.begin(), framed.end());
+        encodeHeader(h, std::span(frame_).subspan(at + kHeaderSize), frame_.data() + at);
     }
+    if (mustFit && !fits(frame_.size())) return Error::Full;
     uint64_t firstSequence = nextSequence_;
     if (Error e = appendBytes(frame_); e != Error::None) return e;
     nextSequence_ += records.size();
@@ -232,7 +235,7 @@ Error ImageVolume::appendMeta(std::vector<Meta> records) {
 
 // ---- paths ----
 
-Error ImageVolume::findDirectory(const Path& path, uint32_t& dir) const {
+Error ImageVolume::findDirectory(std::span<const std::string> path, uint32_t& dir) const {
     dir = 0;
     for (const std::string& part : path) {
         const DirNode& d = index_.dirs[dir];
@@ -243,18 +246,15 @@ Error ImageVolume::findDirectory(const Path& path, uint32_t& dir) const {
     return Error::None;
 }
 
-Error ImageVolume::findParent(const Path& path, uint32_t& dir, std::string& name) const {
+Error ImageVolume::findParent(const Path& path, uint32_t& dir) const {
     if (path.empty()) return Error::AccessDenied;  // the root is no file
-    if (Error e = findDirectory(Path(path.begin(), path.end() - 1), dir); e != Error::None)
-        return e;
-    name = path.back();
-    return Error::None;
+    return findDirectory(std::span(path).first(path.size() - 1), dir);
 }
 
 Error ImageVolume::findFile(const Path& path, uint32_t& file) const {
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     const DirNode& d = index_.dirs[dir];
     auto it = d.byName.find(name);
     if (it == d.byName.end() || it->second.directory || !index_.files[it->second.id].liveCount)
@@ -281,8 +281,8 @@ Error ImageVolume::findVersion(const Path& path, uint16_t number, uint32_t& vers
 Error ImageVolume::prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
                                uint16_t& number) const {
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     if (!validName(name)) return Error::InvalidName;
     const DirNode& d = index_.dirs[dir];
     auto it = d.byName.find(name);
@@ -318,9 +318,7 @@ Error ImageVolume::initialise(const std::string& label, uint16_t time, uint16_t 
     if (Error e = beginChange(); e != Error::None) return e;
     if (!validLabel(label)) return Error::InvalidName;
     if (!index_.empty()) return Error::AccessDenied;
-    InitRecord r{time, date, label};
-    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
-    if (Error e = appendMeta({r}); e != Error::None) return e;
+    if (Error e = appendMeta({InitRecord{time, date, label}}, true); e != Error::None) return e;
     return sync();
 }
 
@@ -333,8 +331,8 @@ Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date)
     if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(path, dir, name); e != Error::None) return e;
+    if (Error e = findParent(path, dir); e != Error::None) return e;
+    const std::string& name = path.back();
     if (!validName(name)) return Error::InvalidName;
     auto it = index_.dirs[dir].byName.find(name);
     if (it != index_.dirs[dir].byName.end() &&
@@ -342,8 +340,7 @@ Error ImageVolume::makeDirectory(const Path& path, uint16_t time, uint16_t date)
         return Error::AccessDenied;
     if (index_.dirs[dir].children.size() >= kMaxDirectoryEntries) return Error::Full;
     DirectoryRecord r{static_cast<uint32_t>(index_.dirs.size()), dir, time, date, name};
-    if (!fits(kHeaderSize + encode(r).size())) return Error::Full;
-    if (Error e = appendMeta({r}); e != Error::None) return e;
+    if (Error e = appendMeta({r}, true); e != Error::None) return e;
     return sync();
 }
 
@@ -581,8 +578,8 @@ Error ImageVolume::eradicate(const Path& file, bool allVersions) {
     if (Error e = beginChange(); e != Error::None) return e;
     if (!index_.initialised) return Error::NotInitialised;
     uint32_t dir;
-    std::string name;
-    if (Error e = findParent(file, dir, name); e != Error::None) return e;
+    if (Error e = findParent(file, dir); e != Error::None) return e;
+    const std::string& name = file.back();
     auto named = index_.dirs[dir].byName.find(name);
     if (named != index_.dirs[dir].byName.end() && named->second.directory)
         return Error::AccessDenied;

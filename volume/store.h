@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -28,7 +29,7 @@ struct Finding {
 
 class ImageVolume : public Volume {
   public:
-    ImageVolume(std::unique_ptr<Storage> storage, Replay replay, uint64_t capacity);
+    ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint64_t capacity);
     ~ImageVolume() override;
 
     // Mount's work after the replay: the state the image was found in, and any erasure
@@ -82,8 +83,9 @@ class ImageVolume : public Volume {
     // The image's end once every writer's gathered bytes are written.
     uint64_t used() const { return end_ + gathered_; }
     bool fits(uint64_t bytes) const { return used() <= capacity_ && bytes <= capacity_ - used(); }
-    // Appends records as one write, then applies them to the index.
-    Error appendMeta(std::vector<Meta> records);
+    // Appends records as one write, then applies them to the index. `mustFit`: Full, and
+    // nothing written, when they would not fit the capacity.
+    Error appendMeta(std::vector<Meta> records, bool mustFit = false);
     Error appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more = {});
     Error sync();
     // One data record of `version` holding `bytes`.
@@ -98,9 +100,10 @@ class ImageVolume : public Volume {
     // read that reaches it; Corrupt when it fails, and so for every later read.
     Error verifyExtent(uint32_t owner, size_t i, const Extent& x);
 
-    Error findDirectory(const Path& path, uint32_t& dir) const;
-    // The directory holding the last component of `path`, and that component.
-    Error findParent(const Path& path, uint32_t& dir, std::string& name) const;
+    // `path` is a span so that a file's parent is looked up without a copy of its path.
+    Error findDirectory(std::span<const std::string> path, uint32_t& dir) const;
+    // The directory holding the last component of `path` (which is then not empty).
+    Error findParent(const Path& path, uint32_t& dir) const;
     Error findFile(const Path& path, uint32_t& file) const;
     Error findVersion(const Path& path, uint16_t number, uint32_t& version) const;
     // A new version's file: the existing one, or a File record to make it.

@@ -66,18 +66,23 @@ class FaultStorage : public volume::Storage {
         std::copy_n(b.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
         return true;
     }
-    bool append(std::span<const uint8_t> bytes) override {
+    bool append(std::span<const uint8_t> bytes) override { return appendGathered(bytes, {}); }
+    // One append of both, the budget counting them together, without joining them first.
+    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
         if (disk_->inUse) return inUse();
         if (disk_->noSpace) return fault(ENOSPC);
         if (disk_->dead || disk_->readOnly) return false;
-        size_t n = bytes.size();
+        const size_t total = head.size() + body.size();
+        size_t n = total;
         if (disk_->appendBudget) {
             n = static_cast<size_t>(std::min<uint64_t>(n, *disk_->appendBudget));
             *disk_->appendBudget -= n;
         }
-        disk_->bytes.insert(disk_->bytes.end(), bytes.begin(), bytes.begin() + n);
-        if (n < bytes.size()) disk_->dead = true;
-        return n == bytes.size();
+        const size_t fromHead = std::min(n, head.size());
+        disk_->bytes.insert(disk_->bytes.end(), head.begin(), head.begin() + fromHead);
+        disk_->bytes.insert(disk_->bytes.end(), body.begin(), body.begin() + (n - fromHead));
+        if (n < total) disk_->dead = true;
+        return n == total;
     }
     bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
         if (disk_->inUse) return inUse();

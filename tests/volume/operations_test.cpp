@@ -439,6 +439,35 @@ TEST_F(VolumeTest, FullVolumeWritesWhatFitsAndLosesNothing) {
     EXPECT_EQ(vol->eradicate({"BIG"}, true), Error::None) << "erasing works on a full volume";
 }
 
+TEST_F(VolumeTest, ALabelOrDirectoryTakesTheLastBytesExactlyAndIsRefusedAByteShort) {
+    const uint64_t blank = disk->bytes.size();
+    const uint64_t label =
+        volume::kHeaderSize + volume::encode(volume::InitRecord{1, 2, "DEMO"}).size();
+    const uint64_t directory =
+        volume::kHeaderSize + volume::encode(volume::DirectoryRecord{1, 0, 0, 0, "D"}).size();
+    struct Case {
+        const char* name;
+        bool directory;  // else the label
+        uint64_t room;   // beyond what the image holds before the record
+    } cases[] = {{.name = "label, exactly", .directory = false, .room = label},
+                 {.name = "label, a byte short", .directory = false, .room = label - 1},
+                 {.name = "directory, exactly", .directory = true, .room = directory},
+                 {.name = "directory, a byte short", .directory = true, .room = directory - 1}};
+    for (const Case& c : cases) {
+        disk->bytes.resize(blank);
+        const uint64_t before = blank + (c.directory ? label : 0);
+        remount(before + c.room);
+        if (c.directory) init();
+        ASSERT_EQ(disk->bytes.size(), before) << c.name;
+        const bool fits = c.room == (c.directory ? directory : label);
+        Error e = c.directory ? vol->makeDirectory({"D"}, 0, 0) : vol->initialise("DEMO", 1, 2);
+        EXPECT_EQ(e, fits ? Error::None : Error::Full) << c.name;
+        EXPECT_EQ(disk->bytes.size(), before + (fits ? c.room : 0)) << c.name;
+        remount(before + c.room);
+        EXPECT_EQ(c.directory ? vol->isDirectory({"D"}) : vol->initialised(), fits) << c.name;
+    }
+}
+
 TEST_F(VolumeTest, FillingNeverTakesTheImagePastItsCapacity) {
     init();
     const uint64_t used = disk->bytes.size();

@@ -11,6 +11,11 @@ TEST(PathText, ShowsARootedPathWithBackslashes) {
     EXPECT_EQ(showPath({}), "\\");
     EXPECT_EQ(showPath({"A.TXT"}), "\\A.TXT");
     EXPECT_EQ(showPath({"DIR", "SUB", "A.TXT"}), "\\DIR\\SUB\\A.TXT");
+    // The same text after what a caller has already written.
+    std::string text = "in ";
+    appendPath(text, {"DIR", "A.TXT"});
+    appendPath(text, {});
+    EXPECT_EQ(text, "in \\DIR\\A.TXT\\");
 }
 
 TEST(PathText, ReadsTheNewestMarkOrUpToFiveDigitsAndLeavesTheRangeToTheReader) {

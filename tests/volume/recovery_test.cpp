@@ -408,6 +408,8 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
         {"share of no version", RecordType::Version, 0,
          encode(VersionRecord{3, 0, 5, 0, 0, VersionKind::Shared, 40})},
         {"erase of no version", RecordType::Erase, 0, encode(EraseRecord{{1, 1}})},
+        {"erase naming a version twice, apart", RecordType::Erase, 0,
+         encode(EraseRecord{{1, 2, 1}})},
         {"erase of nothing", RecordType::Erase, 0, encode(EraseRecord{})},
         {"wipe of nothing", RecordType::Wiped, 0, encode(WipedRecord{3})},
         {"directory under no directory", RecordType::Directory, 0,

@@ -2,8 +2,11 @@
 // version in one call.
 #pragma once
 
+#include <charconv>
+#include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,49 +27,120 @@ struct Item {
 // Keys: "\D\" for a directory, "\D\A.TXT[2]" for a version.
 using State = std::map<std::string, Item>;
 
+// The keys of a directory and of a version, made in `key` (whose room is kept).
+inline void setDirectoryKey(std::string& key, const volume::Path& path) {
+    key.clear();
+    volume::appendPath(key, path);
+    key += '\\';
+}
+inline void setVersionKey(std::string& key, const volume::Path& path, uint16_t number) {
+    key.clear();
+    volume::appendPath(key, path);
+    char digits[8];
+    key += '[';
+    key.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+    key += ']';
+}
+inline std::string directoryKey(const volume::Path& path) {
+    std::string key;
+    setDirectoryKey(key, path);
+    return key;
+}
+inline std::string versionKey(const volume::Path& path, uint16_t number) {
+    std::string key;
+    setVersionKey(key, path, number);
+    return key;
+}
+
+// Reads a whole version into `content` in reads of `buffer`'s size; the error of the
+// read that stopped it.
+inline volume::Error readVersion(volume::Volume& vol, const volume::Path& path, uint16_t number,
+                                 std::span<uint8_t> buffer, std::string& content) {
+    content.clear();
+    for (;;) {
+        uint32_t count = 0;
+        volume::Error error = vol.read(path, number, content.size(), buffer, count);
+        if (error != volume::Error::None || count == 0) return error;
+        content.append(reinterpret_cast<const char*>(buffer.data()), count);
+    }
+}
+
 inline std::string readAll(volume::Volume& vol, const volume::Path& path, uint16_t number,
                            volume::Error& error) {
     std::string out;
     std::vector<uint8_t> buffer(4096);
-    for (;;) {
-        uint32_t count = 0;
-        error = vol.read(path, number, out.size(), buffer, count);
-        if (error != volume::Error::None || count == 0) return out;
-        out.append(buffer.begin(), buffer.begin() + count);
-    }
+    error = readVersion(vol, path, number, buffer, out);
+    return out;
 }
 
-inline void collect(volume::Volume& vol, const volume::Path& dir, State& state) {
-    std::vector<volume::EntryInfo> entries;
-    if (vol.list(dir, entries) != volume::Error::None) return;
-    for (const auto& e : entries) {
-        volume::Path path = dir;
-        path.push_back(e.name);
-        if (e.directory) {
-            state[volume::showPath(path) + "\\"] = Item{true, 0, e.time, e.date, {}, true};
-            collect(vol, path, state);
-            continue;
+// Walks what a volume shows, calling `visit(key, item)` for the label, every directory
+// and every version (its content read) in the order they are listed. The walker keeps
+// its buffers from one walk to the next: walking a small volume again allocates nothing.
+class Walker {
+  public:
+    template <typename Visit>
+    void walk(volume::Volume& vol, Visit&& visit) {
+        path_.clear();
+        if (vol.initialised()) {
+            item(false, 0, 0, 0).content = vol.label().value_or("");
+            key_ = "label";
+            visit(key_, item_);
         }
-        std::vector<volume::VersionInfo> versions;
-        vol.versions(path, versions);
-        for (const auto& v : versions) {
-            Item item;
-            item.status = v.status;
-            item.time = v.time;
-            item.date = v.date;
-            volume::Error error;
-            item.content = readAll(vol, path, v.number, error);
-            item.readable = error == volume::Error::None;
-            state[volume::showPath(path) + "[" + std::to_string(v.number) + "]"] = item;
+        walkDirectory(vol, 0, visit);
+    }
+
+  private:
+    template <typename Visit>
+    void walkDirectory(volume::Volume& vol, size_t depth, Visit& visit) {
+        if (entries_.size() == depth) entries_.emplace_back();
+        std::vector<volume::EntryInfo>& entries = entries_[depth];
+        if (vol.list(path_, entries) != volume::Error::None) return;
+        for (const auto& e : entries) {
+            path_.push_back(e.name);
+            if (e.directory) {
+                setDirectoryKey(key_, path_);
+                visit(key_, item(true, 0, e.time, e.date));
+                walkDirectory(vol, depth + 1, visit);
+            } else {
+                vol.versions(path_, versions_);
+                for (const auto& v : versions_) {
+                    Item& version = item(false, v.status, v.time, v.date);
+                    version.readable = readVersion(vol, path_, v.number, buffer_,
+                                                   version.content) == volume::Error::None;
+                    setVersionKey(key_, path_, v.number);
+                    visit(key_, version);
+                }
+            }
+            path_.pop_back();
         }
     }
-}
+    // The item handed to the visitor, its content empty: its room is kept for the next.
+    Item& item(bool directory, uint8_t status, uint16_t time, uint16_t date) {
+        item_.directory = directory;
+        item_.status = status;
+        item_.time = time;
+        item_.date = date;
+        item_.content.clear();
+        item_.readable = true;
+        return item_;
+    }
 
-inline State snapshot(volume::Volume& vol) {
+    volume::Path path_;
+    std::string key_;
+    std::deque<std::vector<volume::EntryInfo>> entries_;  // by depth; a deque keeps them put
+    std::vector<volume::VersionInfo> versions_;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(4096);
+    Item item_;
+};
+
+inline State snapshot(volume::Volume& vol, Walker& walker) {
     State state;
-    if (vol.initialised()) state["label"] = Item{false, 0, 0, 0, vol.label().value_or(""), true};
-    collect(vol, {}, state);
+    walker.walk(vol, [&](const std::string& key, const Item& item) { state[key] = item; });
     return state;
+}
+inline State snapshot(volume::Volume& vol) {
+    Walker walker;
+    return snapshot(vol, walker);
 }
 
 // Writes `content` as a new version in writes of `chunk` bytes; commits when asked.
