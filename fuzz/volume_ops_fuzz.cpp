@@ -196,7 +196,8 @@ Step run(FuzzedDataProvider& in, volume::Volume& vol, const Model& model) {
 }
 
 // After a crash in `step`: the mount shows the volume before it, after it, or with the
-// version being written incomplete and holding a prefix of its bytes.
+// version being written incomplete and holding a prefix of its bytes, which read back
+// (the torn record is cut, not served).
 void checkCrash(const Step& step, const Model& before, const State& now) {
     if (now == before.state) return;
     if (step.valid) {
@@ -212,7 +213,7 @@ void checkCrash(const Step& step, const Model& before, const State& now) {
             bool prefix =
                 step.change.item.content.compare(0, item.content.size(), item.content) == 0;
             partial.erase(it);
-            if (partial == before.state && prefix && item.status != 0) return;
+            if (partial == before.state && prefix && item.status != 0 && item.readable) return;
         }
     }
     FUZZ_CHECK(false, "crash in " + step.what() + "\nbefore: " + fuzzing::listed(before.state) +
@@ -245,13 +246,17 @@ std::unique_ptr<volume::Volume> remount(const std::shared_ptr<volume_test::Disk>
     return vol;
 }
 
+// Whether an interrupted erasure may still be unfinished when the image is checked: not
+// after a mount, which finishes it, nor after a volume that lived on to its end.
+enum class Erasures { MayBeUnfinished, Finished };
+
 // The check only reads, and a read of these disks fails only when asked to: it reads
 // the disk itself, as it would a copy of its bytes with no faults. What it finds follows
-// from the bytes alone, so the last few images it passed are kept, and the same bytes
-// again (a power cut or the end with nothing written since, the same start in another
-// input) pass as they did.
+// from the bytes alone, so the last few images it passed with every erasure finished
+// are kept, and the same bytes again (a power cut or the end with nothing written since,
+// the same start in another input) pass as they did.
 template <typename When>
-void checkImageOf(const std::shared_ptr<volume_test::Disk>& disk, When when) {
+void checkImageOf(const std::shared_ptr<volume_test::Disk>& disk, Erasures erasures, When when) {
     FUZZ_CHECK(!disk->failRead, "the disk's reads are set to fail");
     static std::array<std::vector<uint8_t>, 4> passed;
     static size_t oldest = 0;
@@ -262,6 +267,9 @@ void checkImageOf(const std::shared_ptr<volume_test::Disk>& disk, When when) {
         report.state == volume::ImageState::Clean || report.state == volume::ImageState::TornTail,
         std::string(when()) + ": the image checks " + volume::describe(report.state) + " at " +
             std::to_string(report.faultOffset) + ": " + report.faultReason);
+    FUZZ_CHECK(!report.erasureUnfinished || erasures == Erasures::MayBeUnfinished,
+               std::string(when()) + ": an erasure is left unfinished");
+    if (report.erasureUnfinished) return;
     passed[oldest] = disk->bytes;
     oldest = (oldest + 1) % passed.size();
 }
@@ -336,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 vol = remount(disk, [] { return "after a power cut"; });
                 State now = volume_test::snapshot(*vol, walker());
                 checkPowerCut(model.state, now);
-                checkImageOf(disk, [] { return "after a power cut"; });
+                checkImageOf(disk, Erasures::Finished, [] { return "after a power cut"; });
                 model.adopt(std::move(now));
                 break;
             }
@@ -360,7 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 vol = remount(disk, crashed);
                 State now = volume_test::snapshot(*vol, walker());
                 checkCrash(step, model, now);
-                checkImageOf(disk, crashed);
+                checkImageOf(disk, Erasures::Finished, crashed);
                 if (done) model.apply(std::move(step.change));  // the numbers it gave stay given
                 model.adopt(std::move(now));
                 break;
@@ -371,6 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        "\nmodel: " + fuzzing::listed(model.state));
     }
     vol.reset();
-    checkImageOf(disk, [] { return "at the end"; });
+    checkImageOf(disk, disk->dead ? Erasures::MayBeUnfinished : Erasures::Finished,
+                 [] { return "at the end"; });
     return 0;
 }
