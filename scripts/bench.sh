@@ -29,4 +29,13 @@ bench mount "bench_volume_bench voltool" bash "$root/bench/mount_bench.sh" "$bui
 bench prompt "bench_prompt_typing" "$build/bench/bench_prompt_typing" 40
 bench promote "bench_promote_bench util7d40" "$build/bench/bench_promote_bench" "$build/util7d40"
 
+# The fuzz harnesses' rates, from their own clang build (build-fuzz/).
+echo "== fuzz"
+if ! command -v clang++ >/dev/null; then
+    echo "bench: fuzz skipped, clang++ is not installed (scripts/setup.sh installs it)"
+elif ! bash "$root/scripts/build.sh" fuzz >/dev/null || ! bash "$root/bench/fuzz_bench.sh"; then
+    echo "bench: fuzz failed" >&2
+    status=1
+fi
+
 exit $status
