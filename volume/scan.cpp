@@ -29,18 +29,27 @@ bool allZero(std::span<const uint8_t> bytes) {
 }  // namespace
 
 bool RecordScanner::fill(uint64_t offset, size_t n) {
-    if (offset >= bufferStart_ && offset + n <= bufferStart_ + bufferLength_) return true;
+    const uint64_t end = bufferStart_ + bufferLength_;
+    if (offset >= bufferStart_ && offset + n <= end) return true;
     size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, readAhead_), size_ - offset));
     readAhead_ = std::min(readAhead_ * 2, kReadChunk);
+    // What the last read holds from `offset` on (a payload whose header it ended with)
+    // is kept, not read again.
+    const size_t kept =
+        offset >= bufferStart_ && offset < end ? std::min<size_t>(end - offset, want) : 0;
+    const size_t keptAt = static_cast<size_t>(offset - bufferStart_);
+    const bool heldInBuffer = read_ != probe_.data();
     uint8_t* into = probe_.data();
     if (want > probe_.size()) {
-        if (buffer_.size() < want) buffer_.resize(want);
+        if (buffer_.size() < want) buffer_.resize(want);  // keeps what it holds
         into = buffer_.data();
     }
+    if (kept > 0)
+        std::memmove(into, (heldInBuffer ? buffer_.data() : probe_.data()) + keptAt, kept);
     bufferStart_ = offset;
     bufferLength_ = 0;
     read_ = into;
-    if (!storage_.read(offset, {into, want})) return false;
+    if (kept < want && !storage_.read(offset + kept, {into + kept, want - kept})) return false;
     bufferLength_ = want;
     return true;
 }

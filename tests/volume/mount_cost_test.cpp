@@ -87,7 +87,7 @@ TEST_F(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
     EXPECT_EQ(readAll(*vol, {"B.DAT"}, 1, e), big);
     EXPECT_LE(disk->bytesRead, big.size() + 6 * kHeaderSize);
 
-    // The quick check costs what the mount costs; the full one reads everything.
+    // The quick check costs what the mount costs; the full one reads everything, once.
     auto copy = copyOf(*disk);
     FaultStorage storage(copy);
     EXPECT_EQ(volume::checkImage(storage, volume::DataPayloads::Skip).state, ImageState::Clean);
@@ -95,6 +95,8 @@ TEST_F(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
     copy->bytesRead = 0;
     EXPECT_EQ(volume::checkImage(storage).state, ImageState::Clean);
     EXPECT_GE(copy->bytesRead, copy->bytes.size());
+    EXPECT_LE(copy->bytesRead, copy->bytes.size() + records * 4096)
+        << "a payload read with its header is not read again";
 }
 
 TEST_F(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
