@@ -77,17 +77,17 @@ Machine& bootMachine(const MachineConfig& config) {
     m.keyboard_ = std::make_unique<Keyboard>(m);
     m.bios_ = std::make_unique<Bios>(m);
     m.dos_ = std::make_unique<Dos>(m);
-    // No terminal on one side or the other: the user may never see a dialog, so each is
-    // also written to standard error; not while standard error is the terminal that
-    // the full screen covers.
-    const bool outputRedirected = m.dos_->state().outputRedirected;
-    const bool errorOnScreen = !config.captureOutput && ::isatty(STDERR_FILENO);
-    m.keyboard_->setLogDialogs((config.inputRedirected || outputRedirected) &&
-                               (outputRedirected || !errorOnScreen));
     m.optical_ = std::make_unique<OpticalDriver>(m);
     m.bios_->install();
     m.dos_->install();
     m.optical_->install();
+    // No terminal on one side or the other: the user may never see a dialog, so each is
+    // also written to standard error; not while standard error is the terminal that
+    // the full screen covers. (DOS knows whether its output is redirected once installed.)
+    const bool outputRedirected = m.dos_->state().outputRedirected;
+    const bool errorOnScreen = !config.captureOutput && ::isatty(STDERR_FILENO);
+    m.keyboard_->setLogDialogs((config.inputRedirected || outputRedirected) &&
+                               (outputRedirected || !errorOnScreen));
     return m;
 }
 

@@ -212,16 +212,32 @@ TEST_F(TerminalEndToEnd, CtrlZInFullScreenModeSuspendsAndResumeRepaints) {
 }
 
 TEST_F(TerminalEndToEnd, RedirectedOutputNeverTakesTheTerminalOver) {
-    // Standard output is a file: the message box is not shown anywhere, the key still
-    // comes from the terminal, and Ctrl-C is the terminal's interrupt.
+    // Standard output is a file: the screen is not taken over, the message box's text is
+    // written on standard error (here the terminal), the key still comes from the
+    // terminal, and Ctrl-C is the terminal's interrupt.
     TmuxSession session(80, 25, script(kDrawingCommand, "> out"), dir_.path());
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.waitForScreen("shell line before")) << session.screen();
-    ASSERT_TRUE(session.waitForProgram("util7d40")) << session.screen();
+    ASSERT_TRUE(session.waitForScreen("Press any key to continue...")) << session.screen();
+    EXPECT_EQ(session.screen().find("╔"), std::string::npos) << session.screen();
     session.sendKeys("C-c");
     EXPECT_EQ(exitCode(), "130");
     EXPECT_EQ(file("out"), "");
     EXPECT_EQ(file("modes.after"), file("modes.before"));
+}
+
+TEST_F(TerminalEndToEnd, WithBothOutputsRedirectedTheKeyAnswersABoxTheLogHolds) {
+    // Keys from the terminal, nothing on it: the box the key answers is in the log.
+    TmuxSession session(80, 25, script(kDrawingCommand, "> out 2> err"), dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForProgram("util7d40")) << session.screen();
+    ASSERT_NE(e2e::waitForFile(dir_.path() / "err").find("Press any key to continue..."),
+              std::string::npos)
+        << file("err");
+    session.sendKeys("x");
+    EXPECT_EQ(exitCode(), "0");
+    EXPECT_NE(file("err").find("The drive specification must include an optical drive."),
+              std::string::npos)
+        << file("err");
 }
 
 }  // namespace
