@@ -11,9 +11,11 @@ struct ErrorMessage {
     int message;
 };
 
+// 39 is the host disk under a drive filling up: a user who is told a critical error by
+// number would not know that freeing space is all it takes.
 constexpr ErrorMessage kErrorMessages[] = {
     {2, kMsgFileNotFound},  {3, kMsgPathNotFound},   {5, kMsgAccessDenied},
-    {15, kMsgInvalidDrive}, {21, kMsgDriveNotReady},
+    {15, kMsgInvalidDrive}, {21, kMsgDriveNotReady}, {39, kMsgWriteErrorVolumeFull},
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(DosErrorText, NamedCodesUseTheirMessage) {
         uint16_t code;
         int message;
     };
-    const Named named[] = {{2, 11}, {3, 36}, {5, 37}, {15, 38}, {21, 39}};
+    const Named named[] = {{2, 11}, {3, 36}, {5, 37}, {15, 38}, {21, 39}, {39, 46}};
     for (const Named& n : named) {
         char buffer[kDosErrorTextSize] = "untouched";
         // The catalogue's own slot, reached through the index, not a copy.
@@ -33,7 +33,7 @@ TEST(DosErrorText, OtherCodesShowMessage40AndTheNumber) {
     const Other others[] = {
         {0, "Critical error, Number = 0"},         {4, "Critical error, Number = 4"},
         {19, "Critical error, Number = 19"},       {1, "Critical error, Number = 1"},
-        {39, "Critical error, Number = 39"},       {83, "Critical error, Number = 83"},
+        {38, "Critical error, Number = 38"},       {83, "Critical error, Number = 83"},
         {65535, "Critical error, Number = 65535"},
     };
     for (const Other& o : others) {

@@ -224,12 +224,18 @@ TEST_F(CopyFailureTest, AFullVolumeKeepsWhatWasWrittenAndLosesNothingElse) {
     EXPECT_EQ(report.versions, 2u);
 }
 
-// The host's disk under the image fills up during an E: to E: copy: the same words as
-// a full volume, never "Drive not ready.", whether a write finds it (a large file) or
-// the completion of the version (a small one, written at the close).
+// The host's disk under the image fills up during an E: to E: promote: the same words
+// as a full volume, never "Drive not ready." nor a critical error by number, whether a
+// write of the copy finds it (a large file), the completion of the version (a small
+// one, written at the close) or the driver's record of a shared version.
 TEST(FullVolumeTest, AFullHostDiskReadsAsAFullDisk) {
-    for (size_t size : {100000u, 10u}) {
-        SCOPED_TRACE(size);
+    struct Case {
+        size_t size;
+        const char* option;  // nullptr: shared
+    };
+    for (const Case c : {Case{100000, "/NOSHR"}, Case{10, "/NOSHR"}, Case{10, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.option ? " copied" : " shared"));
+        const size_t size = c.size;
         PromoteMachine m;
         m.boot();
         auto disk = volume_test::blankDisk();
@@ -241,7 +247,11 @@ TEST(FullVolumeTest, AFullHostDiskReadsAsAFullDisk) {
         m.put({"A.DAT"}, pattern(size, 5), kSourceTime, kSourceDate);
         disk->noSpace = true;
         m.answerBoxes();
-        m.promote({"E:\\A.DAT", "E:\\B.DAT", "/NOSHR"});
+        if (c.option) {
+            m.promote({"E:\\A.DAT", "E:\\B.DAT", c.option});
+        } else {
+            m.promote({"E:\\A.DAT", "E:\\B.DAT"});
+        }
         EXPECT_EQ(m.boxes, std::vector<std::string>{messageText(kMsgWriteErrorVolumeFull)});
         EXPECT_EQ(m.openHandles(), 0);
         EXPECT_TRUE(m.heapWhole());
