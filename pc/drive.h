@@ -59,6 +59,12 @@ struct FreeSpace {
     uint16_t totalClusters = 0;
 };
 
+// Free space in DOS's 16-bit terms: 512-byte sectors and the fewest sectors per cluster
+// (at most 64, as DOS keeps them) that keep the cluster counts within 16 bits; larger
+// disks show their first 2 GiB, so that a program multiplying the three words in 32
+// bits gets a figure that is true as far as it goes.
+FreeSpace freeSpaceFromBytes(uint64_t total, uint64_t available);
+
 template <class T>
 struct DosResult {
     T value{};

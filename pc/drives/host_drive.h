@@ -54,9 +54,4 @@ class HostDrive final : public Drive {
     volume::UniqueFd root_;
 };
 
-// Free space in DOS's 16-bit terms: 512-byte sectors and the fewest sectors per cluster
-// (at most 64) that keep the cluster counts within 16 bits; larger disks show their
-// first 2 GiB.
-FreeSpace freeSpaceFromBytes(uint64_t total, uint64_t available);
-
 }  // namespace pc

@@ -129,24 +129,10 @@ std::optional<std::string> OpticalDrive::volumeLabel() {
     return volume_->store().label();
 }
 
-FreeSpace freeSpaceOf(uint64_t capacity, uint64_t free) {
-    constexpr uint64_t kSector = 512;
-    FreeSpace s;
-    s.bytesPerSector = kSector;
-    uint64_t sectorsPerCluster = 1;
-    while (capacity / (kSector * sectorsPerCluster) > 0xFFFF && sectorsPerCluster < 0x8000)
-        sectorsPerCluster *= 2;
-    uint64_t cluster = kSector * sectorsPerCluster;
-    s.sectorsPerCluster = static_cast<uint16_t>(sectorsPerCluster);
-    s.totalClusters = static_cast<uint16_t>(std::min<uint64_t>(capacity / cluster, 0xFFFF));
-    s.availableClusters =
-        static_cast<uint16_t>(std::min<uint64_t>(free / cluster, s.totalClusters));
-    return s;
-}
-
 DosResult<FreeSpace> OpticalDrive::freeSpace() {
     if (!volume_->ready()) return {{}, DosError::DriveNotReady};
-    return {freeSpaceOf(volume_->store().capacity(), volume_->store().freeBytes()), DosError::None};
+    return {freeSpaceFromBytes(volume_->store().capacity(), volume_->store().freeBytes()),
+            DosError::None};
 }
 
 DosError OpticalDrive::deviceControl(bool receive, FarAddress packet, uint16_t length) {

@@ -34,9 +34,4 @@ class OpticalDrive final : public Drive {
     std::shared_ptr<MountedVolume> volume_;
 };
 
-// Free space in DOS's terms for a volume of `capacity` bytes with `free` bytes left:
-// 512-byte sectors, the fewest sectors per cluster that keep the cluster counts within
-// 16 bits.
-FreeSpace freeSpaceOf(uint64_t capacity, uint64_t free);
-
 }  // namespace pc::optical

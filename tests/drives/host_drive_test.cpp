@@ -274,15 +274,22 @@ TEST_F(HostDriveTest, SeekPastTheStartIsRefusedAndTheFileIsUnchanged) {
     EXPECT_EQ(f.value->seek(0, 3).error, DosError::InvalidFunction);
 }
 
+// Host disks and optical volumes alike.
 TEST(FreeSpaceFromBytes, KeepsClusterCountsInSixteenBits) {
     struct Case {
         uint64_t total, available;
         uint16_t sectorsPerCluster, totalClusters, availableClusters;
     } cases[] = {
         {1440 * 1024, 700 * 1024, 1, 2880, 1400},
+        {1024 * 1024, 512 * 1024, 1, 2048, 1024},
+        {uint64_t{32} << 20, 1000, 2, 32768, 0},  // 65536 sectors: one too many at 1 a cluster
         {uint64_t{100} << 20, uint64_t{50} << 20, 4, 51200, 25600},
-        {uint64_t{1} << 40, uint64_t{1} << 39, 64, 0xFFFF, 0xFFFF},  // shown as 2 GiB
-        {4096, 8192, 1, 8, 8},                                       // never more free than total
+        {uint64_t{600} << 20, uint64_t{600} << 20, 32, 38400, 38400},
+        // Shown as 2 GiB: a 5 GiB volume's free bytes multiplied in 32 bits wrapped to 1 GiB.
+        {uint64_t{5} << 30, uint64_t{5} << 30, 64, 0xFFFF, 0xFFFF},
+        {uint64_t{1} << 40, uint64_t{1} << 39, 64, 0xFFFF, 0xFFFF},
+        {4096, 8192, 1, 8, 8},  // never more free than total
+        {0, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {
         pc::FreeSpace s = pc::freeSpaceFromBytes(c.total, c.available);

@@ -226,26 +226,4 @@ TEST_F(DosFilesTest, LabelAndFreeSpace) {
     EXPECT_EQ(f.availableClusters, freeBytes / cluster);
 }
 
-TEST(FreeSpaceTest, ClustersStayWithinSixteenBits) {
-    struct Case {
-        uint64_t capacity, free;
-        uint16_t sectorsPerCluster, totalClusters, availableClusters;
-    };
-    const Case cases[] = {
-        {1024 * 1024, 512 * 1024, 1, 2048, 1024},
-        {600ull * 1024 * 1024, 600ull * 1024 * 1024, 32, 38400, 38400},
-        {32ull * 1024 * 1024, 1000, 2, 32768, 0},  // 65536 sectors: one too many at 1 per cluster
-        {4ull << 40, 4ull << 40, 0x8000, 0xFFFF, 0xFFFF},  // beyond what DOS can show
-        {0, 0, 1, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.capacity);
-        pc::FreeSpace f = pc::optical::freeSpaceOf(c.capacity, c.free);
-        EXPECT_EQ(f.bytesPerSector, 512);
-        EXPECT_EQ(f.sectorsPerCluster, c.sectorsPerCluster);
-        EXPECT_EQ(f.totalClusters, c.totalClusters);
-        EXPECT_EQ(f.availableClusters, c.availableClusters);
-    }
-}
-
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(ThroughDosTest, LabelAttributesAndFreeSpace) {
 
     pc::Cpu free = call(0x3600, 0, 0, 5);
     pc::FreeSpace expected =
-        pc::optical::freeSpaceOf(optical_test::kCapacity, m.drive().volume().store().freeBytes());
+        pc::freeSpaceFromBytes(optical_test::kCapacity, m.drive().volume().store().freeBytes());
     EXPECT_EQ(free.ax, expected.sectorsPerCluster);
     EXPECT_EQ(free.bx, expected.availableClusters);
     EXPECT_EQ(free.cx, 512);

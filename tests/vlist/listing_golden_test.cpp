@@ -92,6 +92,18 @@ TEST_F(ListingGoldenTest, ADirectoryIsListedWithItsOwnHeading) {
                   totals(1));
 }
 
+// DOS tells free space in three 16-bit words; the totals line multiplies them in 32
+// bits, which wrapped a 5 GiB volume's free space to 1 GiB.
+TEST(LargeVolumeListingTest, FreeSpaceBeyondWhatDosTellsShowsTwoGigabytes) {
+    vlist_test::VlistMachine m;
+    m.prepare(
+        "BIG", [](volume::Volume&) {}, uint64_t{5} << 30);
+    m.boot();
+    const std::string listing = m.list("E:\\", true);
+    EXPECT_NE(listing.find("       File(s) 0      2147450880 bytes free"), std::string::npos)
+        << listing;
+}
+
 struct CountryCase {
     uint16_t country;
     const char* line;
