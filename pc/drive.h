@@ -107,6 +107,9 @@ class Drive {
     // Entries of a directory (no "." or ".."); DOS matches names itself.
     virtual DosResult<std::vector<DirEntry>> list(const DosPath& directory) = 0;
     virtual bool isDirectory(const DosPath& path) = 0;
+    // DriveNotReady when nothing on the drive can be looked at, so that a path it did
+    // not find is not taken for a missing one.
+    virtual DosError readiness() { return DosError::None; }
     virtual std::optional<std::string> volumeLabel() = 0;
     virtual DosResult<FreeSpace> freeSpace() = 0;
     // INT 21h AX=4404h (receive) / 4405h (send) on this drive: the packet is `length`

@@ -64,7 +64,10 @@ ServiceResult changeDirectory(Dos& dos, Cpu& cpu) {
     auto clean = dos.cleanPath({cpu.dx, cpu.ds}, PathUse::Directory);
     if (!clean.ok()) return failed(clean.error);
     Drive* d = dos.drive(clean.value.drive);
-    if (!d->isDirectory(clean.value.path)) return failed(DosError::PathNotFound);
+    if (!d->isDirectory(clean.value.path)) {
+        const DosError why = d->readiness();
+        return failed(why != DosError::None ? why : DosError::PathNotFound);
+    }
     dos.state().currentDirectories[clean.value.drive - 'A'] = clean.value.path;
     return ServiceResult{cpu.ax};
 }

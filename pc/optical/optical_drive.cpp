@@ -124,6 +124,10 @@ bool OpticalDrive::isDirectory(const DosPath& path) {
     return volume_->store().isDirectory(pathOf(path));
 }
 
+DosError OpticalDrive::readiness() {
+    return volume_->ready() ? DosError::None : DosError::DriveNotReady;
+}
+
 std::optional<std::string> OpticalDrive::volumeLabel() {
     if (!volume_->ready()) return std::nullopt;
     return volume_->store().label();

@@ -19,6 +19,7 @@ class OpticalDrive final : public Drive {
     DosResult<uint16_t> attributes(const DosPath& path) override;
     DosResult<std::vector<DirEntry>> list(const DosPath& directory) override;
     bool isDirectory(const DosPath& path) override;
+    DosError readiness() override;
     std::optional<std::string> volumeLabel() override;
     DosResult<FreeSpace> freeSpace() override;
     DosError deviceControl(bool receive, FarAddress packet, uint16_t length) override;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 // DOS extended error codes the program tells apart.
+constexpr uint16_t kDosPathNotFound = 3;
 constexpr uint16_t kDosDriveNotReady = 21;
 
 // The DOS extended error of the last failed call (INT 21h AH=59h). Call it right after

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "messages/dos_error.h"
 #include "platform/data_segment.h"
 #include "platform/far_memory.h"
 #include "platform/registers.h"
@@ -75,16 +76,17 @@ bool dosCurrentDirectory(char driveLetter, char* into) {
     return true;
 }
 
-bool changeDirectory(const char* path) {
+// 0 when DOS made `path` the current directory of its drive, else DOS's error code.
+uint16_t changeDirectory(const char* path) {
     platform::FarAddress at = platform::farOf(path);
-    if (platform::isNull(at)) return false;
+    if (platform::isNull(at)) return kDosPathNotFound;
     platform::Registers in, out;
     in.ax = 0x3B00;
     in.dx = at.offset;
     platform::SegmentRegisters segments = platform::currentSegments();
     segments.ds = at.segment;
     platform::callInterrupt(0x21, in, out, segments);
-    return !out.carry;
+    return out.carry ? out.ax : 0;
 }
 
 // The current drive's current directory, C:\DIR or C:\ at the root.
@@ -228,11 +230,21 @@ void resolveDirectory(char* path) {
         path[2] = '\\';
         path[3] = 0;
     }
-    if (!driveKnown || !changeDirectory(path)) {
+    const uint16_t directoryError = driveKnown ? changeDirectory(path) : kDosPathNotFound;
+    const uint16_t leafError = directoryError ? directoryError : changeDirectory(s.leaf);
+    // A drive that is not ready says nothing of the path: it goes on as given, and the
+    // drive's "not ready" is the outcome, not a missing directory.
+    if (leafError == kDosDriveNotReady) {
+        if (lastBackslash != path + 2) *lastBackslash = '\\';
+        std::strcpy(lastBackslash + 1, leaf);
+        if (!directoryError) changeDirectory(s.saved);
+        return;
+    }
+    if (directoryError) {
         request.pathNotFound = 1;
         return;
     }
-    bool leafIsDirectory = changeDirectory(s.leaf);
+    bool leafIsDirectory = leafError == 0;
 
     // DOS's own spelling of the directory reached, leaf included when it is one.
     if (dosCurrentDirectory(path[0], s.given)) std::strcpy(path + 3, s.given);

@@ -147,13 +147,25 @@ TEST_F(DriveEndToEnd, AListingOfAHeldImageIsNotAnEmptyVolume) {
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.name);
         std::function<void()> release = h.hold();
-        for (const char* form : {"", " /NOCOUNT"}) {
-            CommandOutcome r = program(std::string("VLIST 'E:\\'") + form,
+        // A file or a pattern in a directory as well: a drive that is not ready cannot
+        // say the directory is missing ("Invalid directory" and exit 0 it was).
+        struct Form {
+            const char* arguments;
+            const char* heading;
+        };
+        const Form forms[] = {
+            {"'E:\\'", "E:\\"},
+            {"'E:\\' /NOCOUNT", "E:\\"},
+            {"'E:\\DIR\\A.TXT'", "E:\\DIR\\A.TXT"},
+            {"'E:\\DIR\\*.TXT'", "E:\\DIR\\*.TXT"},
+        };
+        for (const Form& form : forms) {
+            SCOPED_TRACE(form.arguments);
+            CommandOutcome r = program(std::string("VLIST ") + form.arguments,
                                        "UTIL_OPTICAL_E=e.img UTIL_LOCK_WAIT=0.2");
             EXPECT_EQ(r.code, 1) << r.out;
-            EXPECT_EQ(r.out,
-                      "\n   Volume in drive E is             \nDirectory of E:\\\n\n"
-                      "Drive not ready.\n");
+            EXPECT_EQ(r.out, std::string("\n   Volume in drive E is             \nDirectory of ") +
+                                 form.heading + "\n\nDrive not ready.\n");
             EXPECT_NE(r.err.find("the image is in use by another program; the drive is not ready"),
                       std::string::npos)
                 << r.err;

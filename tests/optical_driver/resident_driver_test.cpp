@@ -12,6 +12,7 @@
 #include "pc/handlers.h"
 #include "pc/optical/optical_driver.h"
 #include "support/host_files.h"
+#include "support/int21.h"
 #include "tests/volume/fault_storage.h"
 
 namespace {
@@ -125,6 +126,7 @@ void expectNotReadyEverywhere(pc::optical::OpticalDrive& drive) {
     EXPECT_EQ(drive.freeSpace().error, notReady);
     EXPECT_TRUE(drive.isDirectory(dosPath({})));  // so that DOS goes on to ask the drive
     EXPECT_FALSE(drive.isDirectory(dosPath({"DIR"})));
+    EXPECT_EQ(drive.readiness(), notReady);
     EXPECT_FALSE(drive.volumeLabel().has_value());
     for (uint8_t code = 0; code < 5; ++code) {
         std::memset(optical_test::scratchBytes(), 0, 64);
@@ -173,6 +175,12 @@ TEST(ResidentDriverTest, DamagedImagesLeaveTheDriveNotReadyAndNeverCrash) {
         // Still the driver's drive: the program gets to hear that it is not ready.
         EXPECT_EQ(callEntry(0xFF, kLetter - 64).al(), 0);
         expectNotReadyEverywhere(m.drive());
+        // Through DOS: the root can be entered; a directory below it is not ready, never
+        // "path not found", which would tell the program the path is wrong.
+        EXPECT_FALSE(dos_test::withPath(0x3B00, "E:\\").carry);
+        pc::Cpu below = dos_test::withPath(0x3B00, "E:\\DIR");
+        EXPECT_TRUE(below.carry);
+        EXPECT_EQ(below.ax, static_cast<uint16_t>(pc::DosError::DriveNotReady));
     }
 }
 
