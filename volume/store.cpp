@@ -436,12 +436,24 @@ Error ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
     // The header verified at mount; it is read again with the payload it vouches for.
     std::span<const uint8_t> payload{verifiedRecord_.data() + kHeaderSize, x.length};
     RecordHeader h;
-    bool ok = decodeHeader(verifiedRecord_.data(), tag_, h) == HeaderFault::None &&
-              h.payloadLength == x.length && maskCrc(crc32c(0, payload)) == h.payloadCrc;
+    const HeaderFault fault = decodeHeader(verifiedRecord_.data(), tag_, h);
+    bool ok = fault == HeaderFault::None && h.payloadLength == x.length &&
+              maskCrc(crc32c(0, payload)) == h.payloadCrc;
     bool zero =
         !ok && std::all_of(payload.begin(), payload.end(), [](uint8_t b) { return b == 0; });
     index_.checkedExtent(owner, i, ok, zero);
-    if (!ok) return Error::Corrupt;
+    if (!ok) {
+        // Found by a read, not by the mount: said as the mount says damage, once for each
+        // record, since the read that meets it can only fail.
+        report_ =
+            "committed data damaged at offset " + std::to_string(x.payload - kHeaderSize) + ": " +
+            (fault != HeaderFault::None    ? describe(fault)
+             : h.payloadLength != x.length ? "data record of another length than its version says"
+             : zero                        ? "data record payload is zeros (checksum mismatch)"
+                                           : "data record payload checksum mismatch") +
+            "; what the damage touches is not served";
+        return Error::Corrupt;
+    }
     verifiedPayload_ = x.payload;
     return Error::None;
 }

@@ -56,12 +56,16 @@ volume::Error MountedVolume::versions(const volume::Path& file,
     return volume::Error::None;
 }
 
-void MountedVolume::changed() {
-    // A change that failed has left its cause in the volume's report.
+void MountedVolume::sayNewReport() {
     if (volume_ && volume_->report() != lastReport_) {
         lastReport_ = volume_->report();
         if (!lastReport_.empty()) say(lastReport_);
     }
+}
+
+void MountedVolume::changed() {
+    // A change that failed has left its cause in the volume's report.
+    sayNewReport();
     listedDirectory_.reset();
     entries_.clear();
     versionsFile_.reset();

@@ -51,6 +51,8 @@ class MountedVolume {
 
     // Called after anything that may have changed the volume.
     void changed();
+    // Says what the volume has newly reported (a failure's cause, damage a read met).
+    void sayNewReport();
 
   private:
     void tell() const;

@@ -31,8 +31,12 @@ class VersionReader final : public OpenFile {
             return {0, version_.status != 0 ? DosError::ReadFault : DosError::None};
         uint32_t count = 0;
         volume::Error e = volume_->store().read(file_, version_.number, position_, into, count);
-        // An eradicated version is gone at once, also for handles open on it.
-        if (e != volume::Error::None) return {0, toDosError(e, DosError::AccessDenied)};
+        // An eradicated version is gone at once, also for handles open on it. Damage the
+        // read met, or a failed read, is told with the failure.
+        if (e != volume::Error::None) {
+            volume_->sayNewReport();
+            return {0, toDosError(e, DosError::AccessDenied)};
+        }
         position_ += count;
         return {count, DosError::None};
     }

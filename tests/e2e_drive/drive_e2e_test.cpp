@@ -199,6 +199,34 @@ TEST_F(DriveEndToEnd, OpinitOnADamagedImageSaysWhatIsDamaged) {
     EXPECT_EQ(readHostFile(path("e.img")), bytes) << "a damaged image is never changed";
 }
 
+// Damage that only a read finds (a data record's payload; the mount reads records, not
+// their data) is named on standard error when the read fails, once, whichever way the
+// bytes are copied; the image is not changed.
+TEST_F(DriveEndToEnd, DamagedDataARunReadsIsNamedOnce) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "HURT"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "the bytes of the version\n");
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\A.TXT"}).code, 0);
+    std::string bytes = readHostFile(path("e.img"));
+    const size_t at = bytes.find("the bytes of the version");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] ^= 0x01;  // "tie bytes"
+    testing_support::writeHostFile(path("e.img"), bytes);
+    for (const char* promote :
+         {"PROMOTE 'E:\\A.TXT' 'C:\\A.TXT'", "PROMOTE 'E:\\A.TXT' 'E:\\B.TXT' /NOSHR"}) {
+        SCOPED_TRACE(promote);
+        CommandOutcome r =
+            program(std::string(promote) + " </dev/null", "UTIL_OPTICAL_E=e.img UTIL_DRIVE_C=.");
+        const std::string line =
+            "util7d40: optical drive E: " + path("e.img") + ": committed data damaged at offset ";
+        ASSERT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find(line, 1), std::string::npos) << r.err;  // once
+        EXPECT_NE(r.err.find("data record payload checksum mismatch"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("\nDrive not ready.\n"), std::string::npos) << r.err;
+        bytes = readHostFile(path("e.img"));  // B.TXT's withdrawn version may be added
+        EXPECT_NE(bytes.find("tie bytes of the version"), std::string::npos);
+    }
+}
+
 // While the utility lists an image and waits at a full screen, others read it too; a
 // writer is told the image is in use and changes nothing; once the listing ends the
 // writer gets in.
