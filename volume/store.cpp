@@ -93,7 +93,12 @@ bool ImageVolume::settle(const Finding& replay) {
     } else if (Error e = takeLock(); e == Error::AccessDenied) {
         unfinished = "the image is in use by another program; the next write finishes it";
         erasuresDeferred_ = true;
-    } else if (e != Error::None || finishErasures() != Error::None) {
+    } else if (e != Error::None) {
+        return false;
+    } else if (index_.pendingWipes.empty()) {
+        // Another start, waited for, finished it: that one says so.
+        return true;
+    } else if (finishErasures() != Error::None) {
         return false;
     }
     report_ += std::string(report_.empty() ? "" : "; ") +

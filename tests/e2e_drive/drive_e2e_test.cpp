@@ -358,4 +358,20 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
     EXPECT_NE(repair.err.find("repaired: cut 52 bytes at offset " + lastAt), std::string::npos)
         << repair.err;
     EXPECT_EQ(program("VLIST 'E:\\'", "UTIL_OPTICAL_E=e.img").err, "");
+
+    // Three starts at once (a reader holds the image until all three have read it, so
+    // they all find the erasure unfinished and wait for one another): one finishes it
+    // and says so; the others find it finished and have nothing to say.
+    testing_support::writeHostFile(path("e.img"), killed);
+    CommandOutcome together = runCommandIn(
+        dir_.path(), {"sh", "-c",
+                      kNoSettings + "flock -s e.img sleep 1 & sleep 0.2; for i in 1 2 3; do " +
+                          "UTIL_OPTICAL_E=e.img " + e2e::quoted(kProgram) +
+                          " VLIST 'E:\\' >out$i 2>err$i & done; wait; cat err1 err2 err3"});
+    const std::string finished = ": an interrupted erasure was finished\n";
+    const size_t first = together.out.find(finished);
+    EXPECT_NE(first, std::string::npos) << together.out;
+    EXPECT_EQ(together.out.find(finished, first + 1), std::string::npos) << together.out;
+    for (const char* out : {"out1", "out2", "out3"})
+        EXPECT_NE(readHostFile(path(out)).find("A        TXT"), std::string::npos) << out;
 }
