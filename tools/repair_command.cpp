@@ -14,14 +14,23 @@ int repairCommand(const Args& args) {
     auto storage = openImage(image, false, exitCode);
     if (!storage) return exitCode;
     volume::RepairReport r = volume::repairImage(*storage);
+    // An erasure a killed program left unfinished is finished as well, as any start
+    // that may write finishes it: its bytes are what the user asked to remove.
+    auto finishErasure = [&] {
+        volume::Error error = volume::Error::None;
+        auto vol = volume::Volume::mount(std::move(storage), 0, error);
+        if (vol && !vol->report().empty()) complain(image + ": " + vol->report());
+    };
     using Outcome = volume::RepairReport::Outcome;
     switch (r.outcome) {
         case Outcome::NothingToCut:
             std::cout << image << ": " << r.what << '\n';
+            finishErasure();
             return kOk;
         case Outcome::Cut:
             complain(image + ": repaired: cut " + std::to_string(r.bytes) + " bytes at offset " +
                      std::to_string(r.offset) + ", " + r.what);
+            finishErasure();
             return kRepaired;
         case Outcome::Refused:
             complain(image + ": nothing cut: " + r.what);

@@ -508,6 +508,16 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
     EXPECT_EQ(cut.code, kRepaired) << cut.err;
     EXPECT_NE(cut.err.find("torn tail"), std::string::npos) << cut.err;
     EXPECT_EQ(slurp(torn), bytes);
+    // An erasure a killed program left unfinished is finished, said, and nothing is cut.
+    std::string unfinished = (dir.path() / "unfinished.img").string();
+    spit(unfinished, withUnfinishedErasure(bytes, {"A"}));
+    EXPECT_EQ(tool({"check", unfinished}).code, kUnfinished);
+    Outcome finished = tool({"repair", unfinished});
+    EXPECT_EQ(finished.code, kOk) << finished.err;
+    EXPECT_NE(finished.err.find("an interrupted erasure was finished"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(tool({"check", unfinished}).code, kOk);
+    EXPECT_EQ(slurp(unfinished).find("alpha"), std::string::npos);
     std::string middle = bytes;
     middle[recordsOf(bytes)[1].first + 8] ^= 1;
     std::string inside = (dir.path() / "middle.img").string();
