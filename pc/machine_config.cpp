@@ -111,20 +111,6 @@ bool parseDateTime(const std::string& text, DateTime& t) {
     return true;
 }
 
-// "5", "0.5", "0": seconds, kept as milliseconds; at most an hour.
-bool parseSeconds(const std::string& text, uint32_t& ms) {
-    size_t dot = text.find('.');
-    uint64_t whole = 0, fraction = 0;
-    std::string decimals = dot == std::string::npos ? "" : text.substr(dot + 1);
-    if (!parseNumber(text.substr(0, dot), whole) || decimals.size() > 3 ||
-        (!decimals.empty() && !parseNumber(decimals, fraction)) || whole > 3600)
-        return false;
-    while (decimals.size() < 3) decimals += '0', fraction *= 10;
-    if (whole * 1000 + fraction > 3600 * 1000) return false;
-    ms = static_cast<uint32_t>(whole * 1000 + fraction);
-    return true;
-}
-
 using Apply = bool (*)(MachineConfig& c, char letter, const std::string& value,
                        const Origin& origin, std::string& error);
 
@@ -240,8 +226,8 @@ const std::array kSettings{
             }},
     Setting{"lock-wait", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
-                return parseSeconds(v, c.lockWaitMs) ||
-                       expected(e, v, "a number of seconds such as 5 or 0.5 (at most 3600)");
+                return volume::parseSeconds(v, c.lockWaitMs) ||
+                       expected(e, v, volume::kSecondsForm);
             }},
     Setting{"clock", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {

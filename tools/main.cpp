@@ -7,6 +7,7 @@
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/session.h"
+#include "volume/sizes.h"
 
 namespace {
 
@@ -74,14 +75,13 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
         // Seconds to wait for an image another program holds, before any command.
-        char* end = nullptr;
-        double seconds = std::strtod(argv[2], &end);
-        if (*end || end == argv[2] || !(seconds >= 0 && seconds <= 3600)) {
-            std::cerr << "voltool: --wait takes a number of seconds (0 to 3600), not " << argv[2]
-                      << '\n';
+        uint32_t ms = 0;
+        if (!volume::parseSeconds(argv[2], ms)) {
+            std::cerr << "voltool: --wait takes " << volume::kSecondsForm << ", not '" << argv[2]
+                      << "'\n";
             return voltool::kUsage;
         }
-        voltool::setLockWait(std::chrono::milliseconds(static_cast<long>(seconds * 1000)));
+        voltool::setLockWait(std::chrono::milliseconds(ms));
         argv += 2;
         argc -= 2;
     }

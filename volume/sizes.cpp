@@ -34,4 +34,26 @@ bool parseSize(std::string_view text, uint64_t& bytes) {
     return true;
 }
 
+bool parseSeconds(std::string_view text, uint32_t& milliseconds) {
+    const size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view decimals = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || whole.size() > 4 || decimals.size() > 3 ||
+        (dot != std::string_view::npos && decimals.empty()))
+        return false;
+    uint64_t ms = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9') return false;
+        ms = ms * 10 + static_cast<uint64_t>(c - '0');
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        char c = i < decimals.size() ? decimals[i] : '0';
+        if (c < '0' || c > '9') return false;
+        ms = ms * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (ms > 3600 * 1000) return false;
+    milliseconds = static_cast<uint32_t>(ms);
+    return true;
+}
+
 }  // namespace volume
