@@ -324,10 +324,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     model.state = start().state;
 
     for (int steps = 0; steps < 40 && in.remaining_bytes() > 0; ++steps) {
-        switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 10)) {
             case 0:
                 vol.reset();
                 vol = remount(disk, [] { return "a remount"; });
+                break;
+            case 10:
+                // The program waits for its user; the next change takes the lock again.
+                vol->letOthersRead();
                 break;
             case 1:
                 if (!disk->appendBudget) disk->appendBudget = in.ConsumeIntegralInRange(0, 600);

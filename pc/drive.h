@@ -110,6 +110,8 @@ class Drive {
     // DriveNotReady when nothing on the drive can be looked at, so that a path it did
     // not find is not taken for a missing one.
     virtual DosError readiness() { return DosError::None; }
+    // The program waits for its user: nothing it does is under way.
+    virtual void idle() {}
     virtual std::optional<std::string> volumeLabel() = 0;
     virtual DosResult<FreeSpace> freeSpace() = 0;
     // INT 21h AX=4404h (receive) / 4405h (send) on this drive: the packet is `length`

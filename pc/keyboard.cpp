@@ -4,6 +4,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/cpu.h"
+#include "pc/dos/dos.h"
 #include "pc/handlers.h"
 #include "pc/machine.h"
 #include "pc/terminal/screen_model.h"
@@ -58,6 +59,9 @@ uint16_t Keyboard::read() {
         if (shown != logged_) writeDialogs(shown);
         logged_ = std::move(shown);
     }
+    // Nothing is under way while the program waits for its user: others may read an
+    // optical image this run wrote meanwhile (an idle menu would lock them out).
+    if (queue_.empty()) machine_.dos().idle();
     while (queue_.empty()) {
         if (!source_ || !source_(true)) {
             if (!queue_.empty()) break;

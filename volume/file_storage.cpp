@@ -158,6 +158,14 @@ class FileStorage : public Storage {
         return true;
     }
 
+    // A writer's lock turned back into a reader's. Linux converts it without letting
+    // another program in between; should one get in all the same, the lock is lost.
+    bool release() override {
+        if (!exclusive_) return true;
+        exclusive_ = false;
+        return ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || failed(errno);
+    }
+
   private:
     bool failed(int error) {
         error_ = errno = error;
@@ -208,6 +216,7 @@ class BlankImageStorage : public Storage {
     }
     bool sync() override { return !file_ || file_->sync(); }
     bool claim() override { return !file_ || file_->claim(); }
+    bool release() override { return !file_ || file_->release(); }
     uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
     int lastError() const override { return file_ ? file_->lastError() : error_; }
 

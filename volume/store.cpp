@@ -160,6 +160,16 @@ Error ImageVolume::takeLock() {
     return Error::None;
 }
 
+void ImageVolume::letOthersRead() {
+    if (!claimed_ || failed_ || !writers_.empty()) return;
+    claimed_ = false;
+    if (!storage_->release())
+        fail(
+            "another program took the image while this one gave its writer's lock back; "
+            "start again to see what it wrote",
+            false);
+}
+
 Error ImageVolume::fail(const std::string& what, bool storageFault) {
     failed_ = true;
     // The cause stays with the report: a full disk and a lock held elsewhere differ.

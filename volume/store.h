@@ -43,6 +43,7 @@ class ImageVolume : public Volume {
     uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
     std::string report() const override { return report_; }
+    void letOthersRead() override;
 
     Error makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
     bool isDirectory(const Path& path) const override;

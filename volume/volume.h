@@ -76,6 +76,11 @@ class Storage {
     // to wait; false when it cannot be had. After it, size() is the image's size now:
     // another program may have appended while this one waited.
     virtual bool claim() { return writable(); }
+    // Gives the writer's lock back for a reader's once the changes are done, so that
+    // other programs may read while this one waits for its user; the next claim takes
+    // it again. False when the reader's lock could not be kept: another program took
+    // the image in between, and what this one knows of it may be out of date.
+    virtual bool release() { return true; }
     // Appends `head` then `body` as one write (a record without copying its payload).
     virtual bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
         std::vector<uint8_t> whole(head.begin(), head.end());
@@ -151,6 +156,10 @@ class Volume {
     // What mount found and did (a torn tail cut, corruption, an erasure finished), or why
     // the volume failed; empty when there was nothing to say.
     virtual std::string report() const { return {}; }
+    // The program waits for its user: a writer's lock, once no version is being
+    // written, goes back to a reader's, so that others may read meanwhile (see
+    // Storage::release). The next change takes it again.
+    virtual void letOthersRead() {}
 
     virtual Error makeDirectory(const Path& path, uint16_t time, uint16_t date) = 0;
     virtual bool isDirectory(const Path& path) const = 0;

@@ -101,6 +101,11 @@ Drive* Dos::drive(char letter) {
     return letter >= 'A' && letter <= 'Z' ? drives_[letter - 'A'].get() : nullptr;
 }
 
+void Dos::idle() {
+    for (auto& d : drives_)
+        if (d) d->idle();
+}
+
 DateTime Dos::now() const {
     return state_->clock();
 }

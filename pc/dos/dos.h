@@ -37,6 +37,8 @@ class Dos {
     // driver mounts its own drives when it installs). Its current directory is the root.
     void mountDrive(char letter, std::unique_ptr<Drive> drive);
     Drive* drive(char letter);
+    // The program waits for its user: every drive is told (see Drive::idle).
+    void idle();
 
     // DOS's clock: what AH=2Ah/2Ch report and what files written through DOS are
     // stamped with. The host's by default, a fixed time by configuration.

@@ -53,6 +53,12 @@ class MountedVolume {
     void changed();
     // Says what the volume has newly reported (a failure's cause, damage a read met).
     void sayNewReport();
+    // The program waits for its user: others may read the image meanwhile.
+    void letOthersRead() {
+        if (!volume_) return;
+        volume_->letOthersRead();
+        sayNewReport();
+    }
 
   private:
     void tell() const;

@@ -124,6 +124,10 @@ bool OpticalDrive::isDirectory(const DosPath& path) {
     return volume_->store().isDirectory(pathOf(path));
 }
 
+void OpticalDrive::idle() {
+    volume_->letOthersRead();
+}
+
 DosError OpticalDrive::readiness() {
     return volume_->ready() ? DosError::None : DosError::DriveNotReady;
 }

@@ -20,6 +20,7 @@ class OpticalDrive final : public Drive {
     DosResult<std::vector<DirEntry>> list(const DosPath& directory) override;
     bool isDirectory(const DosPath& path) override;
     DosError readiness() override;
+    void idle() override;
     std::optional<std::string> volumeLabel() override;
     DosResult<FreeSpace> freeSpace() override;
     DosError deviceControl(bool receive, FarAddress packet, uint16_t length) override;

@@ -131,6 +131,34 @@ class MenuEndToEnd : public testing::Test {
         expectMenu(2);
     }
 
+    // Through the PROMOTE dialog: existing date, shared data, `source` onto `target`, and
+    // back to the menu.
+    void promoteThroughDialog(const std::string& source, const std::string& target) {
+        session_->sendKeys("p");
+        ASSERT_TRUE(session_->waitForScreen("Preserve the promoted version's time and date."))
+            << session_->screen();
+        session_->sendKeys("Enter");
+        ASSERT_TRUE(session_->waitForScreen("Share data between copy source and target"))
+            << session_->screen();
+        session_->sendKeys("Enter");
+        ASSERT_TRUE(session_->waitForScreen("Enter promote source file")) << session_->screen();
+        session_->sendKeys("'" + source + "' Enter");
+        ASSERT_TRUE(session_->waitForScreen("Enter target of promote")) << session_->screen();
+        session_->sendKeys("'" + target + "' Enter");
+        expectMenu(1);
+    }
+    // The versions of \REPORT.TXT that voltool lists.
+    size_t reportVersions() {
+        shell(voltool("list e.img > listed.txt; true"));  // shell() drops only the last output
+        const std::string listed = file("listed.txt");
+        size_t versions = 0;
+        for (size_t at = listed.find("\\REPORT.TXT["); at != std::string::npos;
+             at = listed.find("\\REPORT.TXT[", at + 1)) {
+            ++versions;
+        }
+        return versions;
+    }
+
     // Leaves with `key`: exit code 0, a blank screen below the shell's next line.
     void quitWith(const std::string& key) {
         session_->sendKeys(key);
@@ -210,27 +238,32 @@ TEST_F(MenuEndToEnd, OpinitThenEradicateThroughTheirDialogs) {
     // date, shared data.
     start();
     expectMenu(0);
-    session_->sendKeys("p");
-    ASSERT_TRUE(session_->waitForScreen("Preserve the promoted version's time and date."))
-        << session_->screen();
-    session_->sendKeys("Enter");
-    ASSERT_TRUE(session_->waitForScreen("Share data between copy source and target"))
-        << session_->screen();
-    session_->sendKeys("Enter");
-    ASSERT_TRUE(session_->waitForScreen("Enter promote source file")) << session_->screen();
-    session_->sendKeys("'e:\\report.txt[1]' Enter");
-    ASSERT_TRUE(session_->waitForScreen("Enter target of promote")) << session_->screen();
-    session_->sendKeys("'e:\\report.txt' Enter");
-    expectMenu(1);
+    promoteThroughDialog("e:\\report.txt[1]", "e:\\report.txt");
     quitWith("q");
-    shell(voltool("list e.img > promoted.txt; true"));
-    const std::string promoted = file("promoted.txt");
-    size_t versions = 0;
-    for (size_t at = promoted.find("\\REPORT.TXT["); at != std::string::npos;
-         at = promoted.find("\\REPORT.TXT[", at + 1)) {
-        ++versions;
-    }
-    EXPECT_EQ(versions, 2u) << promoted;
+    EXPECT_EQ(reportVersions(), 2u) << file("listed.txt");
+}
+
+// Once a change made from the menu is done, the menu waiting for its user keeps no
+// writer's lock: other programs read the image meanwhile (they were locked out until
+// the menu ended), a writer is refused as by any reader, and the next change from the
+// menu takes the lock again.
+TEST_F(MenuEndToEnd, AMenuWaitingAfterAChangeLetsOthersRead) {
+    makeImage("--label MENU");
+    putReportVersions();
+    start();
+    expectMenu(0);
+    promoteThroughDialog("e:\\report.txt[1]", "e:\\report.txt");
+    EXPECT_EQ(reportVersions(), 3u) << file("listed.txt");
+    shell(voltool("--wait 0 check e.img"));
+    EXPECT_NE(
+        std::system(("sh -c " + e2e::quoted("cd " + e2e::quoted(dir_.path().string()) + " && " +
+                                            voltool("--wait 0 mkdir e.img '\\D'") + " 2>/dev/null"))
+                        .c_str()),
+        0);
+    promoteThroughDialog("e:\\report.txt[2]", "e:\\report.txt");
+    EXPECT_FALSE(shows(session_->screen(), kPressAnyKey)) << session_->screen();
+    EXPECT_EQ(reportVersions(), 4u) << file("listed.txt");
+    quitWith("q");
 }
 
 TEST_F(MenuEndToEnd, ResizedTerminalIsRedrawnFromTheScreen) {

@@ -25,6 +25,7 @@ class UnsyncedStorage : public volume::Storage {
     bool truncate(uint64_t s) override { return inner_->truncate(s); }
     bool sync() override { return true; }
     bool claim() override { return inner_->claim(); }
+    bool release() override { return inner_->release(); }
     uint64_t size() override { return inner_->size(); }
     bool writable() const override { return inner_->writable(); }
     bool syncInner() { return inner_->sync(); }

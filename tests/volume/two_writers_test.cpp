@@ -137,5 +137,41 @@ TEST_F(TwoPrograms, AReaderWaitsForAWriterToFinish) {
     EXPECT_TRUE(reader) << "the reader got the image once the writer let it go";
 }
 
+// A program that has made its changes and waits for its user gives the writer's lock
+// back: others read meanwhile, a writer is still refused as beside any reader, and the
+// program's next change takes the lock again, with nothing lost. Not while a version is
+// being written.
+TEST_F(TwoPrograms, AWriterWaitingForItsUserLetsOthersRead) {
+    auto vol = drive({0ms, {}});
+    ASSERT_EQ(vol->makeDirectory({"A"}, 0, 0), Error::None);
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
+    vol->letOthersRead();
+    {
+        Error e;
+        auto reader = volume::Volume::mount(
+            volume::openFileStorage(image, false, true, nullptr, {0ms, {}}), 0, e);
+        ASSERT_TRUE(reader) << "a reader beside the idle writer";
+        EXPECT_TRUE(reader->isDirectory({"A"}));
+        auto writer = drive({0ms, {}});
+        EXPECT_EQ(writer->makeDirectory({"W"}, 0, 0), Error::Failed);
+    }
+    ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
+    EXPECT_EQ(vol->report(), "");
+
+    std::unique_ptr<volume::VersionWriter> writer;
+    ASSERT_EQ(vol->createVersion({"F.TXT"}, 0, 0, writer), Error::None);
+    vol->letOthersRead();
+    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}))
+        << "a version being written keeps the writer's lock";
+    ASSERT_EQ(writer->commit(), Error::None);
+    writer.reset();
+    vol->letOthersRead();
+    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
+    vol.reset();
+    auto after = drive();
+    EXPECT_TRUE(after->isDirectory({"A"}));
+    EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
 }  // namespace
 }  // namespace volume_test
