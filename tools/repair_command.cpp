@@ -1,4 +1,5 @@
 // voltool repair: cuts a torn tail or a damaged last record, only when asked.
+#include <cerrno>
 #include <iostream>
 
 #include "tools/commands.h"
@@ -16,22 +17,28 @@ int repairCommand(const Args& args) {
     volume::RepairReport r = volume::repairImage(*storage);
     // An erasure a killed program left unfinished is finished as well, as any start
     // that may write finishes it: its bytes are what the user asked to remove.
+    // False, and said, when it could not be finished (a full disk, a write error).
     auto finishErasure = [&] {
         volume::Error error = volume::Error::None;
+        errno = 0;
         auto vol = volume::Volume::mount(std::move(storage), 0, error);
-        if (vol && !vol->report().empty()) complain(image + ": " + vol->report());
+        if (!vol) {
+            complain(image + ": an interrupted erasure could not be finished: " +
+                     volume::describeMountFailure(error, errno));
+            return false;
+        }
+        if (!vol->report().empty()) complain(image + ": " + vol->report());
+        return true;
     };
     using Outcome = volume::RepairReport::Outcome;
     switch (r.outcome) {
         case Outcome::NothingToCut:
             std::cout << image << ": " << r.what << '\n';
-            finishErasure();
-            return kOk;
+            return finishErasure() ? kOk : kIoError;
         case Outcome::Cut:
             complain(image + ": repaired: cut " + std::to_string(r.bytes) + " bytes at offset " +
                      std::to_string(r.offset) + ", " + r.what);
-            finishErasure();
-            return kRepaired;
+            return finishErasure() ? kRepaired : kIoError;
         case Outcome::Refused:
             complain(image + ": nothing cut: " + r.what);
             return kCorrupt;

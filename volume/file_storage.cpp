@@ -142,7 +142,13 @@ class FileStorage : public Storage {
             ::flock(fd_, LOCK_UN);
             if (!lockWithin(fd_, LOCK_EX, wait_)) {
                 int error = errno;
-                ::flock(fd_, LOCK_SH | LOCK_NB);  // a reader again, if the others let it
+                // A reader again; should a writer have got in meanwhile, this one holds
+                // nothing, and what it knows of the image may go out of date.
+                if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) return failed(ENOLCK);
+                // What a writer appended while this one held no lock is part of it now.
+                struct stat st;
+                if (::fstat(fd_, &st) != 0) return failed(ENOLCK);
+                size_ = static_cast<uint64_t>(st.st_size);
                 return failed(error);
             }
         }

@@ -78,6 +78,9 @@ bool ImageVolume::settle(const Finding& replay) {
             return true;
         case ImageState::TornTail:
             tailCut_ = replay.validEnd;
+            // Its first bytes, to tell it from records another program may put in its place.
+            tornHead_.resize(std::min<uint64_t>(kHeaderSize, replay.imageSize - replay.validEnd));
+            if (!storage_->read(replay.validEnd, tornHead_)) tornHead_.clear();
             report_ = "torn tail" + where() + replay.faultReason + "; " +
                       std::to_string(replay.imageSize - replay.validEnd) +
                       " bytes of an unfinished write " +
@@ -92,7 +95,6 @@ bool ImageVolume::settle(const Finding& replay) {
         unfinished = "the image is open read-only";
     } else if (Error e = takeLock(); e == Error::AccessDenied) {
         unfinished = "the image is in use by another program; the next write finishes it";
-        erasuresDeferred_ = true;
     } else if (e != Error::None) {
         return false;
     } else if (index_.pendingWipes.empty()) {
@@ -114,12 +116,12 @@ Error ImageVolume::finishErasures() {
     return Error::None;
 }
 
-// An erasure the mount could not finish, the image being in use, is finished before
-// the first change, so that nothing is written while erased bytes are still there.
-Error ImageVolume::finishDeferredErasures() {
-    if (!erasuresDeferred_) return Error::None;
-    erasuresDeferred_ = false;
-    if (index_.pendingWipes.empty()) return Error::None;  // another program finished it
+// An erasure left unfinished is finished before a change, so that nothing is written
+// while erased bytes are still there: one the mount could not finish, the image being
+// in use, or one whose program was killed after its erase record, which this volume
+// read in with what that program appended. (Its own erasures finish as they are made.)
+Error ImageVolume::finishPendingErasures() {
+    if (index_.pendingWipes.empty()) return Error::None;  // none, or another program finished it
     if (Error e = finishErasures(); e != Error::None) return e;
     report_ = "an interrupted erasure was finished before this write";
     return Error::None;
@@ -135,19 +137,46 @@ Error ImageVolume::usable(bool changing) const {
 Error ImageVolume::beginChange() {
     if (Error e = usable(true); e != Error::None) return e;
     if (claimed_) return Error::None;
-    if (Error e = takeLock(); e != Error::None)
-        return e == Error::AccessDenied ? fail("write to the image failed") : e;
-    return finishDeferredErasures();
+    if (Error e = takeLock(); e != Error::None) {
+        if (e != Error::AccessDenied) return e;
+        // This change is refused, not the volume: it is still a reader's, and a later
+        // change may get in once the others let the image go.
+        report_ = "write to the image failed: " + describeSystemError(EWOULDBLOCK) +
+                  "; nothing was written";
+        return Error::Failed;
+    }
+    return finishPendingErasures();
 }
 
 Error ImageVolume::takeLock() {
     uint64_t before = storage_->size();
-    if (!storage_->claim())
-        return storage_->lastError() == EWOULDBLOCK ? Error::AccessDenied
-                                                    : fail("write to the image failed");
+    if (!storage_->claim()) {
+        const int error = storage_->lastError();
+        if (error == ENOLCK)
+            return fail(
+                "another program took the image while this one waited for it; start again to "
+                "see what it wrote",
+                false);
+        if (error != EWOULDBLOCK) return fail("write to the image failed");
+        // Still a reader: what a writer appended while this one waited joins the index.
+        if (Error e = followAppends(before); e != Error::None) return e;
+        return Error::AccessDenied;
+    }
     claimed_ = true;
+    return followAppends(before);
+}
+
+bool ImageVolume::tornTailStands() {
+    if (!tailCut_ || tornHead_.empty()) return true;
+    std::vector<uint8_t> now(tornHead_.size());
+    return storage_->read(*tailCut_, now) && now == tornHead_;
+}
+
+Error ImageVolume::followAppends(uint64_t before) {
     uint64_t now = storage_->size();
-    if (now == before) return Error::None;
+    // The same size is the same image, unless another program cut a torn tail this one
+    // saw and appended as many bytes in its place.
+    if (now == before && tornTailStands()) return Error::None;
     // Another program wrote while this one waited for it: what it appended joins the
     // index before anything is decided on it (it also cut any torn tail seen at mount).
     if (now < end_) return fail("another program cut the image short", false);
@@ -161,9 +190,9 @@ Error ImageVolume::takeLock() {
 }
 
 void ImageVolume::letOthersRead() {
-    if (!claimed_ || failed_ || !writers_.empty()) return;
+    if (!claimed_ || !writers_.empty()) return;
     claimed_ = false;
-    if (!storage_->release())
+    if (!storage_->release() && !failed_)
         fail(
             "another program took the image while this one gave its writer's lock back; "
             "start again to see what it wrote",

@@ -79,6 +79,9 @@ class ImageVolume : public Volume {
     // The writer's lock, and what another program appended meanwhile read in;
     // AccessDenied, the volume still sound, when another program keeps the image.
     Error takeLock();
+    // What another program appended since this volume's image was `before` bytes long.
+    Error followAppends(uint64_t before);
+    bool tornTailStands();
     // Marks the volume failed; the storage's system error joins `what` for its faults.
     Error fail(const std::string& what, bool storageFault = true);
     // The image's end once every writer's gathered bytes are written.
@@ -95,7 +98,7 @@ class ImageVolume : public Volume {
     // Every erasure whose zero fill a crash interrupted.
     Error finishErasures();
     // Before the first change: an erasure the mount left unfinished is finished first.
-    Error finishDeferredErasures();
+    Error finishPendingErasures();
 
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
@@ -119,10 +122,10 @@ class ImageVolume : public Volume {
     uint64_t nextSequence_;
     uint64_t end_;                     // end of the last whole record
     std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
+    std::vector<uint8_t> tornHead_;    // their first bytes as the mount found them
     bool corrupt_ = false;
     bool failed_ = false;
-    bool erasuresDeferred_ = false;  // left unfinished at mount: the image was in use
-    bool claimed_ = false;           // the writer's lock is this volume's
+    bool claimed_ = false;  // the writer's lock is this volume's
     std::string report_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers

@@ -11,6 +11,7 @@
 
 #include "support/host_files.h"
 #include "support/test_machine.h"
+#include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 #include "volume/check.h"
 
@@ -171,6 +172,121 @@ TEST_F(TwoPrograms, AWriterWaitingForItsUserLetsOthersRead) {
     auto after = drive();
     EXPECT_TRUE(after->isDirectory({"A"}));
     EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
+// A change refused because another program keeps the image refuses that change only:
+// once the image is let go, the same volume writes.
+TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
+    auto reader = volume::openFileStorage(image, false, true);
+    ASSERT_TRUE(reader);
+    auto vol = drive({0ms, {}});
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
+    EXPECT_NE(vol->report().find("nothing was written"), std::string::npos) << vol->report();
+    reader.reset();
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::None);
+    EXPECT_TRUE(vol->isDirectory({"D"}));
+}
+
+// Programs on one disk in memory, one after the other, each holding the image alone
+// while it changes it: what one did is followed by the next change of the other.
+std::shared_ptr<Disk> initialisedDisk() {
+    auto disk = blankDisk();
+    Error e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("BOTH", 0, 0), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"KEEP"}, "kept"), Error::None);
+    return disk;
+}
+
+// An erasure whose program was killed before its zero fill reaches this volume with
+// that program's records: it is finished before this volume writes, and said.
+TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOneWrites) {
+    const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
+    auto vol = drive();
+    {
+        // The other program, while it held the image alone: a version, then its
+        // erasure, killed before the zero fill.
+        const std::string bytes = testing_support::readHostFile(image);
+        auto disk = std::make_shared<Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        Error e;
+        auto other = mountDisk(disk, e);
+        ASSERT_EQ(writeVersion(*other, {"S"}, secret), Error::None);
+        disk->overwritesLeft = 0;
+        ASSERT_EQ(other->eradicate({"S"}, true), Error::None);
+        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
+    }
+    ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
+    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None);
+    EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
+    EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
+    EXPECT_TRUE(vol->isDirectory({"X"}));
+}
+
+// A torn tail this volume saw, cut by another program that appended as many bytes in
+// its place: the same size is no longer the same image, and what the other wrote stays.
+TEST(FollowingAnotherProgram, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
+    auto disk = initialisedDisk();
+    size_t recordBytes = 0;
+    {
+        auto copy = std::make_shared<Disk>(*disk);
+        Error e;
+        auto vol = mountDisk(copy, e);
+        const size_t before = copy->bytes.size();
+        ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
+        recordBytes = copy->bytes.size() - before;
+    }
+    disk->bytes.resize(disk->bytes.size() + recordBytes, 0);  // an append torn as zeros
+    Error e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    {
+        auto other = mountDisk(disk, e);
+        ASSERT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
+    }
+    ASSERT_EQ(vol->makeDirectory({"C"}, 0, 0), Error::None);
+    vol.reset();
+    auto after = mountDisk(disk, e);
+    EXPECT_EQ(after->report(), "");
+    EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
+    EXPECT_TRUE(after->isDirectory({"C"}));
+}
+
+// Several starts that meet one interrupted erasure at once: the one that finishes it
+// says so, the others wait for it, find it finished and say nothing.
+TEST_F(TwoPrograms, StartsAtOneInterruptedErasureSayOnceThatItWasFinished) {
+    {
+        auto vol = drive();
+        ASSERT_EQ(writeVersion(*vol, {"S"}, "secret"), Error::None);
+    }
+    {
+        // Killed after its erase record: the zero fill is written, its record is not.
+        std::string bytes = testing_support::readHostFile(image);
+        auto disk = std::make_shared<Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        Error e;
+        auto vol = mountDisk(disk, e);
+        disk->overwritesLeft = 0;
+        ASSERT_EQ(vol->eradicate({"S"}, true), Error::None);
+        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
+    }
+    auto reader = volume::openFileStorage(image, false, true);  // keeps all three waiting
+    ASSERT_TRUE(reader);
+    std::atomic<int> waiting = 0;
+    std::string reports[3];
+    std::vector<std::thread> starts;
+    for (std::string& report : reports)
+        starts.emplace_back([&] { report = drive({5s, [&] { ++waiting; }})->report(); });
+    for (int i = 0; i < 500 && waiting < 3; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(waiting, 3);
+    reader.reset();
+    for (std::thread& t : starts) t.join();
+    int finished = 0;
+    for (const std::string& report : reports) {
+        finished += report == "an interrupted erasure was finished";
+        EXPECT_TRUE(report.empty() || report == "an interrupted erasure was finished") << report;
+    }
+    EXPECT_EQ(finished, 1);
 }
 
 }  // namespace
