@@ -187,17 +187,6 @@ TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
     EXPECT_TRUE(vol->isDirectory({"D"}));
 }
 
-// Programs on one disk in memory, one after the other, each holding the image alone
-// while it changes it: what one did is followed by the next change of the other.
-std::shared_ptr<Disk> initialisedDisk() {
-    auto disk = blankDisk();
-    Error e;
-    auto vol = mountDisk(disk, e);
-    EXPECT_EQ(vol->initialise("BOTH", 0, 0), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"KEEP"}, "kept"), Error::None);
-    return disk;
-}
-
 // An erasure whose program was killed before its zero fill reaches this volume with
 // that program's records: it is finished before this volume writes, and said.
 TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOneWrites) {
@@ -223,30 +212,36 @@ TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOne
     EXPECT_TRUE(vol->isDirectory({"X"}));
 }
 
-// A torn tail this volume saw, cut by another program that appended as many bytes in
-// its place: the same size is no longer the same image, and what the other wrote stays.
-TEST(FollowingAnotherProgram, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
-    auto disk = initialisedDisk();
+// A torn tail this volume saw, cut by another program that got the image first while
+// this one waited for it, and appended as many bytes in its place: the same size is no
+// longer the same image, and what the other wrote stays.
+TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
+    std::string bytes = testing_support::readHostFile(image);
     size_t recordBytes = 0;
     {
-        auto copy = std::make_shared<Disk>(*disk);
+        auto copy = std::make_shared<Disk>();
+        copy->bytes.assign(bytes.begin(), bytes.end());
         Error e;
         auto vol = mountDisk(copy, e);
-        const size_t before = copy->bytes.size();
         ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
-        recordBytes = copy->bytes.size() - before;
+        recordBytes = copy->bytes.size() - bytes.size();
     }
-    disk->bytes.resize(disk->bytes.size() + recordBytes, 0);  // an append torn as zeros
-    Error e;
-    auto vol = mountDisk(disk, e);
+    testing_support::writeHostFile(image, bytes + std::string(recordBytes, '\0'));  // torn
+    std::atomic<bool> waiting = false;
+    auto vol = drive({5s, [&] { waiting = true; }});
     ASSERT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
-    {
-        auto other = mountDisk(disk, e);
-        ASSERT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
-    }
-    ASSERT_EQ(vol->makeDirectory({"C"}, 0, 0), Error::None);
+    auto other = drive({5s, {}});
+    Error made = Error::Failed;
+    std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
+    ASSERT_TRUE(await(waiting));
+    // This one let its reader's lock go while it waits: the other gets in first.
+    EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
+    EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
+    other.reset();
+    waiter.join();
+    EXPECT_EQ(made, Error::None);
     vol.reset();
-    auto after = mountDisk(disk, e);
+    auto after = drive();
     EXPECT_EQ(after->report(), "");
     EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
     EXPECT_TRUE(after->isDirectory({"C"}));
