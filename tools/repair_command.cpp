@@ -23,7 +23,9 @@ int repairCommand(const Args& args) {
         errno = 0;
         auto vol = volume::Volume::mount(std::move(storage), 0, error);
         if (!vol) {
-            complain(image + ": an interrupted erasure could not be finished: " +
+            complain(image +
+                     ": after the repair the volume would not open, so no interrupted "
+                     "erasure could be finished: " +
                      volume::describeMountFailure(error, errno));
             return false;
         }

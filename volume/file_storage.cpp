@@ -144,10 +144,13 @@ class FileStorage : public Storage {
                 int error = errno;
                 // A reader again; should a writer have got in meanwhile, this one holds
                 // nothing, and what it knows of the image may go out of date.
-                if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) return failed(ENOLCK);
+                if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+                    lost_ = true;
+                    return failed(error);
+                }
                 // What a writer appended while this one held no lock is part of it now.
                 struct stat st;
-                if (::fstat(fd_, &st) != 0) return failed(ENOLCK);
+                if (::fstat(fd_, &st) != 0) return failed(errno);
                 size_ = static_cast<uint64_t>(st.st_size);
                 return failed(error);
             }
@@ -169,8 +172,11 @@ class FileStorage : public Storage {
     bool release() override {
         if (!exclusive_) return true;
         exclusive_ = false;
-        return ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || failed(errno);
+        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
+        lost_ = true;
+        return failed(errno);
     }
+    bool lockLost() const override { return lost_; }
 
   private:
     bool failed(int error) {
@@ -191,7 +197,8 @@ class FileStorage : public Storage {
     int fd_;
     uint64_t size_;
     bool writable_;
-    bool exclusive_;  // the lock is exclusive (else shared)
+    bool exclusive_;     // the lock is exclusive (else shared)
+    bool lost_ = false;  // not even the shared lock is held any more
     LockWait wait_;
     int error_ = 0;
 };
@@ -223,6 +230,7 @@ class BlankImageStorage : public Storage {
     bool sync() override { return !file_ || file_->sync(); }
     bool claim() override { return !file_ || file_->claim(); }
     bool release() override { return !file_ || file_->release(); }
+    bool lockLost() const override { return file_ && file_->lockLost(); }
     uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
     int lastError() const override { return file_ ? file_->lastError() : error_; }
 

@@ -148,7 +148,9 @@ std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index) {
 
 std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,
                         uint64_t& nextSequence) {
-    RecordScanner scanner(storage);
+    // Data as a mount takes it: verified when it is read. Another program's erasure has
+    // zero-filled data that no live version reads, and a full read here would refuse it.
+    RecordScanner scanner(storage, DataPayloads::Skip);
     scanner.continueAt(end, nextSequence, tag);
     for (;;) {
         ScannedRecord rec;
@@ -162,9 +164,8 @@ std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint
             case RecordScanner::Step::Record:
                 break;
         }
-        if (!rec.payloadOk)
-            return "offset " + std::to_string(rec.offset) +
-                   ": data record payload checksum mismatch";
+        if (scanner.cursor() > storage.size())
+            return "offset " + std::to_string(rec.offset) + ": data record cut short";
         if (std::string why = applyRecord(rec, index); !why.empty())
             return "offset " + std::to_string(rec.offset) + ": " + why;
         end = scanner.cursor();

@@ -74,7 +74,8 @@ Replay replayImage(Storage& storage, DataPayloads data = DataPayloads::Verify);
 std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index);
 
 // The records another program appended after `end` (the end of this volume's chain, with
-// `nextSequence` due there): applied to `index`, every payload verified; `end` and
+// `nextSequence` due there): applied to `index`, data left to be verified when read (as a
+// mount leaves it), every other payload verified; `end` and
 // `nextSequence` follow them. The chain must go on whole to the end of the image: where
 // it does not, why (and what was applied stays), for the next mount to sort out.
 std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,

@@ -134,6 +134,13 @@ Error ImageVolume::usable(bool changing) const {
     return Error::None;
 }
 
+namespace {
+std::string refusedInUse() {
+    return "write to the image failed: " + describeSystemError(EWOULDBLOCK) +
+           "; nothing was written";
+}
+}  // namespace
+
 Error ImageVolume::beginChange() {
     if (Error e = usable(true); e != Error::None) return e;
     if (claimed_) return Error::None;
@@ -141,10 +148,11 @@ Error ImageVolume::beginChange() {
         if (e != Error::AccessDenied) return e;
         // This change is refused, not the volume: it is still a reader's, and a later
         // change may get in once the others let the image go.
-        report_ = "write to the image failed: " + describeSystemError(EWOULDBLOCK) +
-                  "; nothing was written";
+        report_ = refusedInUse();
         return Error::Failed;
     }
+    // Said once, when it happened; a later refusal is said again.
+    if (report_ == refusedInUse()) report_.clear();
     return finishPendingErasures();
 }
 
@@ -152,7 +160,7 @@ Error ImageVolume::takeLock() {
     uint64_t before = storage_->size();
     if (!storage_->claim()) {
         const int error = storage_->lastError();
-        if (error == ENOLCK)
+        if (storage_->lockLost())
             return fail(
                 "another program took the image while this one waited for it; start again to "
                 "see what it wrote",

@@ -81,6 +81,9 @@ class Storage {
     // it again. False when the reader's lock could not be kept: another program took
     // the image in between, and what this one knows of it may be out of date.
     virtual bool release() { return true; }
+    // After a failed claim or release: not even the reader's lock is held any more, so
+    // another program may be writing and what this one knows may be out of date.
+    virtual bool lockLost() const { return false; }
     // Appends `head` then `body` as one write (a record without copying its payload).
     virtual bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
         std::vector<uint8_t> whole(head.begin(), head.end());

@@ -255,11 +255,8 @@ TEST_F(MenuEndToEnd, AMenuWaitingAfterAChangeLetsOthersRead) {
     promoteThroughDialog("e:\\report.txt[1]", "e:\\report.txt");
     EXPECT_EQ(reportVersions(), 3u) << file("listed.txt");
     shell(voltool("--wait 0 check e.img"));
-    EXPECT_NE(
-        std::system(("sh -c " + e2e::quoted("cd " + e2e::quoted(dir_.path().string()) + " && " +
-                                            voltool("--wait 0 mkdir e.img '\\D'") + " 2>/dev/null"))
-                        .c_str()),
-        0);
+    // A writer is refused as beside any reader: voltool's exit code 5, "in use".
+    shell(voltool("--wait 0 mkdir e.img '\\D' 2>/dev/null; test $? -eq 5"));
     promoteThroughDialog("e:\\report.txt[2]", "e:\\report.txt");
     EXPECT_FALSE(shows(session_->screen(), kPressAnyKey)) << session_->screen();
     EXPECT_EQ(reportVersions(), 4u) << file("listed.txt");

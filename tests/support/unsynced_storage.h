@@ -26,6 +26,7 @@ class UnsyncedStorage : public volume::Storage {
     bool sync() override { return true; }
     bool claim() override { return inner_->claim(); }
     bool release() override { return inner_->release(); }
+    bool lockLost() const override { return inner_->lockLost(); }
     uint64_t size() override { return inner_->size(); }
     bool writable() const override { return inner_->writable(); }
     bool syncInner() { return inner_->sync(); }

@@ -185,6 +185,33 @@ TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
     reader.reset();
     EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::None);
     EXPECT_TRUE(vol->isDirectory({"D"}));
+    EXPECT_EQ(vol->report(), "") << "the refusal was told when it happened";
+    // Refused again later: told again.
+    vol->letOthersRead();
+    reader = volume::openFileStorage(image, false, true);
+    EXPECT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::Failed);
+    EXPECT_NE(vol->report().find("nothing was written"), std::string::npos) << vol->report();
+}
+
+// While this one waited for the lock, another program wrote a version and erased it
+// (its data zero-filled): what it did is read in, and this one's change goes on.
+TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
+    const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
+    std::atomic<bool> waiting = false;
+    auto vol = drive({5s, [&] { waiting = true; }});
+    auto other = drive({5s, {}});
+    Error made = Error::Failed;
+    std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
+    ASSERT_TRUE(await(waiting));
+    EXPECT_EQ(writeVersion(*other, {"S"}, secret), Error::None);
+    EXPECT_EQ(other->eradicate({"S"}, true), Error::None);
+    other.reset();
+    waiter.join();
+    EXPECT_EQ(made, Error::None) << vol->report();
+    EXPECT_EQ(vol->report(), "");
+    std::vector<volume::VersionInfo> versions;
+    EXPECT_EQ(vol->versions({"S"}, versions), Error::NotFound);
+    EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
 }
 
 // An erasure whose program was killed before its zero fill reaches this volume with
@@ -193,8 +220,8 @@ TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOne
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
     auto vol = drive();
     {
-        // The other program, while it held the image alone: a version, then its
-        // erasure, killed before the zero fill.
+        // What the other program left, written as it would have while it held the image:
+        // a version, then its erasure, killed before the zero fill.
         const std::string bytes = testing_support::readHostFile(image);
         auto disk = std::make_shared<Disk>();
         disk->bytes.assign(bytes.begin(), bytes.end());
@@ -255,7 +282,7 @@ TEST_F(TwoPrograms, StartsAtOneInterruptedErasureSayOnceThatItWasFinished) {
         ASSERT_EQ(writeVersion(*vol, {"S"}, "secret"), Error::None);
     }
     {
-        // Killed after its erase record: the zero fill is written, its record is not.
+        // Killed after its erase record, before the zero fill.
         std::string bytes = testing_support::readHostFile(image);
         auto disk = std::make_shared<Disk>();
         disk->bytes.assign(bytes.begin(), bytes.end());
