@@ -124,6 +124,7 @@ Error ImageVolume::finishPendingErasures() {
     if (index_.pendingWipes.empty()) return Error::None;  // none, or another program finished it
     if (Error e = finishErasures(); e != Error::None) return e;
     report_ = "an interrupted erasure was finished before this write";
+    ++reportNumber_;
     return Error::None;
 }
 
@@ -149,6 +150,7 @@ Error ImageVolume::beginChange() {
         // This change is refused, not the volume: it is still a reader's, and a later
         // change may get in once the others let the image go.
         report_ = refusedInUse();
+        ++reportNumber_;
         return Error::Failed;
     }
     // Said once, when it happened; a later refusal is said again.

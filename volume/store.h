@@ -43,6 +43,7 @@ class ImageVolume : public Volume {
     uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
     std::string report() const override { return report_; }
+    uint64_t reportNumber() const override { return reportNumber_; }
     void letOthersRead() override;
 
     Error makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
@@ -127,6 +128,7 @@ class ImageVolume : public Volume {
     bool failed_ = false;
     bool claimed_ = false;  // the writer's lock is this volume's
     std::string report_;
+    uint64_t reportNumber_ = 0;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
     std::vector<uint8_t> frame_;  // metadata records being appended

@@ -159,6 +159,9 @@ class Volume {
     // What mount found and did (a torn tail cut, corruption, an erasure finished), or why
     // the volume failed; empty when there was nothing to say.
     virtual std::string report() const { return {}; }
+    // Changes with every event the report tells, also when its words are the same
+    // again (a second refusal), so that each is told.
+    virtual uint64_t reportNumber() const { return 0; }
     // The program waits for its user: a writer's lock, once no version is being
     // written, goes back to a reader's, so that others may read meanwhile (see
     // Storage::release). The next change takes it again.

@@ -5,7 +5,10 @@
 namespace pc::optical {
 
 MountedVolume::MountedVolume(std::unique_ptr<volume::Volume> volume) : volume_(std::move(volume)) {
-    if (volume_) lastReport_ = volume_->report();
+    if (volume_) {
+        lastReport_ = volume_->report();
+        lastReportNumber_ = volume_->reportNumber();
+    }
 }
 
 void MountedVolume::describe(std::string name, std::string notice, bool always) {
@@ -57,8 +60,10 @@ volume::Error MountedVolume::versions(const volume::Path& file,
 }
 
 void MountedVolume::sayNewReport() {
-    if (volume_ && volume_->report() != lastReport_) {
+    if (volume_ &&
+        (volume_->report() != lastReport_ || volume_->reportNumber() != lastReportNumber_)) {
         lastReport_ = volume_->report();
+        lastReportNumber_ = volume_->reportNumber();
         if (!lastReport_.empty()) say(lastReport_);
     }
 }

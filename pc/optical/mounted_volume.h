@@ -69,6 +69,7 @@ class MountedVolume {
     mutable std::string notice_;  // said once, then cleared
     bool noticeAlways_ = false;
     std::string lastReport_;  // the volume's report as last seen
+    uint64_t lastReportNumber_ = 0;
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

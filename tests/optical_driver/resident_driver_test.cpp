@@ -424,6 +424,35 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
     }
 }
 
+// Each change refused because another program keeps the image says so, also the same
+// words again; once the image is let go, the drive writes.
+TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
+    testing_support::TempDir dir;
+    const std::string image = (dir.path() / "e.img").string();
+    ASSERT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
+    {
+        volume::Error e;
+        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
+        ASSERT_EQ(vol->initialise("HELD", 0, 0x21), volume::Error::None);
+    }
+    pc::MachineConfig config;
+    config.opticalDrives[kLetter] = {image, 0};
+    config.lockWaitMs = 0;
+    pc::Machine& machine = testing_support::bootTestMachine(config);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    const std::string refused = "util7d40: optical drive E: " + image +
+                                ": write to the image failed: the image is in use by another "
+                                "program; nothing was written\n";
+    auto reader = volume::openFileStorage(image, false, true);
+    for (const char* name : {"A.DAT", "B.DAT"})
+        EXPECT_NE(drive->create(optical_test::dosPath({name}), 0x20).error, pc::DosError::None);
+    EXPECT_EQ(machine.capturedErr, refused + refused);
+    reader.reset();
+    EXPECT_EQ(drive->create(optical_test::dosPath({"C.DAT"}), 0x20).error, pc::DosError::None);
+    EXPECT_EQ(machine.capturedErr, refused + refused);
+}
+
 // Damage costs what it touches: the versions that verify are read. A damaged record the
 // index is built from makes the volume read-only and the image stays as it was; damaged
 // data bytes fail only the reads that reach them, and the volume takes new versions.
