@@ -17,6 +17,20 @@ void MountedVolume::describe(std::string name, std::string notice, bool always) 
     noticeAlways_ = always;
 }
 
+void MountedVolume::retry() const {
+    retryDue_ = false;
+    std::string problem, note;
+    volume_ = remount_(problem, note);
+    if (!volume_) {
+        notice_ = problem + "; the drive is not ready";  // told again
+        return;
+    }
+    lastReport_ = volume_->report();
+    lastReportNumber_ = volume_->reportNumber();
+    notice_ = note;
+    noticeAlways_ = volume_->initialised() && !note.empty();
+}
+
 void MountedVolume::tell() const {
     std::string notice = std::move(notice_);
     notice_.clear();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,10 +26,17 @@ class MountedVolume {
     // to tell the first time it is found not ready ("" for nothing), or, `always`, at its
     // first use (damage, which does not keep it from being read).
     void describe(std::string name, std::string notice, bool always = false);
+    // An image another program held at the start is tried again, once each time the
+    // program has waited for its user, until it mounts: `mount` gives the volume or
+    // null, and what to say of it.
+    using Remount =
+        std::function<std::unique_ptr<volume::Volume>(std::string& problem, std::string& note)>;
+    void retryWith(Remount mount) { remount_ = std::move(mount); }
 
     // A volume is mounted (it may still be uninitialised). Damage is said here too: a
     // request that goes no further (OPINIT on a damaged image) must not fail unexplained.
     bool present() const {
+        if (!volume_ && retryDue_) retry();
         if ((!volume_ || noticeAlways_) && !notice_.empty()) tell();
         return volume_ != nullptr;
     }
@@ -53,23 +61,31 @@ class MountedVolume {
     void changed();
     // Says what the volume has newly reported (a failure's cause, damage a read met).
     void sayNewReport();
-    // The program waits for its user: others may read the image meanwhile.
+    // The program waits for its user: others may read the image meanwhile, and an
+    // image that was in use may be tried again.
     void letOthersRead() {
-        if (!volume_) return;
+        if (!volume_) {
+            retryDue_ = remount_ != nullptr;
+            return;
+        }
         volume_->letOthersRead();
         sayNewReport();
     }
 
   private:
     void tell() const;
+    void retry() const;
     void say(const std::string& text) const;
 
-    std::unique_ptr<volume::Volume> volume_;
+    // Mutable: a drive that was in use at the start is mounted at its next use.
+    mutable std::unique_ptr<volume::Volume> volume_;
+    Remount remount_;
+    mutable bool retryDue_ = false;
     std::string name_;
     mutable std::string notice_;  // said once, then cleared
-    bool noticeAlways_ = false;
-    std::string lastReport_;  // the volume's report as last seen
-    uint64_t lastReportNumber_ = 0;
+    mutable bool noticeAlways_ = false;
+    mutable std::string lastReport_;  // the volume's report as last seen
+    mutable uint64_t lastReportNumber_ = 0;
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

@@ -61,9 +61,9 @@ void OpticalDriver::install() {
                 machine_.consoleWrite(2,
                                       {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
             }};
-        std::unique_ptr<volume::Volume> mounted =
-            optical::mountImage(drive, problem, note, std::move(wait));
+        std::unique_ptr<volume::Volume> mounted = optical::mountImage(drive, problem, note, wait);
         drives_[letter] = problem;
+        const bool inUse = !mounted && problem == volume::describeSystemError(EWOULDBLOCK);
         // A note on a volume that is ready (damage, a torn tail to cut, an interrupted
         // erasure) is said at the first use. Every other word waits until the drive is
         // found not ready, so that a drive the user never touches never speaks, nor a
@@ -73,6 +73,14 @@ void OpticalDriver::install() {
         opticalDrive->volume().describe(
             std::string("optical drive ") + letter + ": " + drive.image,
             problem.empty() ? note : problem + "; the drive is not ready", atFirstUse);
+        // Another program was writing the image: once it is done, the drive is ready.
+        if (inUse)
+            opticalDrive->volume().retryWith(
+                [this, letter, drive, wait](std::string& problem, std::string& note) {
+                    auto mounted = optical::mountImage(drive, problem, note, wait);
+                    drives_[letter] = problem;
+                    return mounted;
+                });
         machine_.dos().mountDrive(letter, std::move(opticalDrive));
     }
 }

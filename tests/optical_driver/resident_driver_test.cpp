@@ -453,6 +453,43 @@ TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
     EXPECT_EQ(machine.capturedErr, refused + refused);
 }
 
+// An image another program was writing when the machine started: the drive is not
+// ready until the program has waited for its user once the writer is done (a menu
+// started meanwhile is not left without its drive), and a try while it still writes
+// says so again.
+TEST(ResidentDriverTest, AnImageInUseAtTheStartIsTriedAgainAfterTheUserWasWaitedFor) {
+    testing_support::TempDir dir;
+    const std::string image = (dir.path() / "e.img").string();
+    ASSERT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
+    {
+        volume::Error e;
+        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
+        ASSERT_EQ(vol->initialise("LATER", 0, 0x21), volume::Error::None);
+    }
+    auto writer = volume::openFileStorage(image, true, false);  // exclusive: at work
+    ASSERT_TRUE(writer);
+    pc::MachineConfig config;
+    config.opticalDrives[kLetter] = {image, 0};
+    config.lockWaitMs = 0;
+    pc::Machine& machine = testing_support::bootTestMachine(config);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    const std::string inUse = "util7d40: optical drive E: " + image +
+                              ": the image is in use by another program; the drive is not ready\n";
+    EXPECT_FALSE(drive->list(optical_test::dosPath({})).ok());
+    machine.dos().idle();
+    EXPECT_FALSE(drive->list(optical_test::dosPath({})).ok());
+    EXPECT_FALSE(drive->list(optical_test::dosPath({})).ok());  // one try a wait
+    EXPECT_EQ(machine.capturedErr, inUse + inUse);
+    writer.reset();
+    EXPECT_FALSE(drive->list(optical_test::dosPath({})).ok()) << "tried before the user was";
+    machine.dos().idle();
+    EXPECT_TRUE(drive->list(optical_test::dosPath({})).ok());
+    EXPECT_EQ(drive->volumeLabel(), "LATER");
+    EXPECT_EQ(machine.optical().driveProblem(kLetter), "");
+    EXPECT_EQ(machine.capturedErr, inUse + inUse);
+}
+
 // Damage costs what it touches: the versions that verify are read. A damaged record the
 // index is built from makes the volume read-only and the image stays as it was; damaged
 // data bytes fail only the reads that reach them, and the volume takes new versions.
