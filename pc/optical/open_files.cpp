@@ -93,7 +93,10 @@ class VersionWriterFile final : public OpenFile {
         volume_->changed();
         size_ += count;
         position_ = size_;
-        // A full volume is a short count, which is how DOS tells a program the disk is full.
+        // A full volume is a short count, which is how DOS tells a program the disk is
+        // full. What was written stays, never completed: a file cut short for want of
+        // room must not pass for the whole one (DOS's copy would delete it).
+        if (e == volume::Error::Full) withdrawn_ = true;
         if (e != volume::Error::None && e != volume::Error::Full && count == 0)
             return {0, toDosError(e, DosError::WriteFault)};
         return {count, DosError::None};

@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The volume fills up during the copy: message 46 after both files are closed; the
-// target keeps what was written; nothing else on the volume is lost.
+// target keeps what was written, incomplete, so that it never passes for the whole
+// file; nothing else on the volume is lost.
 TEST_F(CopyFailureTest, AFullVolumeKeepsWhatWasWrittenAndLosesNothingElse) {
     m.promote({"E:\\DIR\\A.DAT", "D:\\B.DAT", "/NOSHR"});
     EXPECT_EQ(m.boxes, std::vector<std::string>{messageText(kMsgWriteErrorVolumeFull)});
@@ -213,6 +214,7 @@ TEST_F(CopyFailureTest, AFullVolumeKeepsWhatWasWrittenAndLosesNothingElse) {
     ASSERT_EQ(v.size(), 1u);
     EXPECT_GT(v[0].size, 0u);
     EXPECT_LT(v[0].size, source.size());
+    EXPECT_NE(v[0].status, 0) << "a cut-off copy passed for complete";
     EXPECT_EQ(m.read({"B.DAT"}, "", 'D'), source.substr(0, v[0].size));
     EXPECT_EQ(m.read({"OTHER.DAT"}, "", 'D'), "already there");
     EXPECT_EQ(m.read({"DIR", "A.DAT"}), source);
@@ -269,6 +271,8 @@ TEST(FullVolumeTest, OntoTheSourcesOwnFileNoVersionIsLost) {
     EXPECT_EQ(m.boxes, std::vector<std::string>{messageText(kMsgWriteErrorVolumeFull)});
     auto v = m.versions({"A.DAT"});
     ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].status, 0);
+    EXPECT_NE(v[0].status, 0);  // the cut-off copy
     EXPECT_EQ(m.read({"A.DAT"}, "[1]"), source);
     EXPECT_EQ(m.read({"A.DAT"}, "[2]"), source.substr(0, v[0].size));
     volume::CheckReport report = m.check();
