@@ -104,7 +104,8 @@ Presenter::Presenter(Machine& machine)
     : machine_(machine),
       input_(STDIN_FILENO),
       inputIsTerminal_(::isatty(STDIN_FILENO) != 0),
-      outputIsTerminal_(::isatty(STDOUT_FILENO) != 0) {
+      outputIsTerminal_(::isatty(STDOUT_FILENO) != 0),
+      errorIsTerminal_(::isatty(STDERR_FILENO) != 0) {
     input_.setInterruptHook([this] { handleResize(); });
     const Bios& bios = machine_.bios();
     if (uint8_t* p = memory().at({0, bios.screenSegment()}, screenBytes(bios))) {
@@ -318,7 +319,12 @@ bool Presenter::suspend() {
 
 void Presenter::consoleOutput(int handle, const uint8_t* bytes, size_t length) {
     if (handle == 2) {
-        // Kept for the user's own terminal, where it stays readable after the end.
+        // Kept for the user's own terminal, where it stays readable after the end; a log
+        // file gets it at once, so that one watched meanwhile says why the screen waits.
+        if (!errorIsTerminal_) {
+            lineSink(2, {bytes, length});
+            return;
+        }
         deferredErrors_.append(reinterpret_cast<const char*>(bytes), length);
         return;
     }

@@ -47,6 +47,7 @@ class Presenter : public VideoListener {
     TerminalInput input_;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
+    bool errorIsTerminal_;
     bool lineInputSet_ = false;
     bool fullScreen_ = false;
     bool takeOverFailed_ = false;

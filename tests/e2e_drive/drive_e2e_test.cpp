@@ -227,6 +227,45 @@ TEST_F(DriveEndToEnd, DamagedDataARunReadsIsNamedOnce) {
     }
 }
 
+// A full-screen run whose standard error is a log file writes there at once: a user
+// who watches the log learns why a change failed while the screen is still up.
+TEST_F(DriveEndToEnd, ALogFileHearsOfTheDriveWhileTheScreenIsUp) {
+    ASSERT_EQ(voltool({"create", "e.img", "--label", "LOGGED"}).code, 0);
+    testing_support::writeHostFile(path("host.txt"), "text\n");
+    ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\A.TXT"}).code, 0);
+    testing_support::writeHostFile(path("machine.cfg"), "drive C = .\noptical E = e.img\n");
+    auto reader = volume::openFileStorage(path("e.img"), false, true);  // holds it meanwhile
+    ASSERT_TRUE(reader);
+    TmuxSession session(80, 25,
+                        kNoSettings + "UTIL_MACHINE=machine.cfg UTIL_LOCK_WAIT=0.1 LANG=C.UTF-8 " +
+                            e2e::quoted(kProgram) +
+                            " 2>err; echo $? > rc.tmp; mv rc.tmp rc; sleep 60",
+                        dir_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitForScreen("Opinit")) << session.screen();
+    session.sendKeys("p");
+    ASSERT_TRUE(session.waitForScreen("Preserve the promoted version's time and date."))
+        << session.screen();
+    session.sendKeys("Enter");
+    ASSERT_TRUE(session.waitForScreen("Share data between copy source and target"))
+        << session.screen();
+    session.sendKeys("Enter");
+    ASSERT_TRUE(session.waitForScreen("Enter promote source file")) << session.screen();
+    session.sendKeys("'e:\\a.txt' Enter");
+    ASSERT_TRUE(session.waitForScreen("Enter target of promote")) << session.screen();
+    session.sendKeys("'e:\\b.txt' Enter");
+    ASSERT_TRUE(session.waitForScreen("Drive not ready.")) << session.screen();
+    EXPECT_NE(readHostFile(path("err"))
+                  .find("write to the image failed: the image is in use by "
+                        "another program; nothing was written"),
+              std::string::npos)
+        << readHostFile(path("err"));
+    session.sendKeys("x");
+    ASSERT_TRUE(session.waitForScreen("Opinit")) << session.screen();
+    session.sendKeys("q");
+    EXPECT_EQ(e2e::exitCodeIn(dir_.path()), "0");
+}
+
 // While the utility lists an image and waits at a full screen, others read it too; a
 // writer is told the image is in use and changes nothing; once the listing ends the
 // writer gets in.
