@@ -76,8 +76,8 @@ void OpticalDriver::install() {
         // Another program was writing the image: once it is done, the drive is ready.
         if (inUse)
             opticalDrive->volume().retryWith(
-                [this, letter, drive, wait](std::string& problem, std::string& note) {
-                    auto mounted = optical::mountImage(drive, problem, note, wait);
+                [this, letter, setting = drive, wait](std::string& problem, std::string& note) {
+                    auto mounted = optical::mountImage(setting, problem, note, wait);
                     drives_[letter] = problem;
                     return mounted;
                 });
