@@ -424,17 +424,21 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
     }
 }
 
+// An initialised volume's image in `dir`, made before the machine starts.
+std::string initialisedImage(const testing_support::TempDir& dir, const char* label) {
+    const std::string image = (dir.path() / "e.img").string();
+    EXPECT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
+    volume::Error e;
+    auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
+    EXPECT_EQ(vol->initialise(label, 0, 0x21), volume::Error::None);
+    return image;
+}
+
 // Each change refused because another program keeps the image says so, also the same
 // words again; once the image is let go, the drive writes.
 TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
     testing_support::TempDir dir;
-    const std::string image = (dir.path() / "e.img").string();
-    ASSERT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
-    {
-        volume::Error e;
-        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
-        ASSERT_EQ(vol->initialise("HELD", 0, 0x21), volume::Error::None);
-    }
+    const std::string image = initialisedImage(dir, "HELD");
     pc::MachineConfig config;
     config.opticalDrives[kLetter] = {image, 0};
     config.lockWaitMs = 0;
@@ -459,13 +463,7 @@ TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
 // says so again.
 TEST(ResidentDriverTest, AnImageInUseAtTheStartIsTriedAgainAfterTheUserWasWaitedFor) {
     testing_support::TempDir dir;
-    const std::string image = (dir.path() / "e.img").string();
-    ASSERT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
-    {
-        volume::Error e;
-        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
-        ASSERT_EQ(vol->initialise("LATER", 0, 0x21), volume::Error::None);
-    }
+    const std::string image = initialisedImage(dir, "LATER");
     auto writer = volume::openFileStorage(image, true, false);  // exclusive: at work
     ASSERT_TRUE(writer);
     pc::MachineConfig config;
