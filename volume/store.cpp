@@ -153,7 +153,7 @@ Error ImageVolume::beginChange() {
         ++reportNumber_;
         return Error::Failed;
     }
-    // Said once, when it happened; a later refusal is said again.
+    // A refusal's words do not outlive it (each one is told by its report number).
     if (report_ == refusedInUse()) report_.clear();
     return finishPendingErasures();
 }

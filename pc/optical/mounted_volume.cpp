@@ -17,7 +17,7 @@ void MountedVolume::describe(std::string name, std::string notice, bool always) 
     noticeAlways_ = always;
 }
 
-void MountedVolume::retry() const {
+void MountedVolume::retry() {
     retryDue_ = false;
     std::string problem, note;
     volume_ = remount_(problem, note);

@@ -35,13 +35,13 @@ class MountedVolume {
 
     // A volume is mounted (it may still be uninitialised). Damage is said here too: a
     // request that goes no further (OPINIT on a damaged image) must not fail unexplained.
-    bool present() const {
+    bool present() {
         if (!volume_ && retryDue_) retry();
         if ((!volume_ || noticeAlways_) && !notice_.empty()) tell();
         return volume_ != nullptr;
     }
     // A volume is mounted and initialised: files and directories can be used.
-    bool ready() const {
+    bool ready() {
         bool ready = present() && volume_->initialised();
         if (!notice_.empty() && (!ready || noticeAlways_)) tell();
         return ready;
@@ -74,18 +74,17 @@ class MountedVolume {
 
   private:
     void tell() const;
-    void retry() const;
+    void retry();
     void say(const std::string& text) const;
 
-    // Mutable: a drive that was in use at the start is mounted at its next use.
-    mutable std::unique_ptr<volume::Volume> volume_;
+    std::unique_ptr<volume::Volume> volume_;
     Remount remount_;
-    mutable bool retryDue_ = false;
+    bool retryDue_ = false;  // the program waited for its user since the last try
     std::string name_;
     mutable std::string notice_;  // said once, then cleared
-    mutable bool noticeAlways_ = false;
-    mutable std::string lastReport_;  // the volume's report as last seen
-    mutable uint64_t lastReportNumber_ = 0;
+    bool noticeAlways_ = false;
+    std::string lastReport_;  // the volume's report as last seen
+    uint64_t lastReportNumber_ = 0;
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

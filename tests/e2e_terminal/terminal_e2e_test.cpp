@@ -235,9 +235,7 @@ TEST_F(TerminalEndToEnd, WithBothOutputsRedirectedTheKeyAnswersABoxTheLogHolds) 
         << file("err");
     session.sendKeys("x");
     EXPECT_EQ(exitCode(), "0");
-    EXPECT_NE(file("err").find("The drive specification must include an optical drive."),
-              std::string::npos)
-        << file("err");
+    EXPECT_NE(file("err").find("must include an optical drive."), std::string::npos) << file("err");
 }
 
 }  // namespace

@@ -434,15 +434,20 @@ std::string initialisedImage(const testing_support::TempDir& dir, const char* la
     return image;
 }
 
+// A machine whose drive E: holds `image` and waits for no other program.
+pc::Machine& bootNotWaiting(const std::string& image) {
+    pc::MachineConfig config;
+    config.opticalDrives[kLetter] = {image, 0};
+    config.lockWaitMs = 0;
+    return testing_support::bootTestMachine(config);
+}
+
 // Each change refused because another program keeps the image says so, also the same
 // words again; once the image is let go, the drive writes.
 TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
     testing_support::TempDir dir;
     const std::string image = initialisedImage(dir, "HELD");
-    pc::MachineConfig config;
-    config.opticalDrives[kLetter] = {image, 0};
-    config.lockWaitMs = 0;
-    pc::Machine& machine = testing_support::bootTestMachine(config);
+    pc::Machine& machine = bootNotWaiting(image);
     auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
     ASSERT_NE(drive, nullptr);
     const std::string refused = "util7d40: optical drive E: " + image +
@@ -466,10 +471,7 @@ TEST(ResidentDriverTest, AnImageInUseAtTheStartIsTriedAgainAfterTheUserWasWaited
     const std::string image = initialisedImage(dir, "LATER");
     auto writer = volume::openFileStorage(image, true, false);  // exclusive: at work
     ASSERT_TRUE(writer);
-    pc::MachineConfig config;
-    config.opticalDrives[kLetter] = {image, 0};
-    config.lockWaitMs = 0;
-    pc::Machine& machine = testing_support::bootTestMachine(config);
+    pc::Machine& machine = bootNotWaiting(image);
     auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
     ASSERT_NE(drive, nullptr);
     const std::string inUse = "util7d40: optical drive E: " + image +
