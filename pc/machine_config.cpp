@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/sizes.h"
 #include "pc/dos/country.h"
-#include "volume/sizes.h"
 
 extern char** environ;
 
@@ -152,7 +152,7 @@ const std::array kSettings{
             if (image.empty()) return expected(e, v, "an image file and optional capacity");
             d.image = hostPath(o, image);
             if (comma != std::string::npos &&
-                !volume::parseSize(trimmed(v.substr(comma + 1)), d.capacity))
+                !common::parseSize(trimmed(v.substr(comma + 1)), d.capacity))
                 return expected(e, trimmed(v.substr(comma + 1)), "a capacity such as 650M");
             c.opticalDrives[letter] = d;
             return true;
@@ -215,7 +215,7 @@ const std::array kSettings{
     Setting{"heap", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
                 uint64_t bytes = 0;
-                if (!volume::parseSize(v, bytes)) return expected(e, v, "a size such as 512K");
+                if (!common::parseSize(v, bytes)) return expected(e, v, "a size such as 512K");
                 if (bytes > kConventionalBytes) {
                     e = "'" + v + "' is more than the " + std::to_string(kConventionalBytes) +
                         " bytes of conventional memory the heap can have";
@@ -226,8 +226,8 @@ const std::array kSettings{
             }},
     Setting{"lock-wait", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {
-                return volume::parseSeconds(v, c.lockWaitMs) ||
-                       expected(e, v, volume::kSecondsForm);
+                return common::parseSeconds(v, c.lockWaitMs) ||
+                       expected(e, v, common::kSecondsForm);
             }},
     Setting{"clock", false,
             [](MachineConfig& c, char, const std::string& v, const Origin&, std::string& e) {

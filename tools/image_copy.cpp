@@ -11,8 +11,8 @@
 namespace voltool {
 namespace {
 
-volume::UniqueFd unnamedFileIn(const std::string& directory) {
-    return volume::UniqueFd(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+common::UniqueFd unnamedFileIn(const std::string& directory) {
+    return common::UniqueFd(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 }
 
 // Copies `size` bytes in the kernel: shared blocks where the file system can, a plain
@@ -41,8 +41,8 @@ bool copyBytes(int from, int to, uint64_t size) {
 
 }  // namespace
 
-volume::UniqueFd copyImage(const std::string& image, std::string& why) {
-    volume::UniqueFd source(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
+common::UniqueFd copyImage(const std::string& image, std::string& why) {
+    common::UniqueFd source(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!source.valid() || ::fstat(source.get(), &st) != 0) {
         why = std::strerror(errno);
@@ -50,7 +50,7 @@ volume::UniqueFd copyImage(const std::string& image, std::string& why) {
     }
     size_t slash = image.rfind('/');
     std::string directory = slash == std::string::npos ? "." : image.substr(0, slash + 1);
-    volume::UniqueFd copy = unnamedFileIn(directory);
+    common::UniqueFd copy = unnamedFileIn(directory);
     if (!copy.valid()) {
         const char* tmp = std::getenv("TMPDIR");
         copy = unnamedFileIn(tmp && *tmp ? tmp : "/tmp");
@@ -66,7 +66,7 @@ volume::UniqueFd copyImage(const std::string& image, std::string& why) {
     return copy;
 }
 
-std::string reopenPath(const volume::UniqueFd& fd) {
+std::string reopenPath(const common::UniqueFd& fd) {
     return "/proc/self/fd/" + std::to_string(fd.get());
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "volume/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace voltool {
 
@@ -12,9 +12,9 @@ namespace voltool {
 // half way) into an unnamed file beside it, or in TMPDIR when its directory takes none;
 // the copy is gone when its last descriptor closes. An invalid descriptor, with `why`,
 // when it could not be made.
-volume::UniqueFd copyImage(const std::string& image, std::string& why);
+common::UniqueFd copyImage(const std::string& image, std::string& why);
 
 // A path that opens the file of `fd` again.
-std::string reopenPath(const volume::UniqueFd& fd);
+std::string reopenPath(const common::UniqueFd& fd);
 
 }  // namespace voltool

@@ -12,13 +12,13 @@
 #include <iostream>
 #include <set>
 
+#include "common/unique_fd.h"
 #include "tools/commands.h"
 #include "tools/dos_path.h"
 #include "tools/exit_codes.h"
 #include "tools/host_file_copy.h"
 #include "tools/session.h"
 #include "volume/names.h"
-#include "volume/unique_fd.h"
 
 namespace voltool {
 namespace {
@@ -180,7 +180,7 @@ int importCommand(const Args& args) {
             if (e != volume::Error::None) return refuse(*vol, image, showPath(item.path), e);
             continue;
         }
-        volume::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        common::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         struct stat now;
         if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode)) {
             complain(item.host + ": " +

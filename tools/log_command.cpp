@@ -4,7 +4,7 @@
 #include <iostream>
 #include <map>
 
-#include "pc/terminal/cp437.h"
+#include "common/cp437.h"
 #include "tools/chain_history.h"
 #include "tools/chain_walk.h"
 #include "tools/commands.h"
@@ -33,7 +33,7 @@ std::string jsonString(const std::string& text) {
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
-            pc::terminal::appendUtf8(out, pc::terminal::cp437ToUnicode(c));
+            common::appendUtf8(out, common::cp437ToUnicode(c));
         }
     }
     return out + "\"";

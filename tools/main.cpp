@@ -4,10 +4,10 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/sizes.h"
 #include "tools/commands.h"
 #include "tools/exit_codes.h"
 #include "tools/session.h"
-#include "volume/sizes.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
         // Seconds to wait for an image another program holds, before any command.
         uint32_t ms = 0;
-        if (!volume::parseSeconds(argv[2], ms)) {
-            std::cerr << "voltool: --wait takes " << volume::kSecondsForm << ", not '" << argv[2]
+        if (!common::parseSeconds(argv[2], ms)) {
+            std::cerr << "voltool: --wait takes " << common::kSecondsForm << ", not '" << argv[2]
                       << "'\n";
             return voltool::kUsage;
         }

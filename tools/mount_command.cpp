@@ -98,7 +98,7 @@ int mountCommand(const Args& args) {
         // The copy is taken while the reader's lock keeps writers out; the mount then
         // reads only the copy and lets go of the image.
         std::string why;
-        volume::UniqueFd copy = copyImage(image, why);
+        common::UniqueFd copy = copyImage(image, why);
         if (!copy.valid()) {
             complain(image + ": --snapshot: " + why);
             return kIoError;

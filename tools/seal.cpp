@@ -70,7 +70,7 @@ bool digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest) 
                 h = header;
             }
             ++digest.records;
-            nextRecord += volume::kHeaderSize + volume::loadU32(h + kLengthField);
+            nextRecord += volume::kHeaderSize + common::loadU32(h + kLengthField);
         }
         at = chunkEnd;
     }

@@ -7,14 +7,14 @@
 #include <cstring>
 #include <iostream>
 
+#include "common/sizes.h"
+#include "common/unique_fd.h"
 #include "tools/commands.h"
 #include "tools/dos_clock.h"
 #include "tools/dos_path.h"
 #include "tools/exit_codes.h"
 #include "tools/host_file_copy.h"
 #include "tools/session.h"
-#include "volume/sizes.h"
-#include "volume/unique_fd.h"
 
 namespace voltool {
 namespace {
@@ -51,7 +51,7 @@ int writeVersion(const Args& args, bool leaveIncomplete, uint64_t limit) {
         complain("the root is not a file name");
         return kUsage;
     }
-    volume::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    common::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         complain(host + ": " + (!fd.valid() ? std::strerror(errno) : "not a regular file"));
@@ -77,7 +77,7 @@ int createCommand(const Args& args) {
     std::optional<std::string> label;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--capacity") {
-            if (i + 1 == args.size() || !volume::parseSize(args[i + 1], capacity)) {
+            if (i + 1 == args.size() || !common::parseSize(args[i + 1], capacity)) {
                 complain("create: --capacity takes a size such as 650M, 1G or a count of bytes");
                 return kUsage;
             }

@@ -1,10 +1,13 @@
-// Little-endian encoding of record fields, with a reader that never runs past its end.
+// Record fields written and read in order, little-endian, with a reader that never runs
+// past its end.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "common/byte_order.h"
 
 namespace volume {
 
@@ -34,16 +37,6 @@ class ByteWriter {
     std::vector<uint8_t>& out_;
 };
 
-inline uint32_t loadU32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t loadU64(const uint8_t* p) {
-    return loadU32(p) | (static_cast<uint64_t>(loadU32(p + 4)) << 32);
-}
-inline uint16_t loadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 // Reads fields in order; any read past the end sets `ok` to false and yields zeros. One
 // bounds check a field: a mount decodes millions of them.
 class ByteReader {
@@ -55,15 +48,15 @@ class ByteReader {
     }
     uint16_t u16() {
         const uint8_t* p = take(2);
-        return p ? loadU16(p) : 0;
+        return p ? common::loadU16(p) : 0;
     }
     uint32_t u32() {
         const uint8_t* p = take(4);
-        return p ? loadU32(p) : 0;
+        return p ? common::loadU32(p) : 0;
     }
     uint64_t u64() {
         const uint8_t* p = take(8);
-        return p ? loadU64(p) : 0;
+        return p ? common::loadU64(p) : 0;
     }
     std::string text() {
         size_t n = u8();
@@ -96,18 +89,5 @@ class ByteReader {
     size_t pos_ = 0;
     bool ok_ = true;
 };
-
-inline void storeU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void storeU32(uint8_t* p, uint32_t v) {
-    storeU16(p, static_cast<uint16_t>(v));
-    storeU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-inline void storeU64(uint8_t* p, uint64_t v) {
-    storeU32(p, static_cast<uint32_t>(v));
-    storeU32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 
 }  // namespace volume

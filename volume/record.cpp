@@ -2,8 +2,8 @@
 
 #include <random>
 
+#include "common/crc32c.h"
 #include "volume/bytes.h"
-#include "volume/crc32c.h"
 
 namespace volume {
 
@@ -58,32 +58,32 @@ constexpr size_t kCoveredFrom = kSequenceAt;  // the header checksum covers byte
 }  // namespace
 
 void encodeHeader(const RecordHeader& h, std::span<const uint8_t> payload, uint8_t* out) {
-    storeU32(out + kMagicAt, kRecordMagic);
-    storeU64(out + kSequenceAt, h.sequence);
-    storeU32(out + kLengthAt, static_cast<uint32_t>(payload.size()));
-    storeU32(out + kPayloadCrcAt, maskCrc(crc32c(0, payload)));
-    storeU32(out + kTagAt, h.volumeTag);
-    storeU16(out + kTypeAt, h.type);
-    storeU16(out + kReserved16At, 0);
-    storeU32(out + kOwnerAt, h.owner);
-    storeU32(out + kReserved32At, 0);
-    uint32_t crc = crc32c(0, {out + kCoveredFrom, kHeaderSize - kCoveredFrom});
-    storeU32(out + kHeaderCrcAt, maskCrc(crc));
+    common::storeU32(out + kMagicAt, kRecordMagic);
+    common::storeU64(out + kSequenceAt, h.sequence);
+    common::storeU32(out + kLengthAt, static_cast<uint32_t>(payload.size()));
+    common::storeU32(out + kPayloadCrcAt, common::maskCrc(common::crc32c(0, payload)));
+    common::storeU32(out + kTagAt, h.volumeTag);
+    common::storeU16(out + kTypeAt, h.type);
+    common::storeU16(out + kReserved16At, 0);
+    common::storeU32(out + kOwnerAt, h.owner);
+    common::storeU32(out + kReserved32At, 0);
+    uint32_t crc = common::crc32c(0, {out + kCoveredFrom, kHeaderSize - kCoveredFrom});
+    common::storeU32(out + kHeaderCrcAt, common::maskCrc(crc));
 }
 
 HeaderFault decodeHeader(const uint8_t* b, std::optional<uint32_t> volumeTag, RecordHeader& h) {
-    if (loadU32(b + kMagicAt) != kRecordMagic) return HeaderFault::Magic;
-    uint32_t crc = crc32c(0, {b + kCoveredFrom, kHeaderSize - kCoveredFrom});
-    if (loadU32(b + kHeaderCrcAt) != maskCrc(crc)) return HeaderFault::Checksum;
-    h.sequence = loadU64(b + kSequenceAt);
-    h.payloadLength = loadU32(b + kLengthAt);
-    h.payloadCrc = loadU32(b + kPayloadCrcAt);
-    h.volumeTag = loadU32(b + kTagAt);
-    h.type = loadU16(b + kTypeAt);
-    h.owner = loadU32(b + kOwnerAt);
+    if (common::loadU32(b + kMagicAt) != kRecordMagic) return HeaderFault::Magic;
+    uint32_t crc = common::crc32c(0, {b + kCoveredFrom, kHeaderSize - kCoveredFrom});
+    if (common::loadU32(b + kHeaderCrcAt) != common::maskCrc(crc)) return HeaderFault::Checksum;
+    h.sequence = common::loadU64(b + kSequenceAt);
+    h.payloadLength = common::loadU32(b + kLengthAt);
+    h.payloadCrc = common::loadU32(b + kPayloadCrcAt);
+    h.volumeTag = common::loadU32(b + kTagAt);
+    h.type = common::loadU16(b + kTypeAt);
+    h.owner = common::loadU32(b + kOwnerAt);
     if (volumeTag && h.volumeTag != *volumeTag) return HeaderFault::Tag;
-    if (h.type == 0 || h.type > kLastRecordType || loadU16(b + kReserved16At) != 0 ||
-        loadU32(b + kReserved32At) != 0)
+    if (h.type == 0 || h.type > kLastRecordType || common::loadU16(b + kReserved16At) != 0 ||
+        common::loadU32(b + kReserved32At) != 0)
         return HeaderFault::Type;
     if (h.payloadLength > kMaxPayload) return HeaderFault::Length;
     return HeaderFault::None;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/crc32c.h"
 #include "volume/bytes.h"
-#include "volume/crc32c.h"
 
 namespace volume {
 namespace {
@@ -104,7 +104,7 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
     }
     if (!fill(payloadAt, header.payloadLength)) return Step::IoError;
     std::span<const uint8_t> payload{at(payloadAt), header.payloadLength};
-    bool ok = maskCrc(crc32c(0, payload)) == header.payloadCrc;
+    bool ok = common::maskCrc(common::crc32c(0, payload)) == header.payloadCrc;
     if (!ok && header.type != static_cast<uint16_t>(RecordType::Data)) {
         reason_ = std::string(recordTypeName(header.type)) + " record payload checksum mismatch";
         breakKind_ = BreakKind::BadPayload;
@@ -133,7 +133,7 @@ RecordScanner::Step RecordScanner::next(ScannedRecord& record) {
 RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t minSequence,
                                                      uint64_t& found) {
     uint8_t magic[4];
-    storeU32(magic, kRecordMagic);
+    common::storeU32(magic, kRecordMagic);
     uint64_t pos = from;
     while (pos + kHeaderSize <= size_) {
         // The headers are looked for in the scan's own buffer, so the walk that goes on
@@ -160,7 +160,7 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
             searchBudget_ -= h.payloadLength;
             candidate_.resize(h.payloadLength);
             if (!storage_.read(candidate + kHeaderSize, candidate_)) return Search::IoError;
-            if (maskCrc(crc32c(0, candidate_)) == h.payloadCrc) {
+            if (common::maskCrc(common::crc32c(0, candidate_)) == h.payloadCrc) {
                 found = candidate;
                 return Search::Found;
             }
@@ -181,7 +181,7 @@ bool RecordScanner::verifyPayload(uint64_t offset, bool& ok, bool& zero) {
     if (!ok) return true;
     if (!fill(offset + kHeaderSize, h.payloadLength)) return false;
     std::span<const uint8_t> payload{at(offset + kHeaderSize), h.payloadLength};
-    ok = maskCrc(crc32c(0, payload)) == h.payloadCrc;
+    ok = common::maskCrc(common::crc32c(0, payload)) == h.payloadCrc;
     zero = allZero(payload);
     return true;
 }

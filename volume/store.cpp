@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "volume/crc32c.h"
+#include "common/crc32c.h"
 #include "volume/names.h"
 
 namespace volume {
@@ -492,7 +492,7 @@ Error ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
     RecordHeader h;
     const HeaderFault fault = decodeHeader(verifiedRecord_.data(), tag_, h);
     bool ok = fault == HeaderFault::None && h.payloadLength == x.length &&
-              maskCrc(crc32c(0, payload)) == h.payloadCrc;
+              common::maskCrc(common::crc32c(0, payload)) == h.payloadCrc;
     bool zero =
         !ok && std::all_of(payload.begin(), payload.end(), [](uint8_t b) { return b == 0; });
     index_.checkedExtent(owner, i, ok, zero);

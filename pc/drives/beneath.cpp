@@ -27,11 +27,11 @@ bool kernelHasBeneath() {
     return true;
 }
 
-volume::UniqueFd walk(int root, const std::string& relative, int flags, mode_t mode) {
-    volume::UniqueFd dir(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+common::UniqueFd walk(int root, const std::string& relative, int flags, mode_t mode) {
+    common::UniqueFd dir(::openat(root, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return dir;
     if (relative.empty() || relative == ".") {
-        return volume::UniqueFd(::openat(root, ".", flags | O_CLOEXEC, mode));
+        return common::UniqueFd(::openat(root, ".", flags | O_CLOEXEC, mode));
     }
     size_t pos = 0;
     while (true) {
@@ -39,13 +39,13 @@ volume::UniqueFd walk(int root, const std::string& relative, int flags, mode_t m
         std::string name = relative.substr(pos, slash == std::string::npos ? slash : slash - pos);
         if (name.empty() || name == "." || name == "..") {
             errno = EPERM;
-            return volume::UniqueFd();
+            return common::UniqueFd();
         }
         if (slash == std::string::npos) {
-            return volume::UniqueFd(
+            return common::UniqueFd(
                 ::openat(dir.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
         }
-        volume::UniqueFd next(
+        common::UniqueFd next(
             ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) return next;
         dir = std::move(next);
@@ -66,11 +66,11 @@ ResolveMode resolveMode() {
     return chosen;
 }
 
-volume::UniqueFd openBeneath(int root, const std::string& relative, int flags, mode_t mode) {
+common::UniqueFd openBeneath(int root, const std::string& relative, int flags, mode_t mode) {
     if (resolveMode() == ResolveMode::ComponentWalk) return walk(root, relative, flags, mode);
     const char* path = relative.empty() ? "." : relative.c_str();
     int fd = callOpenat2(root, path, flags, mode, RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
-    return volume::UniqueFd(fd);
+    return common::UniqueFd(fd);
 }
 
 }  // namespace pc

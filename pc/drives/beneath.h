@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "volume/unique_fd.h"
+#include "common/unique_fd.h"
 
 namespace pc {
 
@@ -23,6 +23,6 @@ ResolveMode resolveMode();
 
 // Opens `relative` ("" or "." for the root itself; names separated by '/', none of them
 // "." or "..") beneath the directory `root`. Returns -1 with errno set on failure.
-volume::UniqueFd openBeneath(int root, const std::string& relative, int flags, mode_t mode = 0);
+common::UniqueFd openBeneath(int root, const std::string& relative, int flags, mode_t mode = 0);
 
 }  // namespace pc

@@ -49,7 +49,7 @@ DirEntry entryOf(const std::string& dosName, const struct stat& st) {
 }  // namespace
 
 std::unique_ptr<HostDrive> HostDrive::mount(const std::string& hostDirectory, std::string& error) {
-    volume::UniqueFd root(::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    common::UniqueFd root(::open(hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
         error = hostDirectory + ": " + std::strerror(errno);
         return nullptr;
@@ -59,7 +59,7 @@ std::unique_ptr<HostDrive> HostDrive::mount(const std::string& hostDirectory, st
 
 DosResult<HostDrive::Scan> HostDrive::scan(const std::string& hostDirectory) {
     DosResult<Scan> result;
-    volume::UniqueFd fd = openBeneath(root_.get(), hostDirectory, O_RDONLY | O_DIRECTORY);
+    common::UniqueFd fd = openBeneath(root_.get(), hostDirectory, O_RDONLY | O_DIRECTORY);
     DIR* dir = fd.valid() ? ::fdopendir(fd.get()) : nullptr;
     if (!dir) {
         result.error = DosError::PathNotFound;
@@ -76,7 +76,7 @@ DosResult<HostDrive::Scan> HostDrive::scan(const std::string& hostDirectory) {
         if (S_ISLNK(st.st_mode)) {
             // A link is visible only where it is followed, and only when it stays inside.
             if (!followLinks) continue;
-            volume::UniqueFd target = openBeneath(root_.get(), joined(hostDirectory, name), O_PATH);
+            common::UniqueFd target = openBeneath(root_.get(), joined(hostDirectory, name), O_PATH);
             if (!target.valid() || ::fstat(target.get(), &st) != 0) continue;
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // devices, pipes, sockets
@@ -116,9 +116,9 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::openExisting(const Lookup& found
                                                              bool canRead, bool canWrite) {
     DosResult<std::unique_ptr<OpenFile>> result;
     // O_NONBLOCK: should a pipe have taken the file's place, the open must not hang.
-    volume::UniqueFd fd = openBeneath(root_.get(), found.path(), flags | O_NONBLOCK);
+    common::UniqueFd fd = openBeneath(root_.get(), found.path(), flags | O_NONBLOCK);
     if (!fd.valid() && errno == ETXTBSY) {
-        volume::UniqueFd dir = openBeneath(root_.get(), found.parent, O_PATH | O_DIRECTORY);
+        common::UniqueFd dir = openBeneath(root_.get(), found.parent, O_PATH | O_DIRECTORY);
         if (!dir.valid()) {
             result.error = dosErrorOfErrno(errno);
             return result;
@@ -198,7 +198,7 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::create(const DosPath& path, uint
     }
     // O_EXCL: a link planted under the new name is never followed.
     mode_t permissions = (attributes & kReadOnly) ? 0444 : 0666;
-    volume::UniqueFd fd = openBeneath(root_.get(), joined(found.value.parent, hostName),
+    common::UniqueFd fd = openBeneath(root_.get(), joined(found.value.parent, hostName),
                                       O_RDWR | O_CREAT | O_EXCL, permissions);
     if (!fd.valid()) {
         result.error = dosErrorOfErrno(errno, DosError::PathNotFound);

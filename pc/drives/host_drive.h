@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "pc/drive.h"
-#include "volume/unique_fd.h"
 
 namespace pc {
 
@@ -30,7 +30,7 @@ class HostDrive final : public Drive {
     DosResult<FreeSpace> freeSpace() override;
 
   private:
-    explicit HostDrive(volume::UniqueFd root) : root_(std::move(root)) {}
+    explicit HostDrive(common::UniqueFd root) : root_(std::move(root)) {}
 
     struct HostEntry {
         std::string hostName;
@@ -51,7 +51,7 @@ class HostDrive final : public Drive {
     DosResult<std::unique_ptr<OpenFile>> openExisting(const Lookup& found, int flags, bool canRead,
                                                       bool canWrite);
 
-    volume::UniqueFd root_;
+    common::UniqueFd root_;
 };
 
 }  // namespace pc

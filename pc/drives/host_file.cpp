@@ -38,7 +38,7 @@ DosError dosErrorOfErrno(int error, DosError missing) {
     }
 }
 
-HostFile::HostFile(volume::UniqueFd fd, bool canRead, bool canWrite)
+HostFile::HostFile(common::UniqueFd fd, bool canRead, bool canWrite)
     : fd_(std::move(fd)), canRead_(canRead), canWrite_(canWrite) {}
 
 HostFile::~HostFile() {
@@ -47,8 +47,8 @@ HostFile::~HostFile() {
 
 std::unique_ptr<HostFile> HostFile::shadowOf(int directory, const std::string& name, bool canRead,
                                              bool truncate, DosError& error) {
-    volume::UniqueFd dir(::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    volume::UniqueFd original(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    common::UniqueFd dir(::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    common::UniqueFd original(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!dir.valid() || !original.valid() || ::fstat(original.get(), &st) != 0) {
         error = dosErrorOfErrno(errno);
@@ -56,7 +56,7 @@ std::unique_ptr<HostFile> HostFile::shadowOf(int directory, const std::string& n
     }
     // The copy's name begins with a dot, so DOS never sees it.
     std::random_device random;
-    volume::UniqueFd copy;
+    common::UniqueFd copy;
     std::string temporary;
     for (int attempt = 0; attempt < 16 && !copy.valid(); ++attempt) {
         temporary = "." + name + ".writing-" + std::to_string(random() % 1000000);

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.h"
 #include "pc/drive.h"
-#include "volume/unique_fd.h"
 
 namespace pc {
 
 class HostFile final : public OpenFile {
   public:
-    HostFile(volume::UniqueFd fd, bool canRead, bool canWrite);
+    HostFile(common::UniqueFd fd, bool canRead, bool canWrite);
     ~HostFile() override;
 
     // A writable copy of `name` in directory `directory` (the whole file, or nothing
@@ -32,10 +32,10 @@ class HostFile final : public OpenFile {
 
   private:
     struct Shadow {
-        volume::UniqueFd directory;
+        common::UniqueFd directory;
         std::string temporaryName, finalName;
     };
-    volume::UniqueFd fd_;
+    common::UniqueFd fd_;
     bool canRead_, canWrite_;
     bool written_ = false;
     std::optional<Shadow> shadow_;

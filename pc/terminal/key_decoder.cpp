@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pc/terminal/cp437.h"
+#include "common/cp437.h"
 
 namespace pc::terminal {
 
@@ -171,7 +171,7 @@ KeyEvent decodeUtf8(std::span<const uint8_t> bytes, bool timedOut) {
         if ((bytes[i] & 0xC0) != 0x80) return key(1, word(0, lead));
         c = (c << 6) | (bytes[i] & 0x3F);
     }
-    int code = unicodeToCp437(c);
+    int code = common::unicodeToCp437(c);
     return code < 0 ? ignored(length) : key(length, word(0, static_cast<uint8_t>(code)));
 }
 

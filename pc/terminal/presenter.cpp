@@ -18,9 +18,9 @@
 #include <curses.h>
 #include <term.h>
 
+#include "common/cp437.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "pc/terminal/cp437.h"
 #include "pc/terminal/key_decoder.h"
 #include "pc/terminal/output_charset.h"
 #include "pc/terminal/restore.h"
@@ -231,7 +231,7 @@ void Presenter::drawCell(int row, int column, uint16_t cell) {
     }
     short pair = pairFor(attribute);
     if (unicode_) {
-        wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(code)), 0};
+        wchar_t text[2] = {static_cast<wchar_t>(common::cp437ToUnicode(code)), 0};
         cchar_t c;
         setcchar(&c, text, a, pair, nullptr);
         mvwadd_wch(stdscr, row, column, &c);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "pc/terminal/cp437.h"
+#include "common/cp437.h"
 #include "pc/terminal/screen_model.h"
 
 namespace pc::terminal {
@@ -19,7 +19,7 @@ constexpr std::array<const char*, 16> kPalette = {
 constexpr int kCellWidth = 10, kCellHeight = 20, kBaseline = 15;
 
 void appendGlyph(std::string& out, uint8_t code) {
-    char32_t c = code == 0 ? U' ' : cp437ToUnicode(code);
+    char32_t c = code == 0 ? U' ' : common::cp437ToUnicode(code);
     switch (c) {
         case U'&':
             out += "&amp;";
@@ -31,7 +31,7 @@ void appendGlyph(std::string& out, uint8_t code) {
             out += "&gt;";
             break;
         default:
-            appendUtf8(out, c);
+            common::appendUtf8(out, c);
     }
 }
 

@@ -154,7 +154,7 @@ TEST(ComponentWalk, FollowsNoLinkNotEvenAsTheLastName) {
     fs::create_symlink("../inside.txt", tree.path() / "dir" / "back.txt");
     fs::create_symlink("dir", tree.path() / "dirlink");
     pc::setResolveMode(pc::ResolveMode::ComponentWalk);
-    volume::UniqueFd root(::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    common::UniqueFd root(::open(tree.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(root.valid());
     struct Case {
         const char* path;
@@ -166,7 +166,7 @@ TEST(ComponentWalk, FollowsNoLinkNotEvenAsTheLastName) {
                  {"dirlink/back.txt", O_RDONLY}};
     for (const Case& c : cases) {
         errno = 0;
-        volume::UniqueFd fd = pc::openBeneath(root.get(), c.path, c.flags);
+        common::UniqueFd fd = pc::openBeneath(root.get(), c.path, c.flags);
         EXPECT_FALSE(fd.valid()) << c.path;
         EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << c.path << ": " << errno;
     }

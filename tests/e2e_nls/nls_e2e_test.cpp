@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "e2e_terminal/tmux_session.h"
-#include "pc/terminal/cp437.h"
 #include "screen/screen_fixture.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
@@ -34,7 +34,7 @@ std::string rawLine(const std::string& file, int number) {
 std::string shownLine(const std::string& file, int number) {
     std::string shown;
     for (unsigned char c : rawLine(file, number))
-        screen_testing::appendUtf8(shown, pc::terminal::cp437ToUnicode(c));
+        screen_testing::appendUtf8(shown, common::cp437ToUnicode(c));
     return shown;
 }
 

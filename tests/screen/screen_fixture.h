@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "pc/bios/bios.h"
 #include "pc/keyboard.h"
-#include "pc/terminal/cp437.h"
 #include "pc/terminal/key_decoder.h"
 #include "platform/data_segment.h"
 #include "screen/display.h"
@@ -20,7 +20,7 @@
 
 namespace screen_testing {
 
-using pc::terminal::appendUtf8;
+using common::appendUtf8;
 
 // 25 lines of text, trailing blanks dropped.
 inline std::string renderCells(const uint16_t* cells) {
@@ -28,8 +28,8 @@ inline std::string renderCells(const uint16_t* cells) {
     for (int row = 0; row < kScreenRows; ++row) {
         std::string line;
         for (int column = 0; column < kScreenColumns; ++column) {
-            appendUtf8(line, pc::terminal::cp437ToUnicode(
-                                 static_cast<uint8_t>(cells[cellAt(row, column)])));
+            appendUtf8(line,
+                       common::cp437ToUnicode(static_cast<uint8_t>(cells[cellAt(row, column)])));
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line;

@@ -253,7 +253,7 @@ TEST_F(History, FlippedByteIsNamedAtItsRecord) {
     size_t sequence = 0;
     for (auto [offset, type] : recordsOf(bytes)) {
         size_t length =
-            volume::loadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset + 16);
+            common::loadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset + 16);
         // The magic, a checksummed header field, and the payload's first and last bytes.
         std::vector<size_t> flips = {offset, offset + 4, offset + 12, offset + 20, offset + 32};
         if (length) flips.insert(flips.end(), {offset + 40, offset + 40 + length - 1});

@@ -72,7 +72,7 @@ std::shared_ptr<Disk> imageEndingIn(Last last) {
 uint64_t lastRecordAt(const std::vector<uint8_t>& image) {
     uint64_t last = 0;
     for (uint64_t at = 0; at + volume::kHeaderSize <= image.size();
-         at += volume::kHeaderSize + volume::loadU32(image.data() + at + 16))
+         at += volume::kHeaderSize + common::loadU32(image.data() + at + 16))
         last = at;
     return last;
 }
@@ -129,7 +129,7 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
     for (const Ending& ending : kEndings) {
         const auto original = imageEndingIn(ending.last);
         const uint64_t last = lastRecordAt(original->bytes);
-        ASSERT_EQ(volume::recordTypeName(volume::loadU16(original->bytes.data() + last + 28)),
+        ASSERT_EQ(volume::recordTypeName(common::loadU16(original->bytes.data() + last + 28)),
                   std::string(ending.type))
             << ending.name;
         for (const Damage& damage : kDamages) {
@@ -162,7 +162,7 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
                                        damaged.begin() + static_cast<ptrdiff_t>(last),
                                        disk->bytes.begin()))
                     << where;
-                EXPECT_EQ(volume::loadU16(disk->bytes.data() + last + 28),
+                EXPECT_EQ(common::loadU16(disk->bytes.data() + last + 28),
                           static_cast<uint16_t>(volume::RecordType::Directory))
                     << where;
                 EXPECT_EQ(check(disk).state, ImageState::Clean) << where;

@@ -28,13 +28,13 @@ std::string pattern(size_t n, char seed) {
 std::vector<uint64_t> recordOffsets(const std::vector<uint8_t>& image) {
     std::vector<uint64_t> at;
     for (uint64_t x = 0; x + kHeaderSize <= image.size();
-         x += kHeaderSize + volume::loadU32(image.data() + x + 16))
+         x += kHeaderSize + common::loadU32(image.data() + x + 16))
         at.push_back(x);
     return at;
 }
 
 bool isData(const std::vector<uint8_t>& image, uint64_t record) {
-    return volume::loadU16(image.data() + record + 28) ==
+    return common::loadU16(image.data() + record + 28) ==
            static_cast<uint16_t>(volume::RecordType::Data);
 }
 

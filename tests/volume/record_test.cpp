@@ -3,65 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-#include <random>
-
+#include "common/crc32c.h"
 #include "volume/bytes.h"
-#include "volume/crc32c.h"
 
 namespace volume {
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& s) {
     return {s.begin(), s.end()};
-}
-
-TEST(Crc32c, KnownValues) {
-    std::vector<uint8_t> zeros(32, 0), ones(32, 0xff), up(32), down(32);
-    std::iota(up.begin(), up.end(), 0);
-    for (int i = 0; i < 32; ++i) down[i] = static_cast<uint8_t>(31 - i);
-    struct Case {
-        std::vector<uint8_t> data;
-        uint32_t crc;
-    } cases[] = {
-        {bytesOf("123456789"), 0xe3069283u},
-        {zeros, 0x8a9136aau},
-        {ones, 0x62a8ab43u},
-        {up, 0x46dd794eu},
-        {down, 0x113fdb5cu},
-        {{}, 0u},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(crc32c(0, c.data), c.crc);
-        EXPECT_EQ(crc32cPortable(0, c.data), c.crc);
-    }
-}
-
-TEST(Crc32c, ExtendsAndAgreesWithPortableFormOnEveryLengthAndAlignment) {
-    std::mt19937 random(7);
-    std::vector<uint8_t> data(120'000);
-    for (auto& b : data) b = static_cast<uint8_t>(random());
-    // Short lengths, and lengths around the sizes where the fast form changes its method.
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; n += 7) lengths.push_back(n);
-    for (size_t edge : {768, 3 * 8192, 2 * 3 * 8192 + 3 * 256})
-        for (size_t n = edge - 9; n <= edge + 9; ++n) lengths.push_back(n);
-    lengths.push_back(100'003);
-    for (size_t start = 0; start < 9; ++start)
-        for (size_t n : lengths) {
-            std::span<const uint8_t> part(data.data() + start, n);
-            uint32_t whole = crc32c(0, part);
-            EXPECT_EQ(whole, crc32cPortable(0, part));
-            EXPECT_EQ(crc32c(crc32c(0, part.first(n / 2)), part.subspan(n / 2)), whole);
-        }
-}
-
-TEST(Crc32c, MaskIsNotIdentityAndRoundTrips) {
-    uint32_t crc = crc32c(0, bytesOf("foo"));
-    EXPECT_NE(maskCrc(crc), crc);
-    EXPECT_NE(maskCrc(maskCrc(crc)), crc);
-    EXPECT_EQ(unmaskCrc(maskCrc(crc)), crc);
-    EXPECT_EQ(unmaskCrc(unmaskCrc(maskCrc(maskCrc(crc)))), crc);
 }
 
 TEST(RecordHeader, LayoutIsLittleEndianAtFixedOffsets) {
@@ -75,16 +24,16 @@ TEST(RecordHeader, LayoutIsLittleEndianAtFixedOffsets) {
     encodeHeader(h, payload, out);
     const std::vector<uint8_t> expectedStart = {'O', 'V', 'O', 'L'};
     EXPECT_EQ(std::vector<uint8_t>(out, out + 4), expectedStart);
-    EXPECT_EQ(loadU64(out + 8), 0x0102030405060708ull);
+    EXPECT_EQ(common::loadU64(out + 8), 0x0102030405060708ull);
     EXPECT_EQ(out[8], 0x08);
-    EXPECT_EQ(loadU32(out + 16), 7u);
-    EXPECT_EQ(loadU32(out + 20), maskCrc(crc32c(0, payload)));
-    EXPECT_EQ(loadU32(out + 24), 0xa1b2c3d4u);
-    EXPECT_EQ(loadU16(out + 28), 6u);
-    EXPECT_EQ(loadU16(out + 30), 0u);
-    EXPECT_EQ(loadU32(out + 32), 0x11223344u);
-    EXPECT_EQ(loadU32(out + 36), 0u);
-    EXPECT_EQ(loadU32(out + 4), maskCrc(crc32c(0, {out + 8, 32})));
+    EXPECT_EQ(common::loadU32(out + 16), 7u);
+    EXPECT_EQ(common::loadU32(out + 20), common::maskCrc(common::crc32c(0, payload)));
+    EXPECT_EQ(common::loadU32(out + 24), 0xa1b2c3d4u);
+    EXPECT_EQ(common::loadU16(out + 28), 6u);
+    EXPECT_EQ(common::loadU16(out + 30), 0u);
+    EXPECT_EQ(common::loadU32(out + 32), 0x11223344u);
+    EXPECT_EQ(common::loadU32(out + 36), 0u);
+    EXPECT_EQ(common::loadU32(out + 4), common::maskCrc(common::crc32c(0, {out + 8, 32})));
 
     RecordHeader back;
     ASSERT_EQ(decodeHeader(out, 0xa1b2c3d4u, back), HeaderFault::None);
@@ -96,7 +45,7 @@ TEST(RecordHeader, LayoutIsLittleEndianAtFixedOffsets) {
 
 // Rewrites the header checksum after a field was changed, as a hostile image would.
 void reseal(uint8_t* header) {
-    storeU32(header + 4, maskCrc(crc32c(0, {header + 8, 32})));
+    common::storeU32(header + 4, common::maskCrc(common::crc32c(0, {header + 8, 32})));
 }
 
 TEST(RecordHeader, EachFaultIsNamed) {
@@ -118,13 +67,13 @@ TEST(RecordHeader, EachFaultIsNamed) {
          HeaderFault::Tag},
         {"type zero",
          [](uint8_t* h) {
-             storeU16(h + 28, 0);
+             common::storeU16(h + 28, 0);
              reseal(h);
          },
          HeaderFault::Type},
         {"type unknown",
          [](uint8_t* h) {
-             storeU16(h + 28, kLastRecordType + 1);
+             common::storeU16(h + 28, kLastRecordType + 1);
              reseal(h);
          },
          HeaderFault::Type},
@@ -136,13 +85,13 @@ TEST(RecordHeader, EachFaultIsNamed) {
          HeaderFault::Type},
         {"huge length",
          [](uint8_t* h) {
-             storeU32(h + 16, 0xffffffffu);
+             common::storeU32(h + 16, 0xffffffffu);
              reseal(h);
          },
          HeaderFault::Length},
         {"length just over the limit",
          [](uint8_t* h) {
-             storeU32(h + 16, kMaxPayload + 1);
+             common::storeU32(h + 16, kMaxPayload + 1);
              reseal(h);
          },
          HeaderFault::Length},

@@ -25,13 +25,13 @@ volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
 }
 
 uint32_t loadTag(const std::vector<uint8_t>& image) {
-    return volume::loadU32(image.data() + 24);
+    return common::loadU32(image.data() + 24);
 }
 
 uint64_t countRecords(const std::vector<uint8_t>& image) {
     uint64_t n = 0;
     for (uint64_t x = 0; x + volume::kHeaderSize <= image.size(); ++n)
-        x += volume::kHeaderSize + volume::loadU32(image.data() + x + 16);
+        x += volume::kHeaderSize + common::loadU32(image.data() + x + 16);
     return n;
 }
 
@@ -39,8 +39,8 @@ uint64_t countRecords(const std::vector<uint8_t>& image) {
 std::set<uint64_t> zeroedDataRecords(const std::vector<uint8_t>& image) {
     std::set<uint64_t> out;
     for (uint64_t x = 0; x + volume::kHeaderSize <= image.size();) {
-        uint32_t length = volume::loadU32(image.data() + x + 16);
-        bool zero = length > 0 && volume::loadU16(image.data() + x + 28) ==
+        uint32_t length = common::loadU32(image.data() + x + 16);
+        bool zero = length > 0 && common::loadU16(image.data() + x + 28) ==
                                       static_cast<uint16_t>(volume::RecordType::Data);
         for (uint32_t i = 0; zero && i < length; ++i)
             zero = image[x + volume::kHeaderSize + i] == 0;
@@ -84,7 +84,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
     const std::set<uint64_t> zeroed = zeroedDataRecords(h.disk->bytes);
     std::set<uint64_t> recordStarts;
     for (uint64_t at = 0; at < size;
-         at += volume::kHeaderSize + volume::loadU32(h.disk->bytes.data() + at + 16))
+         at += volume::kHeaderSize + common::loadU32(h.disk->bytes.data() + at + 16))
         recordStarts.insert(at);
     enum class Damage { Truncate, ZeroFill };
     for (Damage damage : {Damage::Truncate, Damage::ZeroFill}) {
@@ -194,26 +194,26 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
     std::vector<bool> erasedPayload(original.size(), false);
     for (uint64_t at : zeroedDataRecords(original))
         for (uint64_t i = at + volume::kHeaderSize;
-             i < at + volume::kHeaderSize + volume::loadU32(original.data() + at + 16); ++i)
+             i < at + volume::kHeaderSize + common::loadU32(original.data() + at + 16); ++i)
             erasedPayload[i] = true;
     // Payloads of the data records live versions use: the mount skips them, a read
     // verifies them.
     std::vector<uint64_t> livePayloadRecord(original.size(), 0);
     for (uint64_t at = 0; at + volume::kHeaderSize <= original.size();
-         at += volume::kHeaderSize + volume::loadU32(original.data() + at + 16)) {
-        if (volume::loadU16(original.data() + at + 28) !=
+         at += volume::kHeaderSize + common::loadU32(original.data() + at + 16)) {
+        if (common::loadU16(original.data() + at + 28) !=
                 static_cast<uint16_t>(volume::RecordType::Data) ||
             zeroedDataRecords(original).count(at))
             continue;
         for (uint64_t i = at + volume::kHeaderSize;
-             i < at + volume::kHeaderSize + volume::loadU32(original.data() + at + 16); ++i)
+             i < at + volume::kHeaderSize + common::loadU32(original.data() + at + 16); ++i)
             livePayloadRecord[i] = at;
     }
     const State& last = h.states.back();
     const State& beforeLast = h.states[h.states.size() - 2];
     uint64_t lastRecord = 0;
     for (uint64_t at = 0; at < original.size();
-         at += volume::kHeaderSize + volume::loadU32(original.data() + at + 16))
+         at += volume::kHeaderSize + common::loadU32(original.data() + at + 16))
         lastRecord = at;
     for (uint64_t x = 0; x < original.size(); ++x) {
         std::string where = "flipped at " + std::to_string(x);
@@ -266,7 +266,7 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             // operation syncs (here the wiped record) may be cut, and the cut is said.
             EXPECT_EQ(r.state, ImageState::TornTail) << where;
             EXPECT_GE(x, lastRecord + volume::kHeaderSize) << where;
-            EXPECT_EQ(volume::loadU16(original.data() + lastRecord + 28),
+            EXPECT_EQ(common::loadU16(original.data() + lastRecord + 28),
                       static_cast<uint16_t>(volume::RecordType::Wiped))
                 << where;
             EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
@@ -574,7 +574,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
     // Records: volume, init, file A, version A, data A, commit A, file B, ...
     std::vector<uint64_t> at;
     for (uint64_t x = 0; x + kHeaderSize <= base->bytes.size();
-         x += kHeaderSize + loadU32(base->bytes.data() + x + 16))
+         x += kHeaderSize + common::loadU32(base->bytes.data() + x + 16))
         at.push_back(x);
     ASSERT_EQ(at.size(), 10u);
     enum class A { Gone, Unreadable, Incomplete };

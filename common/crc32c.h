@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace volume {
+namespace common {
 
 // Extends `crc` (0 to start) over `bytes`.
 uint32_t crc32c(uint32_t crc, std::span<const uint8_t> bytes);
@@ -22,4 +22,4 @@ constexpr uint32_t unmaskCrc(uint32_t masked) {
     return (rot >> 17) | (rot << 15);
 }
 
-}  // namespace volume
+}  // namespace common

@@ -1,8 +1,8 @@
-#include "volume/sizes.h"
+#include "common/sizes.h"
 
 #include <cctype>
 
-namespace volume {
+namespace common {
 
 bool parseSize(std::string_view text, uint64_t& bytes) {
     if (text.empty()) return false;
@@ -56,4 +56,4 @@ bool parseSeconds(std::string_view text, uint32_t& milliseconds) {
     return true;
 }
 
-}  // namespace volume
+}  // namespace common

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc::terminal {
+namespace common {
 
 char32_t cp437ToUnicode(uint8_t code);
 // The code that shows `character`, or -1 when code page 437 has none.
@@ -14,4 +14,4 @@ int unicodeToCp437(char32_t character);
 // Appends `character` (at most U+FFFF, as every glyph of the code page is) as UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 
-}  // namespace pc::terminal
+}  // namespace common

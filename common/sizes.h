@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace volume {
+namespace common {
 
 // A count of bytes, or a number followed by K, M or G (1024, 1024², 1024³ bytes): 650M,
 // 1G. False for anything else (an empty text, a sign, other letters, an overflow).
@@ -17,4 +17,4 @@ constexpr const char* kSecondsForm =
     "a number of seconds such as 5 or 0.5 (0 to 3600, "
     "to the millisecond)";
 
-}  // namespace volume
+}  // namespace common

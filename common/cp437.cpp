@@ -1,8 +1,8 @@
-#include "pc/terminal/cp437.h"
+#include "common/cp437.h"
 
 #include <array>
 
-namespace pc::terminal {
+namespace common {
 
 namespace {
 // Code 0 shows as a blank, as on the adapter.
@@ -67,4 +67,4 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace pc::terminal
+}  // namespace common

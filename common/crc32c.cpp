@@ -1,10 +1,10 @@
-#include "volume/crc32c.h"
+#include "common/crc32c.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-namespace volume {
+namespace common {
 namespace {
 
 constexpr uint32_t kPolynomial = 0x82f63b78u;  // reflected Castagnoli
@@ -158,4 +158,4 @@ uint32_t crc32cPortable(uint32_t crc, std::span<const uint8_t> bytes) {
     return ~crcSoftware(~crc, bytes.data(), bytes.size());
 }
 
-}  // namespace volume
+}  // namespace common

@@ -1,5 +1,5 @@
 // Sizes and waits as a machine file and voltool's command line take them.
-#include "volume/sizes.h"
+#include "common/sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Sizes, SizesCountBytesOrKMG) {
     };
     for (const Case& c : cases) {
         uint64_t bytes = 7;
-        EXPECT_EQ(volume::parseSize(c.text, bytes), c.bytes.has_value()) << c.text;
+        EXPECT_EQ(common::parseSize(c.text, bytes), c.bytes.has_value()) << c.text;
         EXPECT_EQ(bytes, c.bytes.value_or(7)) << c.text;
     }
 }
@@ -63,7 +63,7 @@ TEST(Sizes, SecondsAreKeptToTheMillisecond) {
     };
     for (const Case& c : cases) {
         uint32_t ms = 7;
-        EXPECT_EQ(volume::parseSeconds(c.text, ms), c.ms.has_value()) << c.text;
+        EXPECT_EQ(common::parseSeconds(c.text, ms), c.ms.has_value()) << c.text;
         EXPECT_EQ(ms, c.ms.value_or(7)) << c.text;
     }
 }
