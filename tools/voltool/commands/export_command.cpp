@@ -1,0 +1,135 @@
+// voltool export: the volume as an ISO 9660 image, every complete version of every file
+// as NAME.EXT;N with its own date, shared data written once.
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "tools/iso9660/writer.h"
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/export/export_tree.h"
+#include "tools/voltool/export/version_stream.h"
+#include "tools/voltool/host/staged_file.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+
+namespace voltool {
+namespace {
+
+// The image file, with a progress line on a terminal once the export takes a while.
+class ImageOutput : public iso9660::Output {
+  public:
+    ImageOutput(int fd, uint64_t total) : fd_(fd), total_(total), start_(Clock::now()) {}
+    ~ImageOutput() override {
+        if (shown_) std::cerr << '\n';
+    }
+
+    bool write(std::span<const uint8_t> bytes) override {
+        const uint8_t* p = bytes.data();
+        size_t n = bytes.size();
+        while (n) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = w < 0 ? errno : ENOSPC;
+                return false;
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        written_ += bytes.size();
+        if (terminal_) progress();
+        return true;
+    }
+    int error = 0;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    void progress() {
+        auto now = Clock::now();
+        if (now - start_ < std::chrono::seconds(2) || now - last_ < std::chrono::milliseconds(250))
+            return;
+        last_ = now;
+        shown_ = true;
+        char line[80];
+        std::snprintf(line, sizeof line, "\rvoltool: exporting: %llu of %llu MB (%u%%) ",
+                      static_cast<unsigned long long>(written_ >> 20),
+                      static_cast<unsigned long long>(total_ >> 20),
+                      static_cast<unsigned>(total_ ? written_ * 100 / total_ : 100));
+        std::cerr << line << std::flush;
+    }
+
+    int fd_;
+    uint64_t total_, written_ = 0;
+    Clock::time_point start_, last_{};
+    bool terminal_ = ::isatty(2) == 1;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+int exportCommand(const Args& args) {
+    const std::string& image = args[0];
+    const std::string& out = args[1];
+    bool newestOnly = false;
+    if (args.size() > 2) {
+        if (args[2] != "--newest") {
+            complain("export: unexpected " + args[2]);
+            return kUsage;
+        }
+        newestOnly = true;
+    }
+    int code;
+    auto vol = openVolume(image, false, code);
+    if (!vol) return code;
+    if (!vol->initialised()) {
+        complain(image + ": the volume is not initialised; there is nothing to export");
+        return kRefused;
+    }
+    VolumeTree gathered;
+    volume::Error e = gatherTree(*vol, newestOnly, gathered);
+    if (e != volume::Error::None) return refuse(*vol, image, "\\", e);
+    const iso9660::ImageTree& tree = gathered.tree;
+
+    std::string why;
+    auto writer = iso9660::ImageWriter::plan(tree, why);
+    if (!writer) {
+        complain(out + ": " + why);
+        return kRefused;
+    }
+    StagedFile staged;
+    if (!staged.open(out, why)) {
+        complain(why);
+        return staged.exists() ? kRefused : kIoError;
+    }
+    ImageOutput output(staged.fd(), writer->size());
+    int readFailure = kOk;
+    auto data = [&](uint32_t index, iso9660::Output& sink) {
+        const DataOrigin& origin = gathered.origins[index];
+        StreamResult r =
+            streamVersion(*vol, origin.file, origin.version, tree.dataSizes[index], sink);
+        if (r.readError != volume::Error::None)
+            readFailure = refuse(*vol, image,
+                                 showPath(origin.file) + "[" + std::to_string(origin.version) + "]",
+                                 r.readError);
+        return r.ok();
+    };
+    if (!writer->write(output, data, why)) {
+        if (readFailure != kOk) return readFailure;
+        complain(out + ": " + (output.error ? std::strerror(output.error) : why));
+        return output.error ? kIoError : kCorrupt;
+    }
+    if (!staged.commit(why)) {
+        int error = errno;
+        complain(why);
+        return error == EEXIST ? kRefused : kIoError;
+    }
+    return kOk;
+}
+
+}  // namespace voltool

@@ -1,0 +1,206 @@
+// voltool import: a host directory tree as new versions, one a file, dated as the host
+// files were last changed; how an archive is loaded in the first place.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+#include "common/unique_fd.h"
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/host/host_file_copy.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+#include "volume/names.h"
+
+namespace voltool {
+namespace {
+
+struct HostItem {
+    volume::Path path;  // in the volume
+    std::string host;
+    bool directory = false;
+    std::time_t changed = 0;
+    uint64_t size = 0;
+};
+
+// Walks the host tree in name order, directories before what they hold; every name
+// that cannot come in is added to `problems`, so that all are told at once.
+class HostScan {
+  public:
+    std::vector<HostItem> items;
+    std::vector<std::string> problems;
+    uint64_t bytes = 0;
+
+    void directory(const std::string& host, const volume::Path& path) {
+        DIR* d = ::opendir(host.c_str());
+        if (!d) {
+            problems.push_back(host + ": " + std::strerror(errno));
+            return;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        ::closedir(d);
+        std::sort(names.begin(), names.end());
+        std::set<std::string> taken;
+        for (const std::string& name : names) entry(host + "/" + name, name, path, taken);
+    }
+
+  private:
+    void entry(const std::string& host, const std::string& name, const volume::Path& parent,
+               std::set<std::string>& taken) {
+        std::string dosName;
+        for (char c : name)
+            dosName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!volume::validName(dosName)) {
+            problems.push_back(host +
+                               ": the name does not fit DOS 8.3 (1 to 8 characters, optionally "
+                               "'.' and 1 to 3 more; letters, digits and ! # $ % & ' ( ) - @ ^ "
+                               "_ ` { } ~)");
+            return;
+        }
+        if (!taken.insert(dosName).second) {
+            problems.push_back(host + ": another name in its directory is also " + dosName +
+                               " in DOS");
+            return;
+        }
+        struct stat st;
+        if (::lstat(host.c_str(), &st) != 0) {
+            problems.push_back(host + ": " + std::strerror(errno));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+            problems.push_back(host +
+                               ": neither a regular file nor a directory (links are not "
+                               "followed)");
+            return;
+        }
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > UINT32_MAX) {
+            problems.push_back(host + ": larger than the 4 GB a version can hold");
+            return;
+        }
+        HostItem item{parent, host, S_ISDIR(st.st_mode), st.st_mtime,
+                      S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0};
+        item.path.push_back(dosName);
+        items.push_back(item);
+        bytes += item.size;
+        if (item.directory) directory(host, item.path);
+    }
+};
+
+bool isFile(const volume::Volume& vol, const volume::Path& path) {
+    std::vector<volume::VersionInfo> versions;
+    return vol.versions(path, versions) == volume::Error::None;
+}
+
+// Makes `path` and any missing directory above it.
+volume::Error makeDirectories(volume::Volume& vol, const volume::Path& path, DosStamp stamp) {
+    volume::Path step;
+    for (const std::string& part : path) {
+        step.push_back(part);
+        if (vol.isDirectory(step)) continue;
+        if (volume::Error e = vol.makeDirectory(step, stamp.time, stamp.date);
+            e != volume::Error::None)
+            return e;
+    }
+    return volume::Error::None;
+}
+
+}  // namespace
+
+int importCommand(const Args& args) {
+    const std::string& image = args[0];
+    const std::string& hostRoot = args[1];
+    VolumePath target;
+    std::string why;
+    if (!parseVolumePath(args[2], false, target, why)) {
+        complain(why);
+        return kUsage;
+    }
+    struct stat st;
+    if (::stat(hostRoot.c_str(), &st) != 0) {
+        complain(hostRoot + ": " + std::strerror(errno));
+        return kIoError;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        complain(hostRoot + ": not a directory (put adds one file)");
+        return kUsage;
+    }
+    HostScan scan;
+    scan.directory(hostRoot, target.path);
+    if (!scan.problems.empty()) {
+        for (const std::string& p : scan.problems) complain(p);
+        complain("nothing imported: rename or remove what is named above");
+        return kRefused;
+    }
+    int code;
+    auto vol = openVolume(image, true, code);
+    if (!vol) return code;
+    if (!vol->initialised()) {
+        complain(image + ": the volume is not initialised");
+        return kRefused;
+    }
+    // Everything that would be refused half-way is refused before anything is written.
+    std::vector<std::string> clashes;
+    for (size_t i = 1; i <= target.path.size(); ++i) {
+        volume::Path step(target.path.begin(), target.path.begin() + static_cast<long>(i));
+        if (isFile(*vol, step)) clashes.push_back(showPath(step) + " is a file, not a directory");
+    }
+    for (const HostItem& item : scan.items) {
+        if (item.directory && isFile(*vol, item.path))
+            clashes.push_back(showPath(item.path) + " is a file in the volume; " + item.host +
+                              " is a directory");
+        if (!item.directory && vol->isDirectory(item.path))
+            clashes.push_back(showPath(item.path) + " is a directory in the volume; " + item.host +
+                              " is a file");
+    }
+    if (scan.bytes > vol->freeBytes())
+        clashes.push_back(std::to_string(scan.bytes) + " bytes do not fit the " +
+                          std::to_string(vol->freeBytes()) + " bytes free");
+    if (!clashes.empty()) {
+        for (const std::string& c : clashes) complain(image + ": " + c);
+        complain("nothing imported");
+        return kRefused;
+    }
+    volume::Error e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
+    if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
+    size_t files = 0;
+    for (const HostItem& item : scan.items) {
+        if (item.directory) {
+            e = makeDirectories(*vol, item.path, dosStamp(item.changed));
+            if (e != volume::Error::None) return refuse(*vol, image, showPath(item.path), e);
+            continue;
+        }
+        common::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        struct stat now;
+        if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode)) {
+            complain(item.host + ": " +
+                     (!fd.valid() ? std::strerror(errno) : "not a regular file") + "; " +
+                     std::to_string(files) + " files were imported before it");
+            return kIoError;
+        }
+        CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
+                                          dosStamp(now.st_mtime), UINT64_MAX, false);
+        std::vector<volume::VersionInfo> versions;
+        if (copied.recorded && vol->versions(item.path, versions) == volume::Error::None &&
+            !versions.empty())
+            std::cout << showPath(item.path) << '[' << versions.front().number << "]\n";
+        if (copied.code != kOk) {
+            complain(std::to_string(files) + " files were imported before " + item.host);
+            return copied.code;
+        }
+        ++files;
+    }
+    return kOk;
+}
+
+}  // namespace voltool

@@ -1,0 +1,80 @@
+// voltool list: the directories and every live version below a path, with the free space.
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/dos_clock.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+
+namespace voltool {
+namespace {
+
+std::string versionLine(const volume::VersionInfo& v, const std::string& name) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%c %10u  %s  ", v.status == 0 ? 'A' : 'I', v.size,
+                  showStamp(v.time, v.date).c_str());
+    return line + name + "[" + std::to_string(v.number) + "]";
+}
+
+}  // namespace
+
+int listCommand(const Args& args) {
+    const std::string& image = args[0];
+    VolumePath start;
+    std::string why;
+    if (args.size() > 1 && !parseVolumePath(args[1], false, start, why)) {
+        complain(why);
+        return kUsage;
+    }
+    int code;
+    auto vol = openVolume(image, false, code);
+    if (!vol) return code;
+    if (!vol->initialised()) {
+        std::cout << "Volume not initialised\n";
+        return kOk;
+    }
+    std::cout << "Volume " << (vol->label() ? *vol->label() : std::string("has no label")) << '\n';
+    uint64_t dirs = 0, files = 0, versions = 0;
+    std::vector<volume::VersionInfo> infos;
+    auto listFile = [&](const volume::Path& path) -> volume::Error {
+        volume::Error e = vol->versions(path, infos);
+        if (e != volume::Error::None) return e;
+        ++files;
+        for (const auto& v : infos) {
+            std::cout << versionLine(v, showPath(path)) << '\n';
+            ++versions;
+        }
+        return volume::Error::None;
+    };
+    std::function<volume::Error(const volume::Path&)> listDir =
+        [&](const volume::Path& dir) -> volume::Error {
+        std::vector<volume::EntryInfo> entries;
+        volume::Error e = vol->list(dir, entries);
+        if (e != volume::Error::None) return e;
+        for (const auto& entry : entries) {
+            volume::Path path = dir;
+            path.push_back(entry.name);
+            if (entry.directory) {
+                ++dirs;
+                std::cout << "D " << std::string(10, ' ') << "  "
+                          << showStamp(entry.time, entry.date) << "  " << showPath(path) << "\\\n";
+                if ((e = listDir(path)) != volume::Error::None) return e;
+            } else if ((e = listFile(path)) != volume::Error::None) {
+                return e;
+            }
+        }
+        return volume::Error::None;
+    };
+    volume::Error e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
+    if (e != volume::Error::None) return refuse(*vol, image, showPath(start.path), e);
+    std::cout << dirs << " directories, " << files << " files, " << versions << " versions, "
+              << vol->freeBytes() << " bytes free\n";
+    return kOk;
+}
+
+}  // namespace voltool

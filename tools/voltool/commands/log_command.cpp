@@ -1,0 +1,289 @@
+// voltool log: the volume's history from its chain of records, one line per event.
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "common/cp437.h"
+#include "tools/voltool/chain_history.h"
+#include "tools/voltool/chain_walk.h"
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/dos_clock.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+#include "volume/check.h"
+
+namespace voltool {
+namespace {
+
+using volume::RecordType;
+
+// A JSON string of DOS text (names and labels are code page 437).
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            common::appendUtf8(out, common::cp437ToUnicode(c));
+        }
+    }
+    return out + "\"";
+}
+
+// One line of the log, in words and as the fields of a JSON object.
+struct Event {
+    Event() = default;
+    Event(const char* kind, std::string text) : kind(kind), text(std::move(text)) {}
+
+    const char* kind = "";
+    std::string text;
+    std::string fields;  // ,"name":value ...
+
+    void add(const char* name, const std::string& value) {
+        fields += std::string(",\"") + name + "\":" + jsonString(value);
+    }
+    void add(const char* name, uint64_t value) {
+        fields += std::string(",\"") + name + "\":" + std::to_string(value);
+    }
+};
+
+class HistoryPrinter {
+  public:
+    // `endings`: a version not committed by the end of `final` was left incomplete (false
+    // when the history is cut short by damage, and a commit may lie beyond it).
+    HistoryPrinter(const ChainHistory& final, bool endings, std::string within, bool json)
+        : final_(final), endings_(endings), within_(std::move(within)), json_(json) {}
+
+    // Prints what the record just added to `now` says, if anything of it is shown.
+    void record(const volume::ScannedRecord& record, const ChainHistory& now,
+                const ChainHistory::Added& added) {
+        Event e;
+        if (describe(record, now, added, e))
+            print(record.header.sequence, record.offset, added.stamped, added.time, added.date, e);
+        // A version never committed stays incomplete: said after its last record.
+        if (endings_ && (record.header.type == static_cast<uint16_t>(RecordType::Version) ||
+                         record.header.type == static_cast<uint16_t>(RecordType::Data))) {
+            auto id = static_cast<uint32_t>(added.subject);
+            const ChainHistory::Version* v = final_.version(id);
+            if (v && !v->committed && v->lastSequence == record.header.sequence &&
+                shown(final_.filePath(v->file))) {
+                Event left("incomplete", final_.versionName(id) + " left incomplete, " +
+                                             std::to_string(v->size) + " bytes");
+                versionFields(final_, id, left);
+                left.add("size", v->size);
+                print(record.header.sequence, record.offset, false, 0, 0, left);
+            }
+        }
+    }
+
+    uint64_t lines() const { return lines_; }
+
+  private:
+    bool shown(const std::string& path) const {
+        return within_.empty() || path == within_ ||
+               (path.size() > within_.size() && path.compare(0, within_.size(), within_) == 0 &&
+                path[within_.size()] == '\\');
+    }
+
+    static void versionFields(const ChainHistory& h, uint32_t id, Event& e) {
+        const ChainHistory::Version* v = h.version(id);
+        e.add("path", h.filePath(v->file));
+        e.add("version", v->number);
+    }
+
+    bool describe(const volume::ScannedRecord& record, const ChainHistory& h,
+                  const ChainHistory::Added& added, Event& e) const {
+        auto id = static_cast<uint32_t>(added.subject);
+        switch (static_cast<RecordType>(record.header.type)) {
+            case RecordType::Volume:
+                e = Event{"volume",
+                          "volume made, capacity " + std::to_string(h.capacity()) + " bytes"};
+                e.add("capacity", h.capacity());
+                return within_.empty();
+            case RecordType::Init:
+                e = Event{"init", h.label().empty() ? std::string("initialised, no label")
+                                                    : "initialised, label \"" + h.label() + "\""};
+                e.add("label", h.label());
+                return within_.empty();
+            case RecordType::Directory:
+                e = Event{"directory", "directory " + h.directoryPath(id) + " made"};
+                e.add("path", h.directoryPath(id));
+                return shown(h.directoryPath(id));
+            case RecordType::Version: {
+                const ChainHistory::Version& v = *h.version(id);
+                if (!v.shared) {
+                    e = Event{"started", h.versionName(id) + " started"};
+                    versionFields(h, id, e);
+                    return shown(h.filePath(v.file));
+                }
+                e = Event{"shared", h.versionName(id) + " shared from " + h.versionName(v.source)};
+                versionFields(h, id, e);
+                e.add("source", h.filePath(h.version(v.source)->file));
+                e.add("source_version", h.version(v.source)->number);
+                return shown(h.filePath(v.file)) || shown(h.filePath(h.version(v.source)->file));
+            }
+            case RecordType::Commit: {
+                const ChainHistory::Version& v = *h.version(id);
+                e = Event{"committed",
+                          h.versionName(id) + " committed, " + std::to_string(v.size) + " bytes"};
+                versionFields(h, id, e);
+                e.add("size", v.size);
+                return shown(h.filePath(v.file));
+            }
+            case RecordType::Erase: {
+                // Names and sizes stay in the history; the contents are what was destroyed.
+                std::string names, list;
+                for (uint32_t erased : h.erasure(added.subject)->versions) {
+                    const ChainHistory::Version& v = *h.version(erased);
+                    if (!shown(h.filePath(v.file))) continue;
+                    std::string size = std::to_string(v.size);
+                    names += (names.empty() ? " " : ", ") + h.versionName(erased) + " (" + size +
+                             " bytes)";
+                    list += std::string(list.empty() ? "" : ",") +
+                            "{\"path\":" + jsonString(h.filePath(v.file)) +
+                            ",\"version\":" + std::to_string(v.number) + ",\"size\":" + size + "}";
+                }
+                e = Event{"erased", "erased" + names};
+                e.fields = ",\"versions\":[" + list + "]";
+                return !names.empty();
+            }
+            case RecordType::Wiped: {
+                e = Event{"wiped", "zero fill finished for the erase record " +
+                                       std::to_string(added.subject)};
+                e.add("erase_sequence", added.subject);
+                for (uint32_t erased : h.erasure(added.subject)->versions)
+                    if (shown(h.filePath(h.version(erased)->file))) return true;
+                return false;
+            }
+            case RecordType::File:
+            case RecordType::Data:
+                break;
+        }
+        return false;
+    }
+
+    void print(uint64_t sequence, uint64_t offset, bool stamped, uint16_t time, uint16_t date,
+               const Event& e) {
+        ++lines_;
+        std::string stamp = stamped ? showStamp(time, date) : "-          -       ";
+        if (!json_) {
+            char head[64];
+            std::snprintf(head, sizeof head, "%6" PRIu64 " %10" PRIu64 "  ", sequence, offset);
+            std::cout << head << stamp << "  " << e.text << '\n';
+            return;
+        }
+        std::string day = "null", clock = "null";
+        if (stamped) {
+            day = '"' + stamp.substr(0, 10) + '"';
+            clock = '"' + stamp.substr(11) + '"';
+        }
+        std::cout << "{\"sequence\":" << sequence << ",\"offset\":" << offset << ",\"date\":" << day
+                  << ",\"time\":" << clock << ",\"event\":\"" << e.kind << '"' << e.fields << "}\n";
+    }
+
+    const ChainHistory& final_;
+    bool endings_;
+    std::string within_;
+    bool json_;
+    uint64_t lines_ = 0;
+};
+
+// Where a walk of the chain stopped, when it did not reach the end of the image.
+struct WalkEnd {
+    ChainWalk::Step step = ChainWalk::Step::End;
+    uint64_t offset = 0;
+    std::string why;
+};
+
+// Reads the chain into `history`, handing every record to `each`.
+template <typename Each>
+WalkEnd walkChain(volume::Storage& storage, ChainHistory& history, Each each) {
+    ChainWalk walk(storage, volume::DataPayloads::Skip);
+    volume::ScannedRecord record;
+    ChainHistory::Added added;
+    WalkEnd end;
+    while ((end.step = walk.next(record)) == ChainWalk::Step::Record) {
+        if (!history.add(record, added, end.why)) {
+            end.step = ChainWalk::Step::Break;
+            end.offset = record.offset;
+            return end;
+        }
+        each(record, history, added);
+    }
+    end.offset = walk.cursor();
+    if (end.step == ChainWalk::Step::Break) end.why = walk.breakReason();
+    return end;
+}
+
+}  // namespace
+
+int logCommand(const Args& args) {
+    const std::string& image = args[0];
+    std::string within;
+    bool json = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        VolumePath path;
+        std::string why;
+        if (args[i] == "--json") {
+            json = true;
+        } else if (within.empty() && parseVolumePath(args[i], false, path, why)) {
+            within = path.path.empty() ? "" : showPath(path.path);
+        } else {
+            complain(why.empty() ? "log: unexpected " + args[i] : why);
+            return kUsage;
+        }
+    }
+    int code = kOk;
+    auto storage = openImage(image, true, code);
+    if (!storage) return code;
+    // The first walk learns how each version ended, so that one left incomplete is said
+    // in its place; the second prints.
+    ChainHistory final;
+    WalkEnd end = walkChain(*storage, final, [](auto&&...) {});
+    if (end.step == ChainWalk::Step::IoError) {
+        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+        return kIoError;
+    }
+    if (end.step == ChainWalk::Step::Break && end.offset == 0) {
+        complain(image + ": not a volume image: offset 0: " + end.why);
+        return kCorrupt;
+    }
+    int result = kOk;
+    if (end.step == ChainWalk::Step::Break) {
+        volume::CheckReport check = volume::checkImage(*storage);
+        if (check.state == volume::ImageState::TornTail && check.faultOffset == end.offset) {
+            complain(image + ": torn tail: offset " + std::to_string(end.offset) + ": " + end.why +
+                     " (an unfinished write, cut at the next write; not part of the history)");
+        } else {
+            complain(image + ": the image is damaged (voltool check tells more); the history " +
+                     "ends at offset " + std::to_string(end.offset) + ": " + end.why);
+            result = kCorrupt;
+        }
+    }
+    HistoryPrinter printer(final, result == kOk, within, json);
+    ChainHistory now;
+    WalkEnd again = walkChain(
+        *storage, now,
+        [&](const volume::ScannedRecord& record, const ChainHistory& history,
+            const ChainHistory::Added& added) { printer.record(record, history, added); });
+    if (again.step == ChainWalk::Step::IoError) {
+        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+        return kIoError;
+    }
+    if (!within.empty() && printer.lines() == 0) {
+        complain(image + ": " + within + ": nothing of that name in the volume's history");
+        return kRefused;
+    }
+    return result;
+}
+
+}  // namespace voltool

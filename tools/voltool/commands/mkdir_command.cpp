@@ -1,0 +1,25 @@
+// voltool mkdir: makes a directory.
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/dos_clock.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+
+namespace voltool {
+
+int mkdirCommand(const Args& args) {
+    VolumePath dir;
+    if (!takeVolumePath(args[1], false, dir)) return kUsage;
+    int code;
+    auto vol = openVolume(args[0], true, code);
+    if (!vol) return code;
+    DosStamp stamp = nowStamp();
+    volume::Error e = vol->makeDirectory(dir.path, stamp.time, stamp.date);
+    if (e == volume::Error::AccessDenied && vol->isDirectory(dir.path)) {
+        complain(args[0] + ": " + showPath(dir.path) + ": the directory exists already");
+        return kRefused;
+    }
+    return e == volume::Error::None ? kOk : refuse(*vol, args[0], showPath(dir.path), e);
+}
+
+}  // namespace voltool

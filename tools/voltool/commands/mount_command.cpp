@@ -1,0 +1,77 @@
+// voltool mount: a volume's versions as read-only host files, through FUSE (with
+// --snapshot, of a private copy taken at the start, so that the image is let go).
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/host/image_copy.h"
+#include "tools/voltool/mount/fuse_volume.h"
+#include "tools/voltool/session.h"
+
+namespace voltool {
+
+int mountCommand(const Args& args) {
+    if (!mountSupported()) {
+        complain("mount: this voltool was built without FUSE (libfuse 3)");
+        return kRefused;
+    }
+    std::vector<std::string> operands;
+    MountRequest request;
+    bool snapshot = false;
+    for (const std::string& a : args) {
+        if (a == "-f" || a == "--foreground") {
+            request.foreground = true;
+        } else if (a == "--snapshot") {
+            snapshot = true;
+        } else if (a.starts_with("-") && a.size() > 1) {
+            complain("mount: unknown option " + a);
+            return kUsage;
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (operands.size() != 2) {
+        complain("mount: an image and a directory are needed");
+        return kUsage;
+    }
+    const std::string& image = operands[0];
+    request.directory = operands[1];
+    struct stat st;
+    if (::stat(image.c_str(), &st) != 0) st.st_mtime = 0;
+    int code;
+    // A reader's lock: held for as long as the mount lasts, so no writer changes the
+    // image under it.
+    auto vol = openVolume(image, false, code);
+    if (!vol) return code;
+    if (!vol->initialised()) {
+        complain(image + ": the volume is not initialised; there is nothing to mount");
+        return kRefused;
+    }
+    if (snapshot) {
+        // The copy is taken while the reader's lock keeps writers out; the mount then
+        // reads only the copy and lets go of the image.
+        std::string why;
+        common::UniqueFd copy = copyImage(image, why);
+        if (!copy.valid()) {
+            complain(image + ": --snapshot: " + why);
+            return kIoError;
+        }
+        vol.reset();
+        auto storage = volume::openFileStorage(reopenPath(copy), false, true, &why);
+        volume::Error error;
+        if (storage) vol = volume::Volume::mount(std::move(storage), 0, error);
+        if (!vol) {
+            complain(image + ": --snapshot: the copy could not be read: " + why);
+            return kIoError;
+        }
+    }
+    auto label = vol->label();
+    request.fsName = label && !label->empty() ? *label : image.substr(image.rfind('/') + 1);
+    HostView view(std::move(vol), st.st_mtime);
+    return serveVolume(view, request);
+}
+
+}  // namespace voltool

@@ -1,0 +1,54 @@
+// voltool repair: cuts a torn tail or a damaged last record, only when asked.
+#include <cerrno>
+#include <iostream>
+
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+#include "volume/repair.h"
+
+namespace voltool {
+
+int repairCommand(const Args& args) {
+    const std::string& image = args[0];
+    int exitCode = kOk;
+    auto storage = openImage(image, false, exitCode);
+    if (!storage) return exitCode;
+    volume::RepairReport r = volume::repairImage(*storage);
+    // An erasure a killed program left unfinished is finished as well, as any start
+    // that may write finishes it: its bytes are what the user asked to remove.
+    // False, and said, when it could not be finished (a full disk, a write error).
+    auto finishErasure = [&] {
+        volume::Error error = volume::Error::None;
+        errno = 0;
+        auto vol = volume::Volume::mount(std::move(storage), 0, error);
+        if (!vol) {
+            complain(image +
+                     ": after the repair the volume would not open, so no interrupted "
+                     "erasure could be finished: " +
+                     volume::describeMountFailure(error, errno));
+            return false;
+        }
+        if (!vol->report().empty()) complain(image + ": " + vol->report());
+        return true;
+    };
+    using Outcome = volume::RepairReport::Outcome;
+    switch (r.outcome) {
+        case Outcome::NothingToCut:
+            std::cout << image << ": " << r.what << '\n';
+            return finishErasure() ? kOk : kIoError;
+        case Outcome::Cut:
+            complain(image + ": repaired: cut " + std::to_string(r.bytes) + " bytes at offset " +
+                     std::to_string(r.offset) + ", " + r.what);
+            return finishErasure() ? kRepaired : kIoError;
+        case Outcome::Refused:
+            complain(image + ": nothing cut: " + r.what);
+            return kCorrupt;
+        case Outcome::IoError:
+            complain(image + ": " + r.what);
+            return kIoError;
+    }
+    return kIoError;
+}
+
+}  // namespace voltool

@@ -1,0 +1,58 @@
+// voltool seal: one line that vouches for the image's chain as it stands (see seal.h).
+#include <iostream>
+#include <string>
+
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/seal/seal.h"
+#include "tools/voltool/session.h"
+#include "volume/check.h"
+
+namespace voltool {
+
+int sealCommand(const Args& args) {
+    if (!sealAvailable("seal")) return kUsage;
+    const std::string& image = args[0];
+    int code = kOk;
+    auto storage = openImage(image, true, code);
+    if (!storage) return code;
+    // Only an intact chain is sealed: a seal of damage would vouch for it.
+    volume::CheckReport check = volume::checkImage(*storage);
+    std::string at = ": offset " + std::to_string(check.faultOffset) + ": " + check.faultReason;
+    uint64_t end = check.imageSize;
+    switch (check.state) {
+        case volume::ImageState::IoError:
+            complain(image + ": read error" + at);
+            return kIoError;
+        case volume::ImageState::NotImage:
+            complain(image + ": not a volume image" + at);
+            return kCorrupt;
+        case volume::ImageState::Corrupt:
+            complain(image + ": corrupt" + at + "; only an intact image is sealed (voltool " +
+                     "check tells more)");
+            return kCorrupt;
+        case volume::ImageState::TornTail:
+            complain(image + ": torn tail" + at + " (an unfinished write, cut at the next " +
+                     "write; the seal ends before it)");
+            end = check.faultOffset;
+            break;
+        case volume::ImageState::Clean:
+            break;
+    }
+    if (check.erasureUnfinished) {
+        // Finishing it zero-fills bytes the seal would cover.
+        complain(image +
+                 ": an interrupted erasure is not finished; any command that writes to the image "
+                 "finishes it; seal after that");
+        return kUnfinished;
+    }
+    ChainDigest digest;
+    if (!digestChain(*storage, end, digest)) {
+        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+        return kIoError;
+    }
+    std::cout << formatSeal({digest.records, end, digest.sha256}) << '\n';
+    return kOk;
+}
+
+}  // namespace voltool

@@ -1,0 +1,44 @@
+// voltool share: a new newest version of a file that shares the data of another version:
+// no bytes move.
+#include <iostream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/dos_clock.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+
+namespace voltool {
+
+int shareCommand(const Args& args) {
+    VolumePath source, target;
+    if (!takeVolumePath(args[1], true, source) || !takeVolumePath(args[2], false, target))
+        return kUsage;
+    bool currentDate = false;
+    if (args.size() > 3) {
+        if (args[3] != "--now") {
+            complain("share: unexpected " + args[3]);
+            return kUsage;
+        }
+        currentDate = true;
+    }
+    int code;
+    auto vol = openVolume(args[0], true, code);
+    if (!vol) return code;
+    std::optional<std::pair<uint16_t, uint16_t>> stamp;
+    if (currentDate) {
+        DosStamp s = nowStamp();
+        stamp = std::make_pair(s.time, s.date);
+    }
+    volume::Error e = vol->shareVersion(source.path, source.version, target.path, stamp);
+    if (e != volume::Error::None) return refuse(*vol, args[0], showPath(source.path), e);
+    std::vector<volume::VersionInfo> versions;
+    if (vol->versions(target.path, versions) == volume::Error::None && !versions.empty())
+        std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
+    return kOk;
+}
+
+}  // namespace voltool

@@ -1,0 +1,188 @@
+// voltool verify: the proof that the records a seal vouches for are still byte for byte
+// what they were.
+//
+// A seal is one digest over the sealed bytes, so a change is found by the digest but not
+// placed by it. Verify places it by walking the records: the first sealed record whose
+// framing or checksums fail is the one that differs. Erasure after the seal zero-fills
+// data records that may lie before the seal's end: those bytes are gone by design, so
+// the digest can no longer be checked; a data record is counted as erased after the seal
+// when its checksum fails and an erase record after the seal's end left no live version
+// using its data. Such a verification rests on the records' checksums alone and says so.
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/voltool/chain_history.h"
+#include "tools/voltool/chain_walk.h"
+#include "tools/voltool/commands/commands.h"
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/seal/seal.h"
+#include "tools/voltool/session.h"
+
+namespace voltool {
+namespace {
+
+std::string recordAt(uint64_t sequence, uint64_t offset) {
+    return "record " + std::to_string(sequence) + " at offset " + std::to_string(offset);
+}
+
+// What walking the records found against a seal.
+struct Findings {
+    std::optional<std::string> difference;  // the first sealed record that differs, and why
+    uint64_t differenceSequence = UINT64_MAX;
+    std::string firstErased;  // the first data record erased after the seal
+    uint64_t erasedRecords = 0;
+    bool ioError = false;
+
+    void differs(uint64_t sequence, uint64_t offset, const std::string& why) {
+        if (sequence >= differenceSequence) return;
+        differenceSequence = sequence;
+        difference = recordAt(sequence, offset) + ": " + why;
+    }
+};
+
+// A sealed data record whose checksum fails.
+struct FailedData {
+    uint64_t sequence = 0, offset = 0;
+    uint32_t owner = 0;
+    bool zero = false;
+};
+
+Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
+    Findings found;
+    ChainWalk walk(storage, volume::DataPayloads::Verify);
+    ChainHistory history;
+    volume::ScannedRecord record;
+    ChainHistory::Added added;
+    std::vector<FailedData> failed;
+    bool cut = false;  // the walk ended before the seal's end
+    uint64_t size = storage.size();
+    std::string shorter = size < seal.bytes ? "; the image (" + std::to_string(size) +
+                                                  " bytes) is shorter than the seal (" +
+                                                  std::to_string(seal.bytes) + " bytes)"
+                                            : "";
+    for (;;) {
+        ChainWalk::Step step = walk.next(record);
+        if (step == ChainWalk::Step::IoError) {
+            found.ioError = true;
+            return found;
+        }
+        if (step != ChainWalk::Step::Record) {
+            // Past the seal's end a break only ends the search for erase records.
+            cut = walk.cursor() < seal.bytes;
+            if (cut)
+                found.differs(walk.nextSequence(), walk.cursor(),
+                              step == ChainWalk::Step::End ? "missing" + shorter
+                                                           : walk.breakReason() + shorter);
+            break;
+        }
+        uint64_t sequence = record.header.sequence;
+        std::string why;
+        bool fits = history.add(record, added, why);
+        if (record.offset >= seal.bytes) {
+            if (!fits) break;
+            continue;
+        }
+        if (!fits) {
+            found.differs(sequence, record.offset, why);
+            cut = true;
+            break;
+        }
+        uint64_t end = record.offset + volume::kHeaderSize + record.header.payloadLength;
+        if (end > seal.bytes) {
+            found.differs(sequence, record.offset,
+                          "runs past the seal's end at byte " + std::to_string(seal.bytes));
+            cut = true;
+            break;
+        }
+        if (end == seal.bytes && sequence + 1 != seal.records)
+            found.differs(sequence, record.offset,
+                          "the seal ends after it, but the seal counts " +
+                              std::to_string(seal.records) + " records");
+        bool dataGood = record.payloadRead && record.payloadOk;
+        if (record.header.type == static_cast<uint16_t>(volume::RecordType::Data) && !dataGood)
+            failed.push_back({sequence, record.offset, record.header.owner, record.payloadZero});
+    }
+    for (const FailedData& f : failed) {
+        const ChainHistory::Erasure* erasure = history.freedBy(f.owner);
+        std::string of = " (data of " + history.versionName(f.owner) + ")";
+        if (erasure && erasure->offset >= seal.bytes) {
+            if (found.erasedRecords++ == 0)
+                found.firstErased = recordAt(f.sequence, f.offset) + of +
+                                    " erased after the seal, by the erase record at offset " +
+                                    std::to_string(erasure->offset);
+        } else if (erasure && !f.zero) {
+            found.differs(f.sequence, f.offset, "erased data" + of + " is no longer all zeros");
+        } else if (!erasure && !(f.zero && cut)) {
+            found.differs(f.sequence, f.offset,
+                          "data payload checksum mismatch" + of +
+                              (f.zero ? ": zero-filled, but no erasure freed it" : ""));
+        }
+        // Data erased before the seal was zeros when sealed, and still is; zeros whose
+        // erase record lies past where the walk ended are left to that record's verdict.
+    }
+    return found;
+}
+
+}  // namespace
+
+int verifyCommand(const Args& args) {
+    if (!sealAvailable("verify")) return kUsage;
+    const std::string& image = args[0];
+    std::string text;
+    for (size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
+    Seal seal;
+    if (!parseSeal(text, seal)) {
+        complain("verify: not a seal: \"" + text +
+                 "\" (a seal reads SEAL v1 records=N bytes=B sha256=HEX)");
+        return kUsage;
+    }
+    int code = kOk;
+    auto storage = openImage(image, true, code);
+    if (!storage) return code;
+    uint64_t size = storage->size();
+    auto readError = [&] {
+        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+        return kIoError;
+    };
+    if (size >= seal.bytes) {
+        ChainDigest digest;
+        if (!digestChain(*storage, seal.bytes, digest)) return readError();
+        if (digest.sha256 == seal.sha256) {
+            if (!digest.endsAtRecord || digest.records != seal.records) {
+                complain(image + ": the seal's bytes verify but they hold " +
+                         std::to_string(digest.records) + " records, not " +
+                         std::to_string(seal.records) + ": the seal was altered");
+                return kCorrupt;
+            }
+            std::cout << image << ": sealed records intact: " << seal.records << " records, "
+                      << seal.bytes << " bytes; " << size - seal.bytes << " bytes appended since\n";
+            return kOk;
+        }
+    }
+    Findings found = walkAgainstSeal(*storage, seal);
+    if (found.ioError) return readError();
+    std::string erased = found.firstErased;
+    if (found.erasedRecords > 1)
+        erased += " (" + std::to_string(found.erasedRecords) +
+                  " sealed data records erased after the seal in all)";
+    if (found.difference) {
+        complain(image + ": differs from the seal: " + *found.difference);
+        if (!erased.empty()) complain(image + ": also " + erased);
+        return kCorrupt;
+    }
+    if (!erased.empty()) {
+        complain(image + ": " + erased +
+                 "; the seal's digest cannot be checked over zero-filled bytes, and every other "
+                 "sealed record's checksums hold");
+        return kErasedAfterSeal;
+    }
+    complain(image + ": differs from the seal: the digest of the first " +
+             std::to_string(seal.bytes) +
+             " bytes does not match, yet every sealed record's framing and checksums hold: "
+             "records rewritten with their checksums made to match, or a seal of another image");
+    return kCorrupt;
+}
+
+}  // namespace voltool

@@ -1,0 +1,97 @@
+#include "tools/voltool/export/export_tree.h"
+
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "tools/iso9660/records.h"
+#include "tools/voltool/dos_clock.h"
+#include "tools/voltool/session.h"
+#include "tools/voltool/volume_path.h"
+
+namespace voltool {
+namespace {
+
+class TreeGatherer {
+  public:
+    TreeGatherer(volume::Volume& vol, bool newestOnly, VolumeTree& out)
+        : vol_(vol), newestOnly_(newestOnly), out_(out) {}
+
+    volume::Error directory(const volume::Path& path, uint32_t index) {
+        std::vector<volume::EntryInfo> entries;
+        if (volume::Error e = vol_.list(path, entries); e != volume::Error::None) return e;
+        for (const volume::EntryInfo& entry : entries) {
+            volume::Path child = path;
+            child.push_back(entry.name);
+            if (entry.directory) {
+                auto sub = static_cast<uint32_t>(out_.tree.directories.size());
+                out_.tree.directories.push_back(
+                    {entry.name, recordingDate(entry.time, entry.date), {}, {}});
+                out_.tree.directories[index].subdirectories.push_back(sub);
+                if (volume::Error e = directory(child, sub); e != volume::Error::None) return e;
+            } else if (volume::Error e = file(child, index); e != volume::Error::None) {
+                return e;
+            }
+        }
+        return volume::Error::None;
+    }
+
+  private:
+    volume::Error file(const volume::Path& path, uint32_t parent) {
+        std::vector<volume::VersionInfo> versions;
+        if (volume::Error e = vol_.versions(path, versions); e != volume::Error::None) return e;
+        iso9660::FileEntry entry{path.back(), {}};
+        for (const volume::VersionInfo& v : versions) {
+            if (v.status != 0) {
+                complain(showPath(path) + "[" + std::to_string(v.number) +
+                         "]: incomplete, left out");
+                continue;
+            }
+            if (newestOnly_ && !entry.versions.empty()) break;
+            uint32_t data = dataIndex(path, v);
+            entry.versions.push_back(
+                {newestOnly_ ? uint16_t{1} : v.number, recordingDate(v.time, v.date), data});
+        }
+        if (!entry.versions.empty())
+            out_.tree.directories[parent].files.push_back(std::move(entry));
+        return volume::Error::None;
+    }
+
+    uint32_t dataIndex(const volume::Path& path, const volume::VersionInfo& v) {
+        uint64_t key = 0;
+        bool known = vol_.dataKey(path, v.number, key) == volume::Error::None;
+        if (known)
+            if (auto it = keys_.find(key); it != keys_.end()) return it->second;
+        auto index = static_cast<uint32_t>(out_.tree.dataSizes.size());
+        out_.tree.dataSizes.push_back(v.size);
+        out_.origins.push_back({path, v.number});
+        if (known) keys_.emplace(key, index);
+        return index;
+    }
+
+    volume::Volume& vol_;
+    bool newestOnly_;
+    VolumeTree& out_;
+    std::map<uint64_t, uint32_t> keys_;
+};
+
+}  // namespace
+
+iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date) {
+    volume::DosMoment m = volume::unpackDosStamp({time, date});
+    std::tm resolved = volume::localTm(m);
+    long offset = std::mktime(&resolved) == -1 ? 0 : resolved.tm_gmtoff;
+    return iso9660::recordingDate(m.year, m.month, m.day, m.hour, m.minute, m.second,
+                                  static_cast<int>(offset / 60));
+}
+
+volume::Error gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out) {
+    iso9660::ImageTree& tree = out.tree;
+    tree.volumeId = vol.label().value_or("");
+    DosStamp now = dosStamp(std::time(nullptr));
+    tree.created = recordingDate(now.time, now.date);
+    tree.directories.push_back({"", tree.created, {}, {}});
+    return TreeGatherer(vol, newestOnly, out).directory({}, 0);
+}
+
+}  // namespace voltool
