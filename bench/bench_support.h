@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_storage.h"
 #include "support/unsynced_storage.h"
 #include "volume/volume.h"
 
@@ -41,14 +42,14 @@ using testing_support::UnsyncedStorage;
 inline bool buildVolume(const std::filesystem::path& image, uint64_t capacity,
                         const std::function<bool(volume::Volume&)>& fill) {
     std::filesystem::remove(image);
-    if (volume::Volume::createBlank(image.string(), capacity) != volume::Error::None) return false;
-    auto storage =
-        std::make_unique<UnsyncedStorage>(volume::openFileStorage(image.string(), false, false));
+    if (volume::Volume::createBlank(image.string(), capacity) != volume::Code::Ok) return false;
+    auto storage = std::make_unique<UnsyncedStorage>(
+        testing_support::fileStorage(image.string(), false, false));
     UnsyncedStorage* raw = storage.get();
-    volume::Error error = volume::Error::None;
+    volume::Status error = volume::Code::Ok;
     auto vol = volume::Volume::mount(std::move(storage), 0, error);
-    if (!vol || vol->initialise("BENCH", 0, 0x0E65) != volume::Error::None) return false;
-    return fill(*vol) && raw->syncInner();
+    if (!vol || vol->initialise("BENCH", 0, 0x0E65) != volume::Code::Ok) return false;
+    return fill(*vol) && raw->syncInner().ok();
 }
 
 // Wall time of one run of `argv` with standard input from and standard output to

@@ -69,19 +69,19 @@ void fillChunk(std::vector<uint8_t>& chunk, uint64_t seed) {
 bool addVersion(volume::Volume& v, const std::string& file, uint64_t bytes, uint64_t seed,
                 const fs::path& host = {}) {
     std::unique_ptr<volume::VersionWriter> w;
-    if (v.createVersion({file}, 0x70A0, 0x0E65, w) != volume::Error::None) return false;
+    if (v.createVersion({file}, 0x70A0, 0x0E65, w) != volume::Code::Ok) return false;
     std::FILE* out = host.empty() ? nullptr : std::fopen(host.c_str(), "wb");
     std::vector<uint8_t> chunk(kChunk);
     for (uint64_t done = 0; done < bytes;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, bytes - done));
         fillChunk(chunk, seed + done / kChunk);
-        volume::Error e = volume::Error::None;
+        volume::Status e = volume::Code::Ok;
         if (w->write({chunk.data(), n}, e) != n) return false;
         if (out && std::fwrite(chunk.data(), 1, n, out) != n) return false;
         done += n;
     }
     if (out && std::fclose(out) != 0) return false;
-    return w->commit() == volume::Error::None;
+    return w->commit() == volume::Code::Ok;
 }
 
 void syncFile(const fs::path& path) {

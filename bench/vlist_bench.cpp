@@ -45,16 +45,15 @@ constexpr uint64_t kCapacity = uint64_t{1} << 30;
 bool buildImage(const fs::path& image, int files) {
     const std::string body(100, 'x');
     return bench::buildVolume(image, kCapacity, [&](volume::Volume& vol) {
-        volume::Error error = volume::Error::None;
+        volume::Status error = volume::Code::Ok;
         for (int v = 0; v < kVersionsPerFile; ++v) {
             for (int f = 0; f < files; ++f) {
                 char name[16];
                 std::snprintf(name, sizeof name, "F%07d.DAT", f);
                 std::unique_ptr<volume::VersionWriter> w;
-                if (vol.createVersion({name}, 0x70A0, 0x0E65, w) != volume::Error::None)
-                    return false;
+                if (vol.createVersion({name}, 0x70A0, 0x0E65, w) != volume::Code::Ok) return false;
                 w->write({reinterpret_cast<const uint8_t*>(body.data()), body.size()}, error);
-                if (w->commit() != volume::Error::None) return false;
+                if (w->commit() != volume::Code::Ok) return false;
             }
         }
         return true;

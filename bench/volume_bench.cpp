@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/file_storage.h"
 #include "volume/volume.h"
 
 namespace {
@@ -37,22 +38,23 @@ using bench::UnsyncedStorage;
 // `raw->syncInner()`; null (said on stderr) when it cannot be made.
 std::unique_ptr<volume::Volume> newImage(const std::string& image, uint64_t capacity,
                                          const char* label, UnsyncedStorage*& raw) {
-    if (volume::Volume::createBlank(image, capacity) != volume::Error::None) {
+    if (volume::Volume::createBlank(image, capacity) != volume::Code::Ok) {
         std::fprintf(stderr, "cannot create %s\n", image.c_str());
         return nullptr;
     }
-    auto storage = std::make_unique<UnsyncedStorage>(volume::openFileStorage(image, false, false));
+    auto storage =
+        std::make_unique<UnsyncedStorage>(testing_support::fileStorage(image, false, false));
     raw = storage.get();
-    volume::Error e;
+    volume::Status e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
-    if (vol) vol->initialise(label, 0, 0x0e65);
+    if (vol) (void)vol->initialise(label, 0, 0x0e65);
     return vol;
 }
 
 // A new version of `name`, or null (said on stderr).
 std::unique_ptr<volume::VersionWriter> newVersion(volume::Volume& vol, const char* name, int v) {
     std::unique_ptr<volume::VersionWriter> w;
-    if (vol.createVersion({name}, static_cast<uint16_t>(v), 0x0e65, w) != volume::Error::None)
+    if (vol.createVersion({name}, static_cast<uint16_t>(v), 0x0e65, w) != volume::Code::Ok)
         std::fprintf(stderr, "create failed\n");
     return w;
 }
@@ -61,7 +63,7 @@ int build(const std::string& image, int files, int versions, size_t bytes) {
     UnsyncedStorage* raw = nullptr;
     auto vol = newImage(image, uint64_t{4} << 30, "BENCH", raw);
     if (!vol) return 1;
-    volume::Error e;
+    volume::Status e;
     std::string body(std::max<size_t>(bytes, 32), 'x');
     for (int v = 1; v <= versions; ++v)
         for (int f = 0; f < files; ++f) {
@@ -71,9 +73,9 @@ int build(const std::string& image, int files, int versions, size_t bytes) {
             if (!w) return 1;
             std::snprintf(body.data(), body.size(), "file %d version %d", f, v);
             if (bytes) w->write({reinterpret_cast<const uint8_t*>(body.data()), bytes}, e);
-            w->commit();
+            (void)w->commit();
         }
-    raw->syncInner();
+    (void)raw->syncInner();
     return 0;
 }
 
@@ -81,7 +83,7 @@ int large(const std::string& image, int versions, int mebibytes) {
     UnsyncedStorage* raw = nullptr;
     auto vol = newImage(image, uint64_t(versions) * (uint64_t(mebibytes) + 1) << 20, "LARGE", raw);
     if (!vol) return 1;
-    volume::Error e;
+    volume::Status e;
     std::vector<uint8_t> chunk(1 << 20);
     for (int v = 1; v <= versions; ++v) {
         auto w = newVersion(*vol, "LARGE.DAT", v);
@@ -93,9 +95,9 @@ int large(const std::string& image, int versions, int mebibytes) {
                 return 1;
             }
         }
-        w->commit();
+        (void)w->commit();
     }
-    raw->syncInner();
+    (void)raw->syncInner();
     return 0;
 }
 
@@ -103,10 +105,10 @@ int large(const std::string& image, int versions, int mebibytes) {
 size_t listAll(volume::Volume& vol, FILE* out) {
     std::vector<volume::EntryInfo> entries;
     std::vector<volume::VersionInfo> versions;
-    vol.list({}, entries);
+    (void)vol.list({}, entries);
     size_t lines = 0;
     for (const auto& entry : entries) {
-        if (vol.versions({entry.name}, versions) != volume::Error::None) continue;
+        if (vol.versions({entry.name}, versions) != volume::Code::Ok) continue;
         for (const auto& v : versions) {
             std::fprintf(out, "%-12s %10u %04x %04x %c %5u\n", entry.name.c_str(), v.size, v.date,
                          v.time, v.status ? 'I' : 'A', v.number);
@@ -137,12 +139,12 @@ int mount(const std::string& image, int runs) {
         size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         double cpu0 = cpuMillis();
         auto t0 = Clock::now();
-        volume::Error e;
-        auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
+        volume::Status e;
+        auto vol = volume::Volume::mount(testing_support::fileStorage(image, false, true), 0, e);
         auto t1 = Clock::now();
         mountCpu.push_back(cpuMillis() - cpu0);
         held = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd - before);
-        if (!vol || e != volume::Error::None) {
+        if (!vol || e != volume::Code::Ok) {
             std::fprintf(stderr, "mount failed\n");
             return 1;
         }
@@ -169,21 +171,21 @@ int mount(const std::string& image, int runs) {
 // One version holding the host file, read in 1 MiB pieces as voltool does.
 double putOnce(const std::string& image, const std::string& file, bool syncs) {
     std::remove(image.c_str());
-    volume::Volume::createBlank(image, uint64_t{4} << 30);
-    std::unique_ptr<volume::Storage> storage = volume::openFileStorage(image, false, false);
+    (void)volume::Volume::createBlank(image, uint64_t{4} << 30);
+    std::unique_ptr<volume::Storage> storage = testing_support::fileStorage(image, false, false);
     if (!syncs) storage = std::make_unique<UnsyncedStorage>(std::move(storage));
-    volume::Error e;
+    volume::Status e;
     auto vol = volume::Volume::mount(std::move(storage), 0, e);
-    vol->initialise("", 0, 0);
+    (void)vol->initialise("", 0, 0);
     auto t0 = Clock::now();  // from here on as a put to a ready volume
     std::unique_ptr<volume::VersionWriter> w;
-    vol->createVersion({"BIG.BIN"}, 0, 0, w);
+    (void)vol->createVersion({"BIG.BIN"}, 0, 0, w);
     int fd = ::open(file.c_str(), O_RDONLY);
     std::vector<uint8_t> buffer(1 << 20);
     for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
         w->write({buffer.data(), static_cast<size_t>(n)}, e);
     ::close(fd);
-    w->commit();
+    (void)w->commit();
     return millis(Clock::now() - t0);
 }
 

@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/terminal/key_decoder.h"
 #include "platform/startup.h"
+#include "support/file_storage.h"
 #include "volume/check.h"
 
 namespace {
@@ -52,9 +53,9 @@ struct Host {
 // What an input left behind: the volume still checks clean, and nothing was made on the
 // host beside the machine's drives.
 void checkLeftBehind(const Host& h, const std::string& line) {
-    std::string why;
-    auto storage = volume::openFileStorage(h.image, false, true, &why);
-    FUZZ_CHECK(storage != nullptr, why);
+    volume::Status why;
+    auto storage = testing_support::fileStorage(h.image, false, true, &why);
+    FUZZ_CHECK(storage != nullptr, why.message());
     volume::CheckReport report = volume::checkImage(*storage);
     FUZZ_CHECK(report.state == volume::ImageState::Clean && !report.erasureUnfinished,
                line + ": the volume checks " + volume::describe(report.state) + " at " +

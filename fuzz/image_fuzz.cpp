@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const bool checkedClean =
         report.state == volume::ImageState::Clean && !report.erasureUnfinished;
-    volume::Error error;
+    volume::Status error;
     State seenReadOnly;
     bool mountedReadOnly = false;
     {
@@ -53,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto vol = volume_test::mountDisk(disk, error);
     // What the check calls clean the drive serves whole; what the drive finds damaged the
     // check does not call clean.
-    const bool mountedClean = vol && error == volume::Error::None && !vol->readOnly();
+    const bool mountedClean = vol && error == volume::Code::Ok && !vol->readOnly();
     FUZZ_CHECK(!checkedClean || mountedClean,
-               std::string("checked clean, mounted ") + volume::describe(error));
-    FUZZ_CHECK(error != volume::Error::Corrupt || report.state != volume::ImageState::Clean,
+               std::string("checked clean, mounted ") + volume::describe(error.code()));
+    FUZZ_CHECK(error != volume::Code::Corrupt || report.state != volume::ImageState::Clean,
                "the mount finds damage the check does not");
     // The quick check is what a mount checks: they find the same damage.
     FUZZ_CHECK(
-        !vol || (error == volume::Error::Corrupt) == (quick.state == volume::ImageState::Corrupt),
+        !vol || (error == volume::Code::Corrupt) == (quick.state == volume::ImageState::Corrupt),
         std::string("quick check ") + volume::describe(quick.state) + ", mounted " +
-            volume::describe(error));
+            volume::describe(error.code()));
     if (!vol) return 0;
     const State before = volume_test::snapshot(*vol);
     if (mountedReadOnly)
@@ -71,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (vol->readOnly() || !vol->initialised()) return 0;
 
     const std::string content = "written by the harness";
-    if (volume_test::writeVersion(*vol, {"FUZZ.DAT"}, content, 5) != volume::Error::None) return 0;
+    if (volume_test::writeVersion(*vol, {"FUZZ.DAT"}, content, 5) != volume::Code::Ok) return 0;
     const State written = volume_test::snapshot(*vol);
     vol.reset();
     disk->clearFaults();
     auto again = volume_test::mountDisk(disk, error);
     FUZZ_CHECK(again && !again->readOnly(), "the volume written to no longer mounts writable: " +
-                                                std::string(volume::describe(error)));
+                                                std::string(volume::describe(error.code())));
     const State after = volume_test::snapshot(*again);
     FUZZ_CHECK(after == written, "before the mount: " + fuzzing::listed(written) +
                                      "\nafter: " + fuzzing::listed(after));

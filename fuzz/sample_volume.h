@@ -18,10 +18,10 @@ inline size_t scenarioLength() {
 
 inline std::vector<uint8_t> scenarioImage(size_t steps) {
     auto disk = volume_test::blankDisk();
-    volume::Error error;
+    volume::Status error;
     auto vol = volume_test::mountDisk(disk, error);
     auto all = volume_test::scenarioSteps();
-    for (size_t i = 0; i < steps && i < all.size() && vol; ++i) all[i].run(*vol);
+    for (size_t i = 0; i < steps && i < all.size() && vol; ++i) (void)all[i].run(*vol);
     vol.reset();
     return disk->bytes;
 }

@@ -21,8 +21,9 @@
 
 namespace {
 
-using volume::Error;
+using volume::Code;
 using volume::Path;
+using volume::Status;
 using volume_test::Item;
 using volume_test::State;
 
@@ -101,7 +102,7 @@ struct Step {
     bool commit = false, all = false;
     bool valid = false;  // the model says it must be done: `change` is what it does
     Change change;
-    Error error = Error::None;
+    Status error = Code::Ok;
     // A version being written: its key (its bytes are the change's item), for a crash
     // part way.
     std::string writtenKey;
@@ -239,10 +240,10 @@ void checkPowerCut(const State& model, const State& now) {
 // `why` says, only when the mount fails, what it was for.
 template <typename Why>
 std::unique_ptr<volume::Volume> remount(const std::shared_ptr<volume_test::Disk>& disk, Why why) {
-    Error error;
+    Status error;
     auto vol = volume_test::mountDisk(disk, error);
-    FUZZ_CHECK(vol && error == Error::None && !vol->readOnly(),
-               std::string(why()) + ": the mount gives " + volume::describe(error));
+    FUZZ_CHECK(vol && error == Code::Ok && !vol->readOnly(),
+               std::string(why()) + ": the mount gives " + volume::describe(error.code()));
     return vol;
 }
 
@@ -305,7 +306,7 @@ const Start& start() {
     static const Start made = [] {
         auto disk = volume_test::blankDisk();
         auto vol = remount(disk, [] { return "a blank volume"; });
-        FUZZ_CHECK(vol->initialise("FUZZ", 1, 2) == Error::None, "initialise");
+        FUZZ_CHECK(vol->initialise("FUZZ", 1, 2) == Code::Ok, "initialise");
         Start s{{}, volume_test::snapshot(*vol)};
         vol.reset();
         s.disk = *disk;
@@ -331,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 10:
                 // The program waits for its user; the next change takes the lock again.
-                vol->letOthersRead();
+                (void)vol->letOthersRead();
                 break;
             case 1:
                 if (!disk->appendBudget) disk->appendBudget = in.ConsumeIntegralInRange(0, 600);
@@ -354,13 +355,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             default: {
                 Step step = run(in, *vol, model);
-                const bool done = step.valid && step.error == Error::None;
+                const bool done = step.valid && step.error == Code::Ok;
                 if (!disk->dead) {
-                    FUZZ_CHECK(step.error == Error::None || !step.valid,
-                               step.what() + ": refused (" + volume::describe(step.error) + ")");
                     FUZZ_CHECK(
-                        step.error != Error::None || step.valid || step.op == Step::Op::Skipped,
-                        step.what() + ": done, though it is no valid step");
+                        step.error == Code::Ok || !step.valid,
+                        step.what() + ": refused (" + volume::describe(step.error.code()) + ")");
+                    FUZZ_CHECK(step.error != Code::Ok || step.valid || step.op == Step::Op::Skipped,
+                               step.what() + ": done, though it is no valid step");
                     if (done) model.apply(std::move(step.change));
                     break;
                 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "volume/replay.h"
-#include "volume/volume.h"
+#include "volume/storage.h"
 
 namespace volume {
 

@@ -20,6 +20,7 @@ bool writeAll(int fd, std::span<const uint8_t> bytes) {
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;  // nothing written and no error: the disk took no more
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -34,32 +35,42 @@ bool syncDirectory(const std::string& dir) {
     return ok;
 }
 
+Status exists() {
+    return Status(Code::AccessDenied, describeSystemError(EEXIST));
+}
+
+// Any other failure to make the file: the image is not there, whatever the reason.
+Status failed(int error) {
+    return Status(Code::Failed, describeSystemError(error));
+}
+
 }  // namespace
 
-Error createImageFile(const std::string& path, std::span<const uint8_t> bytes) {
+Status createImageFile(const std::string& path, std::span<const uint8_t> bytes) {
     std::error_code ec;
     if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
-        return Error::AccessDenied;
+        return exists();
     std::filesystem::path target(path);
     std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
     std::string temp = path + ".new-XXXXXX";
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Error::Failed;
+    if (fd < 0) return failed(errno);
     ::fchmod(fd, 0644);  // mkstemp makes the file private; an image is an ordinary file
     bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    int error = errno;
     ::close(fd);
-    Error result = Error::None;
+    Status result;
     if (!ok) {
-        result = Error::Failed;
+        result = failed(error);
     } else if (::link(temp.c_str(), path.c_str()) != 0) {
-        result = errno == EEXIST ? Error::AccessDenied : Error::Failed;
+        result = errno == EEXIST ? exists() : failed(errno);
     }
     ::unlink(temp.c_str());
-    if (result == Error::None && !syncDirectory(dir)) result = Error::Failed;
+    if (result.ok() && !syncDirectory(dir)) result = failed(errno);
     return result;
 }
 
-Error Volume::createBlank(const std::string& path, uint64_t capacity) {
+Status Volume::createBlank(const std::string& path, uint64_t capacity) {
     return createImageFile(path,
                            firstRecord(freshVolumeTag(), capacity ? capacity : kDefaultCapacity));
 }

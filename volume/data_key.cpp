@@ -1,15 +1,16 @@
 // Which stored bytes a version reads: lets a copy of the volume keep what it shares.
+#include "volume/lookup.h"
 #include "volume/store.h"
 
 namespace volume {
 
-Error ImageVolume::dataKey(const Path& file, uint16_t number, uint64_t& key) const {
-    if (Error e = usable(false); e != Error::None) return e;
-    if (!index_.initialised) return Error::NotInitialised;
+Status ImageVolume::dataKey(const Path& file, uint16_t number, uint64_t& key) const {
+    if (Status s = usable(false); !s.ok()) return s;
+    if (!index_.initialised) return Status(Code::NotInitialised);
     uint32_t id;
-    if (Error e = findVersion(file, number, id); e != Error::None) return e;
+    if (Status s = findVersion(index_, file, number, id); !s.ok()) return s;
     key = index_.versions[id].owner;
-    return Error::None;
+    return {};
 }
 
 }  // namespace volume

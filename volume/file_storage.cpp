@@ -14,7 +14,7 @@
 
 #include "volume/image_file.h"
 #include "volume/record.h"
-#include "volume/volume.h"
+#include "volume/storage.h"
 
 namespace volume {
 namespace {
@@ -45,7 +45,7 @@ class FileStorage : public Storage {
           wait_(std::move(wait)) {}
     ~FileStorage() override { ::close(fd_); }
 
-    bool read(uint64_t offset, std::span<uint8_t> into) override {
+    Status read(uint64_t offset, std::span<uint8_t> into) override {
         if (offset > size_ || into.size() > size_ - offset) return failed(EINVAL);
         size_t done = 0;
         while (done < into.size()) {
@@ -55,11 +55,11 @@ class FileStorage : public Storage {
             if (n <= 0) return failed(n < 0 ? errno : EIO);  // 0: the file was cut short
             done += static_cast<size_t>(n);
         }
-        return true;
+        return {};
     }
 
-    bool append(std::span<const uint8_t> bytes) override {
-        if (!claimUnchanged()) return false;
+    Status append(std::span<const uint8_t> bytes) override {
+        if (Status s = claimUnchanged(); !s.ok()) return s;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -72,11 +72,11 @@ class FileStorage : public Storage {
             done += static_cast<size_t>(n);
         }
         size_ += done;
-        return true;
+        return {};
     }
 
-    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
-        if (!claimUnchanged()) return false;
+    Status appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
+        if (Status s = claimUnchanged(); !s.ok()) return s;
         size_t total = head.size() + body.size(), done = 0;
         while (done < total) {
             iovec parts[2];
@@ -94,12 +94,12 @@ class FileStorage : public Storage {
             done += static_cast<size_t>(n);
         }
         size_ += done;
-        return true;
+        return {};
     }
 
-    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+    Status overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
         if (offset > size_ || bytes.size() > size_ - offset) return failed(EINVAL);
-        if (!claimUnchanged()) return false;
+        if (Status s = claimUnchanged(); !s.ok()) return s;
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -108,31 +108,31 @@ class FileStorage : public Storage {
             if (n <= 0) return failed(n < 0 ? errno : EIO);
             done += static_cast<size_t>(n);
         }
-        return true;
+        return {};
     }
 
-    bool truncate(uint64_t size) override {
+    Status truncate(uint64_t size) override {
         if (size > size_) return failed(EINVAL);
-        if (!claimUnchanged()) return false;
+        if (Status s = claimUnchanged(); !s.ok()) return s;
         if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return failed(errno);
         size_ = size;
-        return true;
+        return {};
     }
 
-    bool sync() override {
+    Status sync() override {
         if (!writable_) return failed(EBADF);
-        return ::fdatasync(fd_) == 0 || failed(errno);
+        if (::fdatasync(fd_) != 0) return failed(errno);
+        return {};
     }
     uint64_t size() override { return size_; }
     bool writable() const override { return writable_; }
-    int lastError() const override { return error_; }
 
     // The exclusive lock, so that no reader sees a change half made. Two programs that
     // both read the image and then both want to write must not wait on each other's
     // shared lock: this one lets its own go while it waits for the other to finish.
-    bool claim() override {
+    Status claim() override {
         if (!writable_) return failed(EBADF);
-        if (exclusive_) return true;
+        if (exclusive_) return {};
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK) {
                 int error = errno;
@@ -164,34 +164,31 @@ class FileStorage : public Storage {
         }
         size_ = static_cast<uint64_t>(st.st_size);
         exclusive_ = true;
-        return true;
+        return {};
     }
 
     // A writer's lock turned back into a reader's. Linux converts it without letting
     // another program in between; should one get in all the same, the lock is lost.
-    bool release() override {
-        if (!exclusive_) return true;
+    Status release() override {
+        if (!exclusive_) return {};
         exclusive_ = false;
-        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
+        if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return {};
         lost_ = true;
         return failed(errno);
     }
     bool lockLost() const override { return lost_; }
 
   private:
-    bool failed(int error) {
-        error_ = errno = error;
-        return false;
-    }
+    static Status failed(int error) { return Status::system(error); }
 
     // Before a change made without claiming first: an image that another program changed
     // meanwhile is not in this volume's picture of it, so nothing is written on top.
-    bool claimUnchanged() {
-        if (exclusive_) return true;
+    Status claimUnchanged() {
+        if (exclusive_) return {};
         uint64_t seen = size_;
-        if (!claim()) return false;
+        if (Status s = claim(); !s.ok()) return s;
         if (size_ != seen) return failed(EWOULDBLOCK);
-        return true;
+        return {};
     }
 
     int fd_;
@@ -200,54 +197,6 @@ class FileStorage : public Storage {
     bool exclusive_;     // the lock is exclusive (else shared)
     bool lost_ = false;  // not even the shared lock is held any more
     LockWait wait_;
-    int error_ = 0;
-};
-
-// A blank volume for an image file that does not exist yet: its first record is held
-// in memory, and the first write makes the file (never over an existing name, never
-// through a link), so that looking at a drive never creates anything.
-class BlankImageStorage : public Storage {
-  public:
-    BlankImageStorage(std::string path, uint64_t capacity)
-        : path_(std::move(path)), pending_(firstRecord(freshVolumeTag(), capacity)) {}
-
-    bool read(uint64_t offset, std::span<uint8_t> into) override {
-        if (file_) return file_->read(offset, into);
-        if (offset > pending_.size() || into.size() > pending_.size() - offset) return false;
-        std::copy_n(pending_.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
-        return true;
-    }
-    bool append(std::span<const uint8_t> bytes) override { return made() && file_->append(bytes); }
-    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
-        return made() && file_->appendGathered(head, body);
-    }
-    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
-        return file_ && file_->overwrite(offset, bytes);
-    }
-    bool truncate(uint64_t size) override {
-        return file_ ? file_->truncate(size) : size == pending_.size();
-    }
-    bool sync() override { return !file_ || file_->sync(); }
-    bool claim() override { return !file_ || file_->claim(); }
-    bool release() override { return !file_ || file_->release(); }
-    bool lockLost() const override { return file_ && file_->lockLost(); }
-    uint64_t size() override { return file_ ? file_->size() : pending_.size(); }
-    int lastError() const override { return file_ ? file_->lastError() : error_; }
-
-  private:
-    bool made() {
-        if (file_) return true;
-        Error e = createImageFile(path_, pending_);
-        if (e == Error::None) file_ = openFileStorage(path_, false, false);
-        if (file_) return true;
-        error_ = e == Error::AccessDenied ? EEXIST : errno;
-        return false;
-    }
-
-    std::string path_;
-    std::vector<uint8_t> pending_;
-    std::unique_ptr<Storage> file_;
-    int error_ = 0;
 };
 
 const char* notAnImageFile(mode_t mode) {
@@ -260,13 +209,9 @@ const char* notAnImageFile(mode_t mode) {
 
 enum class Access { Read, Write, ReadUntilWrite };
 
-std::unique_ptr<Storage> open(const std::string& path, bool create, Access access, std::string* why,
-                              LockWait wait) {
-    auto refuse = [&](std::string text, int error) -> std::unique_ptr<Storage> {
-        if (why) *why = std::move(text);
-        errno = error;
-        return nullptr;
-    };
+Status open(const std::string& path, bool create, Access access, std::unique_ptr<Storage>& out,
+            LockWait wait) {
+    out.reset();
     bool writable = access != Access::Read;
     // O_NONBLOCK: a FIFO or a device in the image's place must be refused, not waited on.
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (writable ? O_RDWR : O_RDONLY);
@@ -274,45 +219,43 @@ std::unique_ptr<Storage> open(const std::string& path, bool create, Access acces
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
         int error = errno;
-        if (error == EISDIR) return refuse(notAnImageFile(S_IFDIR), EINVAL);
-        return refuse(error == ENOENT ? "no such file" : describeSystemError(error), error);
+        if (error == EISDIR) return Status(Code::NotAFile, notAnImageFile(S_IFDIR));
+        if (error == ENOENT) return Status(Code::NotFound, "no such file");
+        return Status::system(error);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return refuse(describeSystemError(error), error);
+        return Status::system(error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refuse(notAnImageFile(st.st_mode), EINVAL);
+        return Status(Code::NotAFile, notAnImageFile(st.st_mode));
     }
     bool exclusive = access == Access::Write;
     // The size is taken under the lock: a writer may have been appending until now.
     if (!lockWithin(fd, exclusive ? LOCK_EX : LOCK_SH, wait) || ::fstat(fd, &st) != 0) {
         int error = errno;
         ::close(fd);
-        return refuse(describeSystemError(error), error);
+        return Status::system(error);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), writable, exclusive,
-                                         std::move(wait));
+    out = std::make_unique<FileStorage>(fd, static_cast<uint64_t>(st.st_size), writable, exclusive,
+                                        std::move(wait));
+    return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Storage> openFileStorage(const std::string& path, bool create, bool readOnly,
-                                         std::string* why, LockWait wait) {
-    return open(path, create, readOnly ? Access::Read : Access::Write, why, std::move(wait));
+Status openFileStorage(const std::string& path, bool create, bool readOnly,
+                       std::unique_ptr<Storage>& out, LockWait wait) {
+    return open(path, create, readOnly ? Access::Read : Access::Write, out, std::move(wait));
 }
 
-std::unique_ptr<Storage> openSharedFileStorage(const std::string& path, std::string* why,
-                                               LockWait wait) {
-    return open(path, false, Access::ReadUntilWrite, why, std::move(wait));
-}
-
-std::unique_ptr<Storage> blankImageStorage(const std::string& path, uint64_t capacity) {
-    return std::make_unique<BlankImageStorage>(path, capacity ? capacity : kDefaultCapacity);
+Status openSharedFileStorage(const std::string& path, std::unique_ptr<Storage>& out,
+                             LockWait wait) {
+    return open(path, false, Access::ReadUntilWrite, out, std::move(wait));
 }
 
 }  // namespace volume

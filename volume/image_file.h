@@ -7,11 +7,11 @@
 #include <span>
 #include <string>
 
-#include "volume/volume.h"
+#include "volume/status.h"
 
 namespace volume {
 
-// AccessDenied when the name exists, Failed on an I/O error.
-Error createImageFile(const std::string& path, std::span<const uint8_t> bytes);
+// AccessDenied ("File exists") when the name exists; the system's error otherwise.
+Status createImageFile(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace volume

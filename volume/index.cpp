@@ -5,6 +5,13 @@
 #include "volume/names.h"
 
 namespace volume {
+namespace {
+
+Status misfit(const char* why) {
+    return Status(Code::Corrupt, why);
+}
+
+}  // namespace
 
 VolumeIndex::VolumeIndex() {
     dirs.emplace_back();
@@ -17,9 +24,9 @@ const FileNode* VolumeIndex::liveFile(const Child& c) const {
     return f.liveCount ? &f : nullptr;
 }
 
-std::string VolumeIndex::apply(const InitRecord& r) {
-    if (!validLabel(r.label)) return "invalid volume label";
-    if (!empty()) return "initialisation of a volume that holds files";
+Status VolumeIndex::apply(const InitRecord& r) {
+    if (!validLabel(r.label)) return misfit("invalid volume label");
+    if (!empty()) return misfit("initialisation of a volume that holds files");
     initialised = true;
     label = r.label;
     initTime = r.time;
@@ -29,29 +36,28 @@ std::string VolumeIndex::apply(const InitRecord& r) {
 
 // A name may be taken by a directory or a file; a file whose versions were all
 // eradicated gives its name up to a directory (a new file of that name reuses it).
-std::string VolumeIndex::checkPlace(uint32_t parent, const std::string& name) const {
-    if (!initialised) return "entry on an uninitialised volume";
-    if (parent >= dirs.size()) return "parent directory unknown";
-    if (!validName(name)) return "invalid name";
+Status VolumeIndex::checkPlace(uint32_t parent, const std::string& name) const {
+    if (!initialised) return misfit("entry on an uninitialised volume");
+    if (parent >= dirs.size()) return misfit("parent directory unknown");
+    if (!validName(name)) return misfit("invalid name");
     return {};
 }
 
-std::string VolumeIndex::checkNewName(uint32_t parent, const std::string& name,
-                                      bool directory) const {
-    if (auto why = checkPlace(parent, name); !why.empty()) return why;
+Status VolumeIndex::checkNewName(uint32_t parent, const std::string& name, bool directory) const {
+    if (Status s = checkPlace(parent, name); !s.ok()) return s;
     auto it = dirs[parent].byName.find(name);
     if (it == dirs[parent].byName.end()) return {};
     if (directory && !it->second.directory && !files[it->second.id].liveCount) return {};
-    return "name already taken";
+    return misfit("name already taken");
 }
 
-std::string VolumeIndex::apply(const DirectoryRecord& r) {
+Status VolumeIndex::apply(const DirectoryRecord& r) {
     if (!nextId(r.id, dirs.size(), [&] {
             dirs.emplace_back();
             dirs.back().parent = UINT32_MAX;  // under no directory
         }))
-        return "directory number out of order";
-    if (auto why = checkNewName(r.parent, r.name, true); !why.empty()) return why;
+        return misfit("directory number out of order");
+    if (Status s = checkNewName(r.parent, r.name, true); !s.ok()) return s;
     DirNode d;
     d.parent = r.parent;
     d.name = r.name;
@@ -66,13 +72,13 @@ std::string VolumeIndex::apply(const DirectoryRecord& r) {
     return {};
 }
 
-std::string VolumeIndex::apply(const FileRecord& r) {
+Status VolumeIndex::apply(const FileRecord& r) {
     if (!nextId(r.id, files.size(), [&] { files.emplace_back(); }))
-        return "file number out of order";
-    if (auto why = checkPlace(r.parent, r.name); !why.empty()) return why;
+        return misfit("file number out of order");
+    if (Status s = checkPlace(r.parent, r.name); !s.ok()) return s;
     // One look-up: a file takes only a name nothing has.
     Child c{false, r.id};
-    if (!dirs[r.parent].byName.try_emplace(r.name, c).second) return "name already taken";
+    if (!dirs[r.parent].byName.try_emplace(r.name, c).second) return misfit("name already taken");
     dirs[r.parent].children.push_back(c);
     FileNode& f = files.emplace_back();
     f.parent = r.parent;
@@ -80,17 +86,17 @@ std::string VolumeIndex::apply(const FileRecord& r) {
     return {};
 }
 
-std::string VolumeIndex::apply(const VersionRecord& r) {
+Status VolumeIndex::apply(const VersionRecord& r) {
     if (!nextId(r.id, versions.size(), [&] {
             versions.emplace_back();
             versions.back().live = false;
             versions.back().owner = static_cast<uint32_t>(versions.size() - 1);
         }))
-        return "version id out of order";
-    if (r.file >= files.size()) return "version of an unknown file";
+        return misfit("version id out of order");
+    if (r.file >= files.size()) return misfit("version of an unknown file");
     FileNode& f = files[r.file];
-    if (f.displaced) return "version of a file whose name is a directory";
-    if (r.number <= f.highest) return "version number not above every earlier one";
+    if (f.displaced) return misfit("version of a file whose name is a directory");
+    if (r.number <= f.highest) return misfit("version number not above every earlier one");
     VersionNode v;
     v.file = r.file;
     v.number = r.number;
@@ -98,15 +104,16 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
     v.date = r.date;
     if (r.kind == VersionKind::Shared) {
         if (r.source == 0 || r.source >= versions.size() || !versions[r.source].live)
-            return "shared version of a missing version";
+            return misfit("shared version of a missing version");
         const VersionNode& source = versions[r.source];
-        if (versions[source.owner].cut) return "shared version of a version cut off by damage";
+        if (versions[source.owner].cut)
+            return misfit("shared version of a version cut off by damage");
         v.owner = source.owner;
         v.size = source.size;
         v.committed = source.committed;  // a share of a cut-off version is cut off too
         ++versions[v.owner].refs;
     } else {
-        if (r.source != 0) return "new version names a source";
+        if (r.source != 0) return misfit("new version names a source");
         v.owner = r.id;
         v.refs = 1;
         open_.push_back(r.id);
@@ -119,13 +126,14 @@ std::string VolumeIndex::apply(const VersionRecord& r) {
     return {};
 }
 
-std::string VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
-                                   bool zero, bool checked) {
-    if (owner == 0 || owner >= versions.size()) return "data of an unknown version";
+Status VolumeIndex::applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
+                              bool zero, bool checked) {
+    if (owner == 0 || owner >= versions.size()) return misfit("data of an unknown version");
     VersionNode& v = versions[owner];
-    if (v.owner != owner || v.committed || !v.live) return "data of a version not being written";
-    if (v.cut) return "data of a version cut off by damage";
-    if (uint64_t{v.size} + length > UINT32_MAX) return "version larger than 4 GiB";
+    if (v.owner != owner || v.committed || !v.live)
+        return misfit("data of a version not being written");
+    if (v.cut) return misfit("data of a version cut off by damage");
+    if (uint64_t{v.size} + length > UINT32_MAX) return misfit("version larger than 4 GiB");
     Extent x{v.size, record + kHeaderSize, length, verified, zero, checked};
     if (v.extents == 0) {
         v.setWhere(x.payload);
@@ -214,12 +222,14 @@ void VolumeIndex::dropLastExtent(uint32_t owner) {
     several_[v.where()].pop_back();
 }
 
-std::string VolumeIndex::apply(const CommitRecord& r) {
-    if (r.version == 0 || r.version >= versions.size()) return "commit of an unknown version";
+Status VolumeIndex::apply(const CommitRecord& r) {
+    if (r.version == 0 || r.version >= versions.size())
+        return misfit("commit of an unknown version");
     VersionNode& v = versions[r.version];
-    if (v.owner != r.version || v.committed || !v.live) return "commit of a version not open";
-    if (v.cut) return "commit of a version cut off by damage";
-    if (v.size != r.size) return "commit size differs from the data recorded";
+    if (v.owner != r.version || v.committed || !v.live)
+        return misfit("commit of a version not open");
+    if (v.cut) return misfit("commit of a version cut off by damage");
+    if (v.size != r.size) return misfit("commit size differs from the data recorded");
     v.committed = true;
     if (!open_.empty() && open_.back() == r.version) open_.pop_back();
     v.time = r.time;
@@ -227,18 +237,17 @@ std::string VolumeIndex::apply(const CommitRecord& r) {
     return {};
 }
 
-std::string VolumeIndex::apply(const EraseRecord& r, uint64_t sequence,
-                               std::vector<uint32_t>& freed) {
-    if (r.versions.empty()) return "erasure of nothing";
+Status VolumeIndex::apply(const EraseRecord& r, uint64_t sequence, std::vector<uint32_t>& freed) {
+    if (r.versions.empty()) return misfit("erasure of nothing");
     for (uint32_t id : r.versions)
         if (id == 0 || id >= versions.size() || !versions[id].live)
-            return "erasure of a missing version";
+            return misfit("erasure of a missing version");
     // A version named twice is missing the second time; a sorted copy shows it.
     if (r.versions.size() > 1) {
         std::vector<uint32_t> sorted = r.versions;
         std::sort(sorted.begin(), sorted.end());
         if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-            return "erasure of a missing version";
+            return misfit("erasure of a missing version");
     }
     freed.clear();
     for (uint32_t id : r.versions) {
@@ -252,8 +261,8 @@ std::string VolumeIndex::apply(const EraseRecord& r, uint64_t sequence,
     return {};
 }
 
-std::string VolumeIndex::apply(const WipedRecord& r) {
-    if (pendingWipes.erase(r.eraseSequence) == 0) return "wipe of no pending erasure";
+Status VolumeIndex::apply(const WipedRecord& r) {
+    if (pendingWipes.erase(r.eraseSequence) == 0) return misfit("wipe of no pending erasure");
     return {};
 }
 

@@ -12,6 +12,7 @@
 
 #include "volume/blocks.h"
 #include "volume/record.h"
+#include "volume/status.h"
 
 namespace volume {
 
@@ -82,19 +83,19 @@ class VolumeIndex {
     VolumeIndex();
 
     // Each checks the record against the index first and changes nothing when it does
-    // not fit, returning why; an empty string means applied.
-    std::string apply(const InitRecord& r);
-    std::string apply(const DirectoryRecord& r);
-    std::string apply(const FileRecord& r);
-    std::string apply(const VersionRecord& r);
+    // not fit, returning why (Corrupt: no sound image holds such a record).
+    Status apply(const InitRecord& r);
+    Status apply(const DirectoryRecord& r);
+    Status apply(const FileRecord& r);
+    Status apply(const VersionRecord& r);
     // `checked` false: the payload was not read, so `verified` and `zero` are not known
     // yet (settled by checkedExtent when the bytes are read).
-    std::string applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
-                          bool zero = false, bool checked = true);
-    std::string apply(const CommitRecord& r);
+    Status applyData(uint32_t owner, uint64_t record, uint32_t length, bool verified,
+                     bool zero = false, bool checked = true);
+    Status apply(const CommitRecord& r);
     // `freed` receives the owners whose data no live version uses any more.
-    std::string apply(const EraseRecord& r, uint64_t sequence, std::vector<uint32_t>& freed);
-    std::string apply(const WipedRecord& r);
+    Status apply(const EraseRecord& r, uint64_t sequence, std::vector<uint32_t>& freed);
+    Status apply(const WipedRecord& r);
 
     // The extents of an owner in order; they cover [0, size) without gaps.
     size_t extentCount(uint32_t owner) const;
@@ -137,8 +138,8 @@ class VolumeIndex {
     template <typename Skip>
     bool nextId(uint64_t id, size_t size, Skip skip);
     // Whether an entry may be made in `parent` under `name`, whatever else has the name.
-    std::string checkPlace(uint32_t parent, const std::string& name) const;
-    std::string checkNewName(uint32_t parent, const std::string& name, bool directory) const;
+    Status checkPlace(uint32_t parent, const std::string& name) const;
+    Status checkNewName(uint32_t parent, const std::string& name, bool directory) const;
 };
 
 }  // namespace volume

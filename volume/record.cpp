@@ -89,6 +89,10 @@ HeaderFault decodeHeader(const uint8_t* b, std::optional<uint32_t> volumeTag, Re
     return HeaderFault::None;
 }
 
+uint32_t payloadLengthOf(const uint8_t* header) {
+    return common::loadU32(header + kLengthAt);
+}
+
 std::vector<uint8_t> frameRecord(RecordHeader header, std::span<const uint8_t> payload) {
     std::vector<uint8_t> out(kHeaderSize + payload.size());
     encodeHeader(header, payload, out.data());

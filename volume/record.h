@@ -57,6 +57,9 @@ const char* describe(HeaderFault fault);
 // Decodes and checks a header; it says nothing yet about sequence or file size.
 HeaderFault decodeHeader(const uint8_t* bytes, std::optional<uint32_t> volumeTag,
                          RecordHeader& header);
+// The payload length a header gives, unchecked: for a count of records that follows
+// their lengths alone (a seal's), whose bytes something else vouches for.
+uint32_t payloadLengthOf(const uint8_t* header);
 
 // One whole record (header and payload) ready to append.
 std::vector<uint8_t> frameRecord(RecordHeader header, std::span<const uint8_t> payload);

@@ -72,10 +72,12 @@ RepairReport repairImage(Storage& storage) {
             break;
     }
     out.bytes = replay.imageSize - out.offset;
-    if (!storage.truncate(out.offset) || !storage.sync()) {
+    Status cut = storage.truncate(out.offset);
+    if (cut.ok()) cut = storage.sync();
+    if (!cut.ok()) {
         out.outcome = RepairReport::Outcome::IoError;
         out.what = "cutting the image at offset " + std::to_string(out.offset) +
-                   " failed: " + describeSystemError(storage.lastError());
+                   " failed: " + cut.message();
         return out;
     }
     out.outcome = RepairReport::Outcome::Cut;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "volume/volume.h"
+#include "volume/storage.h"
 
 namespace volume {
 

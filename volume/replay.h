@@ -12,7 +12,8 @@
 
 #include "volume/index.h"
 #include "volume/scan.h"
-#include "volume/volume.h"
+#include "volume/status.h"
+#include "volume/storage.h"
 
 namespace volume {
 
@@ -56,6 +57,7 @@ struct Replay {
     uint64_t nextSequence = 0;  // sequence number of the next record appended
     uint64_t imageSize = 0;
     uint64_t records = 0;
+    Status readFailure;  // IoError: the storage's failure, in the system's words
 };
 
 constexpr size_t kMaxFaults = 100;
@@ -69,16 +71,17 @@ constexpr uint64_t kTearUnit = 512;
 // tail are verified all the same, since a torn append must be cut before the next write.
 Replay replayImage(Storage& storage, DataPayloads data = DataPayloads::Verify);
 
-// Applies one record of the chain after the volume record to the index; why it does not
-// fit the volume as built so far, or "" when applied.
-std::string applyRecord(const ScannedRecord& rec, VolumeIndex& index);
+// Applies one record of the chain after the volume record to the index; Corrupt, with
+// why, when it does not fit the volume as built so far.
+Status applyRecord(const ScannedRecord& rec, VolumeIndex& index);
 
 // The records another program appended after `end` (the end of this volume's chain, with
 // `nextSequence` due there): applied to `index`, data left to be verified when read (as a
-// mount leaves it), every other payload verified; `end` and
-// `nextSequence` follow them. The chain must go on whole to the end of the image: where
-// it does not, why (and what was applied stays), for the next mount to sort out.
-std::string followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,
-                        uint64_t& nextSequence);
+// mount leaves it), every other payload verified; `end` and `nextSequence` follow them.
+// The chain must go on whole to the end of the image: where it does not, Corrupt with
+// where and why (what was applied stays), for the next mount to sort out; Failed for a
+// read error.
+Status followImage(Storage& storage, uint32_t tag, VolumeIndex& index, uint64_t& end,
+                   uint64_t& nextSequence);
 
 }  // namespace volume

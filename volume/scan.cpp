@@ -28,6 +28,11 @@ bool allZero(std::span<const uint8_t> bytes) {
 }
 }  // namespace
 
+bool RecordScanner::readAt(uint64_t offset, std::span<uint8_t> into) {
+    readFailure_ = storage_.read(offset, into);
+    return readFailure_.ok();
+}
+
 bool RecordScanner::fill(uint64_t offset, size_t n) {
     const uint64_t end = bufferStart_ + bufferLength_;
     if (offset >= bufferStart_ && offset + n <= end) return true;
@@ -49,7 +54,7 @@ bool RecordScanner::fill(uint64_t offset, size_t n) {
     bufferStart_ = offset;
     bufferLength_ = 0;
     read_ = into;
-    if (kept < want && !storage_.read(offset + kept, {into + kept, want - kept})) return false;
+    if (kept < want && !readAt(offset + kept, {into + kept, want - kept})) return false;
     bufferLength_ = want;
     return true;
 }
@@ -159,7 +164,7 @@ RecordScanner::Search RecordScanner::findLaterRecord(uint64_t from, uint64_t min
             if (h.payloadLength > searchBudget_) return Search::Undecided;
             searchBudget_ -= h.payloadLength;
             candidate_.resize(h.payloadLength);
-            if (!storage_.read(candidate + kHeaderSize, candidate_)) return Search::IoError;
+            if (!readAt(candidate + kHeaderSize, candidate_)) return Search::IoError;
             if (common::maskCrc(common::crc32c(0, candidate_)) == h.payloadCrc) {
                 found = candidate;
                 return Search::Found;
@@ -193,7 +198,7 @@ bool RecordScanner::zerosFrom(uint64_t from, uint64_t& start) {
     while (start > from) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(start - from, kReadChunk));
         chunk.resize(n);
-        if (!storage_.read(start - n, chunk)) return false;
+        if (!readAt(start - n, chunk)) return false;
         for (size_t i = n; i > 0; --i)
             if (chunk[i - 1] != 0) {
                 start -= n - i;

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "volume/record.h"
-#include "volume/volume.h"
+#include "volume/status.h"
+#include "volume/storage.h"
 
 namespace volume {
 
@@ -80,6 +81,9 @@ class RecordScanner {
     // the walk skipped), once the walk is done with its buffer; false on a read error.
     bool verifyPayload(uint64_t offset, bool& ok, bool& zero);
 
+    // After IoError, or any other read error: the storage's status, in the system's words.
+    const Status& readFailure() const { return readFailure_; }
+
   private:
     // The first read after a skipped payload: a page holds the next header and, between
     // the data records of large files, the few small records between them.
@@ -87,6 +91,8 @@ class RecordScanner {
 
     // Makes [offset, offset + n) available in the buffer; false on a read error.
     bool fill(uint64_t offset, size_t n);
+    // One read of the storage, its failure kept for readFailure().
+    bool readAt(uint64_t offset, std::span<uint8_t> into);
     const uint8_t* at(uint64_t offset) const { return read_ + (offset - bufferStart_); }
 
     Storage& storage_;
@@ -112,6 +118,7 @@ class RecordScanner {
     // since a data record's header is often all there is before the next skip, doubling
     // while records follow each other closely.
     size_t readAhead_;
+    Status readFailure_;
 };
 
 }  // namespace volume

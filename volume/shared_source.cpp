@@ -1,4 +1,5 @@
 // Where a shared version's bytes come from, for tools that show it beside the version.
+#include "volume/lookup.h"
 #include "volume/store.h"
 
 namespace volume {
@@ -6,8 +7,7 @@ namespace volume {
 std::optional<std::pair<Path, uint16_t>> ImageVolume::sharedSource(const Path& file,
                                                                    uint16_t version) const {
     uint32_t id;
-    if (usable(false) != Error::None || findVersion(file, version, id) != Error::None)
-        return std::nullopt;
+    if (!usable(false).ok() || !findVersion(index_, file, version, id).ok()) return std::nullopt;
     const VersionNode& v = index_.versions[id];
     if (v.owner == id) return std::nullopt;
     const VersionNode& owner = index_.versions[v.owner];

@@ -1,4 +1,8 @@
-// The volume on an image file: the implementation behind Volume.
+// The volume on an image file: the implementation behind Volume. Its work lies in rooms
+// of one job each: store.cpp the requests themselves, mount.cpp what a mount settles,
+// image_lock.cpp the writer's lock and what another program appended, erasure.cpp the
+// erasure and its zero fill, version_writer.cpp the gathering of a version's bytes into
+// data records; the records are framed by RecordWriter and found by lookup.h.
 #pragma once
 
 #include <memory>
@@ -6,10 +10,10 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "volume/index.h"
+#include "volume/record_writer.h"
 #include "volume/replay.h"
 #include "volume/volume.h"
 
@@ -17,7 +21,7 @@ namespace volume {
 
 class ImageWriter;
 
-// What the replay found, kept for the report.
+// What the replay found, kept for what the mount settles and says.
 struct Finding {
     ImageState state;
     uint64_t faultOffset;
@@ -32,110 +36,97 @@ class ImageVolume : public Volume {
     ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint64_t capacity);
     ~ImageVolume() override;
 
-    // Mount's work after the replay: the state the image was found in, and any erasure
-    // a crash interrupted finished. False when finishing failed.
-    bool settle(const Finding& finding);
+    // Mount's work after the replay: the state the image was found in, told in `found`
+    // (damage in the status, Corrupt), and any erasure a crash interrupted finished.
+    Status settle(const Finding& finding, std::string& found);
 
     bool initialised() const override { return index_.initialised; }
-    Error initialise(const std::string& label, uint16_t time, uint16_t date) override;
+    Status initialise(const std::string& label, uint16_t time, uint16_t date) override;
     std::optional<std::string> label() const override;
     uint64_t capacity() const override { return capacity_; }
     uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
-    std::string report() const override { return report_; }
-    uint64_t reportNumber() const override { return reportNumber_; }
-    void letOthersRead() override;
+    void setNotices(Notices notices) override { notices_ = std::move(notices); }
+    Status letOthersRead() override;
 
-    Error makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
+    Status makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
     bool isDirectory(const Path& path) const override;
-    Error list(const Path& directory, std::vector<EntryInfo>& entries) const override;
-    Error versions(const Path& file, std::vector<VersionInfo>& versions) const override;
+    Status list(const Path& directory, std::vector<EntryInfo>& entries) const override;
+    Status versions(const Path& file, std::vector<VersionInfo>& versions) const override;
     std::optional<std::pair<Path, uint16_t>> sharedSource(const Path& file,
                                                           uint16_t version) const override;
-    Error read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
-               uint32_t& count) override;
-    Error dataKey(const Path& file, uint16_t version, uint64_t& key) const override;
-    Error createVersion(const Path& file, uint16_t time, uint16_t date,
-                        std::unique_ptr<VersionWriter>& writer) override;
-    Error shareVersion(const Path& source, uint16_t version, const Path& target,
-                       std::optional<std::pair<uint16_t, uint16_t>> timeDate) override;
-    Error eradicate(const Path& file, bool allVersions) override;
+    Status read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
+                uint32_t& count) override;
+    Status dataKey(const Path& file, uint16_t version, uint64_t& key) const override;
+    Status createVersion(const Path& file, uint16_t time, uint16_t date,
+                         std::unique_ptr<VersionWriter>& writer) override;
+    Status shareVersion(const Path& source, uint16_t version, const Path& target,
+                        std::optional<std::pair<uint16_t, uint16_t>> timeDate) override;
+    Status eradicate(const Path& file, bool allVersions) override;
 
     // Used by the writers: `pending` holds a writer's bytes not yet in a record.
     uint32_t writeData(uint32_t version, std::vector<uint8_t>& pending,
-                       std::span<const uint8_t> bytes, Error& error);
-    Error flushData(uint32_t version, std::vector<uint8_t>& pending);
-    Error commitVersion(uint32_t version, uint16_t time, uint16_t date);
+                       std::span<const uint8_t> bytes, Status& status);
+    Status flushData(uint32_t version, std::vector<uint8_t>& pending);
+    Status commitVersion(uint32_t version, uint16_t time, uint16_t date);
     void writerGone(uint32_t version);
 
   private:
-    using Meta = std::variant<InitRecord, DirectoryRecord, FileRecord, VersionRecord, CommitRecord,
-                              EraseRecord, WipedRecord>;
-
-    Error usable(bool changing) const;
+    Status usable(bool changing) const;
     // Before an operation that changes the image: usable, the writer's lock taken (it may
     // wait for another program), what another program appended meanwhile read in, and an
     // erasure the mount could not finish finished.
-    Error beginChange();
-    // The writer's lock, and what another program appended meanwhile read in;
-    // AccessDenied, the volume still sound, when another program keeps the image.
-    Error takeLock();
+    Status beginChange();
+    // The writer's lock, and what another program appended meanwhile read in; InUse, the
+    // volume still sound, when another program keeps the image.
+    Status takeLock();
     // What another program appended since this volume's image was `before` bytes long.
-    Error followAppends(uint64_t before);
-    bool tornTailStands();
-    // Marks the volume failed; the storage's system error joins `what` for its faults.
-    Error fail(const std::string& what, bool storageFault = true);
+    Status followAppends(uint64_t before);
+    // Marks the volume failed for good: every later request is answered Failed, in these
+    // words. A full host disk is told as a full volume, so that the user knows what to
+    // free.
+    Status fail(const Status& cause);
     // The image's end once every writer's gathered bytes are written.
-    uint64_t used() const { return end_ + gathered_; }
+    uint64_t used() const { return records_.end() + gathered_; }
     bool fits(uint64_t bytes) const { return used() <= capacity_ && bytes <= capacity_ - used(); }
     // Appends records as one write, then applies them to the index. `mustFit`: Full, and
     // nothing written, when they would not fit the capacity.
-    Error appendMeta(std::vector<Meta> records, bool mustFit = false);
-    Error appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more = {});
-    Error sync();
-    // One data record of `version` holding `bytes`.
-    Error appendData(uint32_t version, std::span<const uint8_t> bytes);
-    Error wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
+    Status appendMeta(std::vector<Meta> records, bool mustFit = false);
+    Status sync();
+    // One data record of `version` holding `bytes`, in the image and the index.
+    Status appendData(uint32_t version, std::span<const uint8_t> bytes);
+    Status wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners);
     // Every erasure whose zero fill a crash interrupted.
-    Error finishErasures();
+    Status finishErasures();
     // Before the first change: an erasure the mount left unfinished is finished first.
-    Error finishPendingErasures();
+    Status finishPendingErasures();
 
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
-    Error verifyExtent(uint32_t owner, size_t i, const Extent& x);
-
-    // `path` is a span so that a file's parent is looked up without a copy of its path.
-    Error findDirectory(std::span<const std::string> path, uint32_t& dir) const;
-    // The directory holding the last component of `path` (which is then not empty).
-    Error findParent(const Path& path, uint32_t& dir) const;
-    Error findFile(const Path& path, uint32_t& file) const;
-    Error findVersion(const Path& path, uint16_t number, uint32_t& version) const;
-    // A new version's file: the existing one, or a File record to make it.
-    Error prepareFile(const Path& path, uint32_t& file, std::vector<Meta>& records,
-                      uint16_t& number) const;
+    Status verifyExtent(uint32_t owner, size_t i, const Extent& x);
+    // Damage a read met, in the words it was first found in.
+    Status damaged(uint64_t record) const;
     VersionInfo info(uint32_t version) const;
+    // What the writer of `owner`, if it is still open, has gathered goes out to the image.
+    Status flushWriterOf(uint32_t owner);
 
     std::unique_ptr<Storage> storage_;
     VolumeIndex index_;
     uint64_t capacity_;
-    uint32_t tag_;
-    uint64_t nextSequence_;
-    uint64_t end_;                     // end of the last whole record
-    std::optional<uint64_t> tailCut_;  // torn bytes to cut before the next append
-    std::vector<uint8_t> tornHead_;    // their first bytes as the mount found them
+    RecordWriter records_;
     bool corrupt_ = false;
-    bool failed_ = false;
+    Status failure_;        // once not ok, every request is answered with it
     bool claimed_ = false;  // the writer's lock is this volume's
-    std::string report_;
-    uint64_t reportNumber_ = 0;
+    Notices notices_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
-    uint64_t gathered_ = 0;       // bytes writers hold for records not yet written, with headers
-    std::vector<uint8_t> frame_;  // metadata records being appended
+    uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers
     // The last data record a read verified, whole: reads of it in smaller pieces, as a
     // copy makes them, cost one read of the image.
     std::vector<uint8_t> verifiedRecord_;
     uint64_t verifiedPayload_ = 0;  // its payload's offset in the image; 0: none
+    // Data records a read found damaged, by offset: what was found, said again whenever
+    // they are read.
+    std::unordered_map<uint64_t, std::string> damage_;
 };
 
 }  // namespace volume

@@ -35,9 +35,9 @@ DosError eradicate(MountedVolume& volume, char letter, const uint8_t* packet) {
     if (DosError e = namedFile(volume, text.value, letter, path); e != DosError::None) return e;
     // One version can be opened by its suffix, but erasing takes the newest or all.
     if (!path.suffix.empty()) return DosError::FileNotFound;
-    volume::Error e = volume.store().eradicate(path.full(), scope == kEraseAll);
-    volume.changed();
-    return toDosError(e);
+    volume::Status s = volume.store().eradicate(path.full(), scope == kEraseAll);
+    volume.changed(s);
+    return toDosError(s);
 }
 
 DosError initialise(MountedVolume& volume, const uint8_t* packet) {
@@ -50,9 +50,9 @@ DosError initialise(MountedVolume& volume, const uint8_t* packet) {
         label.push_back((c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c);
     }
     if (!volume::validLabel(label)) return DosError::InvalidData;
-    volume::Error e = volume.store().initialise(label, time, date);
-    volume.changed();
-    return toDosError(e);
+    volume::Status s = volume.store().initialise(label, time, date);
+    volume.changed(s);
+    return toDosError(s);
 }
 
 DosError shareCopy(MountedVolume& volume, char letter, const uint8_t* packet) {
@@ -77,9 +77,9 @@ DosError shareCopy(MountedVolume& volume, char letter, const uint8_t* packet) {
         volume::DosStamp now = currentDosStamp();
         stamp = std::make_pair(now.time, now.date);
     }
-    volume::Error e = volume.store().shareVersion(source.full(), *version, target.full(), stamp);
-    volume.changed();
-    return toDosError(e);
+    volume::Status s = volume.store().shareVersion(source.full(), *version, target.full(), stamp);
+    volume.changed(s);
+    return toDosError(s);
 }
 
 }  // namespace

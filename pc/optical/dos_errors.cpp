@@ -2,25 +2,28 @@
 
 namespace pc::optical {
 
-DosError toDosError(volume::Error error, DosError missing) {
-    switch (error) {
-        case volume::Error::None:
+DosError toDosError(const volume::Status& status, DosError missing) {
+    switch (status.code()) {
+        case volume::Code::Ok:
             return DosError::None;
-        case volume::Error::NotFound:
+        case volume::Code::NotFound:
             return missing;
-        case volume::Error::InvalidName:
+        case volume::Code::InvalidName:
             return missing;
-        case volume::Error::PathNotFound:
+        case volume::Code::PathNotFound:
             return DosError::PathNotFound;
-        case volume::Error::AccessDenied:
+        case volume::Code::AccessDenied:
             return DosError::AccessDenied;
-        case volume::Error::Full:
+        case volume::Code::Full:
             return DosError::DiskFull;
         // A volume that was never initialised, failed its checks or can no longer be
-        // written is, to DOS, a drive that is not ready.
-        case volume::Error::NotInitialised:
-        case volume::Error::Corrupt:
-        case volume::Error::Failed:
+        // written, or an image another program keeps, is to DOS a drive that is not ready.
+        // (An image file that is no file never becomes a drive.)
+        case volume::Code::NotInitialised:
+        case volume::Code::Corrupt:
+        case volume::Code::Failed:
+        case volume::Code::InUse:
+        case volume::Code::NotAFile:
             return DosError::DriveNotReady;
     }
     return DosError::GeneralFailure;

@@ -1,14 +1,14 @@
-// How the volume's answers reach DOS: each volume error as the DOS extended error a
+// How the volume's answers reach DOS: each volume status as the DOS extended error a
 // program sees after a failed call on the optical drive.
 #pragma once
 
 #include "pc/drive.h"
-#include "volume/volume.h"
+#include "volume/status.h"
 
 namespace pc::optical {
 
 // `missing` is the code for a name that is not there: FileNotFound for the last
 // component of a path, PathNotFound where a directory is being looked for.
-DosError toDosError(volume::Error error, DosError missing = DosError::FileNotFound);
+DosError toDosError(const volume::Status& status, DosError missing = DosError::FileNotFound);
 
 }  // namespace pc::optical

@@ -3,13 +3,15 @@
 // versions kept at hand so that an enumeration costs what it lists. Every change made
 // through this object drops what was kept. What the user should know about the drive
 // (why it is not ready, a blank disc, damage) is said once on standard error, when the
-// drive is first used, and so is a failure of the volume during the run, with its cause.
+// drive is first used, and so is each failure the volume answers with during the run,
+// in the volume's words, and what the volume tells of its own accord.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,13 +39,13 @@ class MountedVolume {
     // request that goes no further (OPINIT on a damaged image) must not fail unexplained.
     bool present() {
         if (!volume_ && retryDue_) retry();
-        if ((!volume_ || noticeAlways_) && !notice_.empty()) tell();
+        if ((!volume_ || noticeAlways_) && !notice_.empty()) tellNotice();
         return volume_ != nullptr;
     }
     // A volume is mounted and initialised: files and directories can be used.
     bool ready() {
         bool ready = present() && volume_->initialised();
-        if (!notice_.empty() && (!ready || noticeAlways_)) tell();
+        if (!notice_.empty() && (!ready || noticeAlways_)) tellNotice();
         return ready;
     }
     // The mounted volume; only when present().
@@ -52,15 +54,18 @@ class MountedVolume {
 
     // The entries of a directory, and the live versions of a file (newest first). The
     // answers stay valid until the next change.
-    volume::Error list(const volume::Path& directory,
-                       const std::vector<volume::EntryInfo>*& entries);
-    volume::Error versions(const volume::Path& file,
-                           const std::vector<volume::VersionInfo>*& versions);
+    volume::Status list(const volume::Path& directory,
+                        const std::vector<volume::EntryInfo>*& entries);
+    volume::Status versions(const volume::Path& file,
+                            const std::vector<volume::VersionInfo>*& versions);
 
-    // Called after anything that may have changed the volume.
-    void changed();
-    // Says what the volume has newly reported (a failure's cause, damage a read met).
-    void sayNewReport();
+    // Called after anything that may have changed the volume, with what it came to.
+    void changed(const volume::Status& outcome = {});
+    // Says the words of a failure the volume answered with (its cause, damage a read
+    // met), once: a failed volume answers every later request with the same failure, and
+    // a damaged record with the same words whenever it is read. A change refused for an
+    // image in use is said each time: each is a refusal of its own.
+    void tell(const volume::Status& outcome);
     // The program waits for its user: others may read the image meanwhile, and an
     // image that was in use may be tried again.
     void letOthersRead() {
@@ -68,23 +73,22 @@ class MountedVolume {
             retryDue_ = remount_ != nullptr;
             return;
         }
-        volume_->letOthersRead();
-        sayNewReport();
+        tell(volume_->letOthersRead());
     }
 
   private:
-    void tell() const;
+    void tellNotice();
     void retry();
-    void say(const std::string& text) const;
+    void say(const std::string& text);
+    void listenToNotices();
 
     std::unique_ptr<volume::Volume> volume_;
     Remount remount_;
     bool retryDue_ = false;  // the program waited for its user since the last try
     std::string name_;
-    mutable std::string notice_;  // said once, then cleared
+    std::string notice_;  // said once, then cleared
     bool noticeAlways_ = false;
-    std::string lastReport_;  // the volume's report as last seen
-    uint64_t lastReportNumber_ = 0;
+    std::set<std::string> said_;  // every failure's words said so far
     std::optional<volume::Path> listedDirectory_;
     std::vector<volume::EntryInfo> entries_;
     std::optional<volume::Path> versionsFile_;

@@ -30,12 +30,12 @@ class VersionReader final : public OpenFile {
         if (position_ >= version_.size)
             return {0, version_.status != 0 ? DosError::ReadFault : DosError::None};
         uint32_t count = 0;
-        volume::Error e = volume_->store().read(file_, version_.number, position_, into, count);
+        volume::Status s = volume_->store().read(file_, version_.number, position_, into, count);
         // An eradicated version is gone at once, also for handles open on it. Damage the
         // read met, or a failed read, is told with the failure.
-        if (e != volume::Error::None) {
-            volume_->sayNewReport();
-            return {0, toDosError(e, DosError::AccessDenied)};
+        if (!s.ok()) {
+            volume_->tell(s);
+            return {0, toDosError(s, DosError::AccessDenied)};
         }
         position_ += count;
         return {count, DosError::None};
@@ -88,17 +88,17 @@ class VersionWriterFile final : public OpenFile {
         // version takes nothing more.
         if (withdrawn_ || position_ != size_) return {0, DosError::AccessDenied};
         if (from.empty()) return {0, DosError::None};
-        volume::Error e = volume::Error::None;
-        uint32_t count = writer_->write(from, e);
-        volume_->changed();
+        volume::Status s;
+        uint32_t count = writer_->write(from, s);
+        volume_->changed(s);
         size_ += count;
         position_ = size_;
         // A full volume is a short count, which is how DOS tells a program the disk is
         // full. What was written stays, never completed: a file cut short for want of
         // room must not pass for the whole one (DOS's copy would delete it).
-        if (e == volume::Error::Full) withdrawn_ = true;
-        if (e != volume::Error::None && e != volume::Error::Full && count == 0)
-            return {0, toDosError(e, DosError::WriteFault)};
+        if (s == volume::Code::Full) withdrawn_ = true;
+        if (!s.ok() && s != volume::Code::Full && count == 0)
+            return {0, toDosError(s, DosError::WriteFault)};
         return {count, DosError::None};
     }
     DosResult<uint32_t> seek(int32_t offset, uint8_t whence) override {
@@ -133,10 +133,10 @@ class VersionWriterFile final : public OpenFile {
     }
     DosError close() override {
         if (!writer_) return DosError::InvalidHandle;
-        volume::Error e = withdrawn_ ? volume::Error::None : writer_->commit();
+        volume::Status s = withdrawn_ ? volume::Status() : writer_->commit();
         writer_.reset();
-        volume_->changed();
-        return toDosError(e, DosError::WriteFault);
+        volume_->changed(s);
+        return toDosError(s, DosError::WriteFault);
     }
 
   private:

@@ -34,8 +34,7 @@ DosError OpticalDrive::findVersion(const DosPath& path, volume::VersionInfo& ver
     if (!wanted) return DosError::FileNotFound;
     if (volume_->store().isDirectory(pathOf(path))) return DosError::AccessDenied;
     const std::vector<volume::VersionInfo>* versions = nullptr;
-    if (volume::Error e = volume_->versions(pathOf(path), versions); e != volume::Error::None)
-        return toDosError(e);
+    if (volume::Status s = volume_->versions(pathOf(path), versions); !s.ok()) return toDosError(s);
     if (versions->empty()) return DosError::FileNotFound;
     if (*wanted == 0) {
         version = versions->front();
@@ -68,9 +67,9 @@ DosResult<std::unique_ptr<OpenFile>> OpticalDrive::create(const DosPath& path,
     if (volume_->store().isDirectory(pathOf(path))) return {nullptr, DosError::AccessDenied};
     volume::DosStamp now = currentDosStamp();
     std::unique_ptr<volume::VersionWriter> writer;
-    volume::Error e = volume_->store().createVersion(pathOf(path), now.time, now.date, writer);
-    volume_->changed();
-    if (e != volume::Error::None || !writer) return {nullptr, toDosError(e)};
+    volume::Status s = volume_->store().createVersion(pathOf(path), now.time, now.date, writer);
+    volume_->changed(s);
+    if (!s.ok() || !writer) return {nullptr, toDosError(s)};
     return {openNewVersion(volume_, std::move(writer), now.time, now.date), DosError::None};
 }
 
@@ -91,8 +90,8 @@ DosResult<std::vector<DirEntry>> OpticalDrive::list(const DosPath& directory) {
     if (!volume_->ready()) return {{}, DosError::DriveNotReady};
     if (!directory.versionSuffix.empty()) return {{}, DosError::PathNotFound};
     const std::vector<volume::EntryInfo>* entries = nullptr;
-    if (volume::Error e = volume_->list(pathOf(directory), entries); e != volume::Error::None)
-        return {{}, toDosError(e, DosError::PathNotFound)};
+    if (volume::Status s = volume_->list(pathOf(directory), entries); !s.ok())
+        return {{}, toDosError(s, DosError::PathNotFound)};
     std::vector<DirEntry> out;
     out.reserve(entries->size());
     for (const volume::EntryInfo& entry : *entries) {
@@ -105,8 +104,7 @@ DosResult<std::vector<DirEntry>> OpticalDrive::list(const DosPath& directory) {
             volume::Path file = pathOf(directory);
             file.push_back(entry.name);
             const std::vector<volume::VersionInfo>* versions = nullptr;
-            if (volume_->versions(file, versions) != volume::Error::None || versions->empty())
-                continue;
+            if (!volume_->versions(file, versions).ok() || versions->empty()) continue;
             d.attributes = kArchiveAttribute;
             d.size = versions->front().size;
             d.time = versions->front().time, d.date = versions->front().date;

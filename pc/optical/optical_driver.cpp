@@ -118,40 +118,38 @@ std::unique_ptr<volume::Volume> mountImage(const OpticalDriveConfig& config, std
     // host tool) can use the image meanwhile. An image that cannot be written is mounted
     // read-only. A missing one is a blank disc in the drive: nothing is made until the
     // first write, so a mistyped name leaves no file behind.
-    std::string why;
-    std::unique_ptr<volume::Storage> storage =
-        volume::openSharedFileStorage(config.image, &why, wait);
-    if (!storage && (errno == EACCES || errno == EROFS || errno == EPERM))
-        storage = volume::openFileStorage(config.image, false, true, &why, wait);
+    std::unique_ptr<volume::Storage> storage;
+    volume::Status opened = volume::openSharedFileStorage(config.image, storage, wait);
+    if (opened == volume::Code::AccessDenied)
+        opened = volume::openFileStorage(config.image, false, true, storage, wait);
     bool blank = false;
-    if (!storage && errno == ENOENT) {
+    if (opened == volume::Code::NotFound) {
         storage = volume::blankImageStorage(config.image, config.capacity);
         blank = true;
     }
     if (!storage) {
-        problem = why;
+        problem = opened.message();
         return nullptr;
     }
-    volume::Error error = volume::Error::None;
-    errno = 0;
+    volume::Status mountedAs;
+    std::string found;
     std::unique_ptr<volume::Volume> mounted =
-        volume::Volume::mount(std::move(storage), config.capacity, error);
+        volume::Volume::mount(std::move(storage), config.capacity, mountedAs, &found);
     if (!mounted) {
-        problem = volume::describeMountFailure(error, errno);
+        problem = mountedAs.message();
         return nullptr;
     }
     // Damage costs only what it touches: what verifies is served, read-only, and the
-    // volume's report says where the damage is.
+    // mount's status says where the damage is.
     // What the mount found and did besides (a torn tail to cut, an interrupted erasure
     // finished or left unfinished) is said as well: nothing is cut or finished unsaid.
-    if (error == volume::Error::Corrupt)
-        note = "the image is damaged: " + mounted->report();
+    if (mountedAs == volume::Code::Corrupt)
+        note = "the image is damaged: " + mountedAs.message();
     else if (blank)
         note = "no such file: the drive holds a blank disc, and OPINIT makes the image";
     else if (!mounted->initialised())
         note = "a blank disc: the volume is not initialised (OPINIT initialises it)";
-    if (error != volume::Error::Corrupt && !mounted->report().empty())
-        note = mounted->report() + (note.empty() ? "" : "; " + note);
+    if (!found.empty()) note = found + (note.empty() ? "" : "; " + note);
     return mounted;
 }
 

@@ -119,8 +119,8 @@ class Query {
         pattern_ = fcbName(path.leaf);
         search_ = searchHash(path);
         const std::vector<volume::EntryInfo>* entries = nullptr;
-        if (volume::Error e = volume_.list(path.directory, entries); e != volume::Error::None)
-            return toDosError(e, DosError::PathNotFound);
+        if (volume::Status s = volume_.list(path.directory, entries); !s.ok())
+            return toDosError(s, DosError::PathNotFound);
         entries_ = entries;
 
         uint8_t subfunction = q_[kSubfunction];
@@ -174,8 +174,7 @@ class Query {
         uint16_t count = 0;
         if (!entry.directory) {
             const std::vector<volume::VersionInfo>* versions = nullptr;
-            if (volume_.versions(fileOf(entry), versions) == volume::Error::None &&
-                !versions->empty()) {
+            if (volume_.versions(fileOf(entry), versions).ok() && !versions->empty()) {
                 newest = versions->front();
                 count = static_cast<uint16_t>(versions->size());
             }
@@ -221,8 +220,7 @@ class Query {
         const volume::EntryInfo* entry = currentEntry(c);
         if (!entry || entry->directory) return DosError::NoMoreFiles;
         const std::vector<volume::VersionInfo>* versions = nullptr;
-        if (volume_.versions(fileOf(*entry), versions) != volume::Error::None)
-            return DosError::NoMoreFiles;
+        if (!volume_.versions(fileOf(*entry), versions).ok()) return DosError::NoMoreFiles;
 
         uint16_t index = le16(q_ + kVersionIndex);
         std::optional<size_t> place;

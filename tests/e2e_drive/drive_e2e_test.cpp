@@ -13,6 +13,7 @@
 #include <string>
 
 #include "e2e_terminal/tmux_session.h"
+#include "support/file_storage.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
 #include "tests/volume/fault_storage.h"
@@ -92,7 +93,7 @@ TEST_F(DriveEndToEnd, ADriveThatIsNotReadySaysWhyOnce) {
         std::string says;
         std::string before = "";  // a line said first
     };
-    auto held = volume::openFileStorage(path("e.img"), false, false);  // a writer at work
+    auto held = testing_support::fileStorage(path("e.img"), false, false);  // a writer at work
     ASSERT_TRUE(held);
     const Case cases[] = {
         // The drive waits for the writer as lock-wait says (5 s), and says so first.
@@ -131,7 +132,7 @@ TEST_F(DriveEndToEnd, AListingOfAHeldImageIsNotAnEmptyVolume) {
          .hold =
              [&] {
                  auto writer = std::make_shared<std::unique_ptr<volume::Storage>>(
-                     volume::openFileStorage(path("e.img"), false, false));
+                     testing_support::fileStorage(path("e.img"), false, false));
                  EXPECT_TRUE(*writer);
                  return [writer] { writer->reset(); };
              }},
@@ -234,7 +235,7 @@ TEST_F(DriveEndToEnd, ALogFileHearsOfTheDriveWhileTheScreenIsUp) {
     testing_support::writeHostFile(path("host.txt"), "text\n");
     ASSERT_EQ(voltool({"put", "e.img", "host.txt", "\\A.TXT"}).code, 0);
     testing_support::writeHostFile(path("machine.cfg"), "drive C = .\noptical E = e.img\n");
-    auto reader = volume::openFileStorage(path("e.img"), false, true);  // holds it meanwhile
+    auto reader = testing_support::fileStorage(path("e.img"), false, true);  // holds it meanwhile
     ASSERT_TRUE(reader);
     TmuxSession session(80, 25,
                         kNoSettings + "UTIL_MACHINE=machine.cfg UTIL_LOCK_WAIT=0.1 LANG=C.UTF-8 " +
@@ -334,10 +335,10 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
     {
         auto disk = std::make_shared<volume_test::Disk>();
         disk->bytes.assign(base.begin(), base.end());
-        volume::Error e;
+        volume::Status e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Error::None);
+        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Code::Ok);
         killed.assign(disk->bytes.begin(), disk->bytes.end());
     }
     std::string damaged = base;
@@ -361,10 +362,11 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         {.name = "damaged last record",
          .bytes = damaged,
          .held = false,
-         .says = "the image is damaged: committed data damaged at offset " + lastAt +
-                 ": commit record payload checksum mismatch; the last record is whole but "
-                 "damaged, and may hold committed work: it is kept, not cut (voltool repair "
-                 "cuts it); the volume is read-only, and what the damage touches is not served",
+         .says =
+             "the image is damaged: committed data damaged at offset " + lastAt +
+             ": commit record payload checksum mismatch; the last record is whole but "
+             "damaged, and may hold committed work: it is kept, not cut (a repair cuts "
+             "it, when asked); the volume is read-only, and what the damage touches is not served",
          .changed = false},
         {.name = "killed erasure",
          .bytes = killed,
@@ -382,7 +384,7 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         SCOPED_TRACE(c.name);
         testing_support::writeHostFile(path("e.img"), c.bytes);
         std::unique_ptr<volume::Storage> reader;
-        if (c.held) reader = volume::openFileStorage(path("e.img"), false, true);
+        if (c.held) reader = testing_support::fileStorage(path("e.img"), false, true);
         // Held, the start waits as lock-wait says (not at all here), then goes on.
         CommandOutcome r = program("VLIST 'E:\\'", std::string("UTIL_OPTICAL_E=e.img") +
                                                        (c.held ? " UTIL_LOCK_WAIT=0" : ""));

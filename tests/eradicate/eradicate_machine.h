@@ -20,6 +20,7 @@
 #include "pc/terminal/key_decoder.h"
 #include "screen/screen_touched.h"
 #include "support/dos_call_spy.h"
+#include "support/file_storage.h"
 #include "support/screen_text.h"
 #include "vlist/vlist_machine.h"
 #include "volume/check.h"
@@ -49,11 +50,11 @@ inline std::vector<uint16_t> typed(const std::string& text) {
 
 inline void putVersion(volume::Volume& v, const volume::Path& file, const std::string& text) {
     std::unique_ptr<volume::VersionWriter> writer;
-    ASSERT_EQ(v.createVersion(file, 0x70A0, 0x0A67, writer), volume::Error::None);
-    volume::Error error = volume::Error::None;
+    ASSERT_EQ(v.createVersion(file, 0x70A0, 0x0A67, writer), volume::Code::Ok);
+    volume::Status error = volume::Code::Ok;
     std::vector<uint8_t> bytes(text.begin(), text.end());
     ASSERT_EQ(writer->write(bytes, error), bytes.size());
-    ASSERT_EQ(writer->commit(), volume::Error::None);
+    ASSERT_EQ(writer->commit(), volume::Code::Ok);
 }
 
 class EradicateMachine : public testing::Test {
@@ -61,13 +62,13 @@ class EradicateMachine : public testing::Test {
     // The volume made, then the machine booted with `driver`.
     void start(pc::DriverKind driver = pc::DriverKind::FileSystem) {
         m.prepare("ERASE", [](volume::Volume& v) {
-            ASSERT_EQ(v.makeDirectory({"DIR"}, 0x70A0, 0x0A67), volume::Error::None);
+            ASSERT_EQ(v.makeDirectory({"DIR"}, 0x70A0, 0x0A67), volume::Code::Ok);
             putVersion(v, {"DIR", "A.DAT"}, kFirst);
             putVersion(v, {"DIR", "A.DAT"}, kSecond);
             putVersion(v, {"DIR", "A.DAT"}, kThird);
             putVersion(v, {"B.DAT"}, kOther);
             ASSERT_EQ(v.shareVersion({"DIR", "A.DAT"}, 1, {"DIR", "KEEP.DAT"}, std::nullopt),
-                      volume::Error::None);
+                      volume::Code::Ok);
         });
         m.boot(1, 25, driver);
         imageBefore = imageBytes();
@@ -93,7 +94,7 @@ class EradicateMachine : public testing::Test {
     // The live version numbers of a file, newest first; empty when none is left.
     std::vector<uint16_t> versions(const volume::Path& file) {
         std::vector<volume::VersionInfo> found;
-        m.drive().volume().store().versions(file, found);
+        (void)m.drive().volume().store().versions(file, found);
         std::vector<uint16_t> numbers;
         for (const auto& v : found) numbers.push_back(v.number);
         return numbers;
@@ -110,7 +111,7 @@ class EradicateMachine : public testing::Test {
     volume::CheckReport checkImage() {
         spy.reset();
         testing_support::bootTestMachine({});
-        auto storage = volume::openFileStorage(m.image(), false, true);
+        auto storage = testing_support::fileStorage(m.image(), false, true);
         EXPECT_TRUE(storage);
         return storage ? volume::checkImage(*storage) : volume::CheckReport{};
     }

@@ -114,7 +114,7 @@ TEST_F(EradicateMachine, AnErasureDoneBeforeTheImageFailedIsNotReportedAsFailed)
     auto disk = std::make_shared<volume_test::Disk>();
     const std::string bytes = imageBytes();
     disk->bytes.assign(bytes.begin(), bytes.end());
-    volume::Error error;
+    volume::Status error;
     pc::machine().dos().mountDrive(
         'E', std::make_unique<pc::optical::OpticalDrive>('E', volume_test::mountDisk(disk, error)));
     disk->overwritesLeft = 0;
@@ -127,11 +127,12 @@ TEST_F(EradicateMachine, AnErasureDoneBeforeTheImageFailedIsNotReportedAsFailed)
     for (const std::string& row : promptsShown())
         EXPECT_FALSE(shows(row, kMsgDriveNotReady)) << row;
     disk->clearFaults();
-    auto after = volume_test::mountDisk(disk, error);
+    std::string found;
+    auto after = volume_test::mountDisk(disk, error, 0, &found);
     ASSERT_TRUE(after);
     std::vector<volume::VersionInfo> left;
-    EXPECT_EQ(after->versions({"B.DAT"}, left), volume::Error::NotFound);
-    EXPECT_NE(after->report().find("erasure was finished"), std::string::npos) << after->report();
+    EXPECT_EQ(after->versions({"B.DAT"}, left), volume::Code::NotFound);
+    EXPECT_NE(found.find("erasure was finished"), std::string::npos) << found;
 }
 
 }  // namespace

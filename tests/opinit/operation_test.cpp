@@ -154,7 +154,7 @@ TEST_P(HeldDataTest, IsRefusedWithAccessDeniedAndKept) {
     start();
     const std::vector<volume::EntryInfo> before = [&] {
         std::vector<volume::EntryInfo> entries;
-        m.drive().volume().store().list({}, entries);
+        (void)m.drive().volume().store().list({}, entries);
         return entries;
     }();
     request("E:", "NEW");
@@ -168,7 +168,7 @@ TEST_P(HeldDataTest, IsRefusedWithAccessDeniedAndKept) {
     EXPECT_TRUE(shows(rowText(m.screenAtWait[0], 1), kMsgAccessDenied))
         << rowText(m.screenAtWait[0], 1);
     std::vector<volume::EntryInfo> after;
-    m.drive().volume().store().list({}, after);
+    ASSERT_EQ(m.drive().volume().store().list({}, after), volume::Code::Ok);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(recorded().label, "KEEP");
 }
@@ -181,15 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                              }},
                     HeldCase{"anEmptyDirectory",
                              [](volume::Volume& v) {
-                                 ASSERT_EQ(v.makeDirectory({"DIR"}, 0, 0x21), volume::Error::None);
+                                 ASSERT_EQ(v.makeDirectory({"DIR"}, 0, 0x21), volume::Code::Ok);
                              }},
                     // A write cut off: the version stays, incomplete, and counts as data.
                     HeldCase{"anIncompleteVersion",
                              [](volume::Volume& v) {
                                  std::unique_ptr<volume::VersionWriter> writer;
                                  ASSERT_EQ(v.createVersion({"CUT.DAT"}, 0, 0x21, writer),
-                                           volume::Error::None);
-                                 volume::Error error;
+                                           volume::Code::Ok);
+                                 volume::Status error;
                                  writer->write(std::vector<uint8_t>(3, 'c'), error);
                              }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -17,6 +17,7 @@
 #include "optical/volume_initialisation.h"
 #include "pc/terminal/key_decoder.h"
 #include "support/dos_call_spy.h"
+#include "support/file_storage.h"
 #include "support/screen_text.h"
 #include "vlist/vlist_machine.h"
 #include "volume/replay.h"
@@ -79,7 +80,7 @@ class OpinitMachine : public testing::Test {
         testing_support::bootTestMachine({});
         // A blank disc that nothing was written to has no image file yet.
         if (!std::filesystem::exists(m.image())) return {false, "", 0, 0};
-        auto storage = volume::openFileStorage(m.image(), false, true);
+        auto storage = testing_support::fileStorage(m.image(), false, true);
         EXPECT_TRUE(storage);
         if (!storage) return {};
         volume::Replay replay = volume::replayImage(*storage);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "optical_machine.h"
+#include "support/file_storage.h"
 
 namespace {
 
@@ -159,18 +160,18 @@ TEST_F(DosFilesTest, SmallWritesGatherIntoWholeRecords) {
     // One record's framing per megabyte of data, plus the file's own records.
     EXPECT_LT(imageSize() - before, kWrites + 400) << "bytes on the image for " << kWrites;
 
-    volume::Error error;
-    auto copy =
-        volume::Volume::mount(volume::openFileStorage(crashed.string(), false, true), 0, error);
+    volume::Status error;
+    auto copy = volume::Volume::mount(testing_support::fileStorage(crashed.string(), false, true),
+                                      0, error);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(error, volume::Error::None) << copy->report();
+    EXPECT_EQ(error, volume::Code::Ok) << error;
     std::vector<volume::VersionInfo> versions;
-    ASSERT_EQ(copy->versions({"ONEBYTE.DAT"}, versions), volume::Error::None);
+    ASSERT_EQ(copy->versions({"ONEBYTE.DAT"}, versions), volume::Code::Ok);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_NE(versions[0].status, 0);
     std::vector<uint8_t> got(versions[0].size);
     uint32_t count = 0;
-    ASSERT_EQ(copy->read({"ONEBYTE.DAT"}, 0, 0, got, count), volume::Error::None);
+    ASSERT_EQ(copy->read({"ONEBYTE.DAT"}, 0, 0, got, count), volume::Code::Ok);
     EXPECT_EQ(std::string(got.begin(), got.begin() + count), bytes.substr(0, count));
 }
 
@@ -203,7 +204,7 @@ TEST_F(DosFilesTest, AttributesListingAndIsDirectory) {
 TEST_F(DosFilesTest, AnErasedVersionIsGoneAlsoForAnOpenHandle) {
     auto opened = m.drive().open(dosPath({"DIR", "A.DAT"}), 0);
     ASSERT_TRUE(opened.ok());
-    ASSERT_EQ(m.drive().volume().store().eradicate({"DIR", "A.DAT"}, true), volume::Error::None);
+    ASSERT_EQ(m.drive().volume().store().eradicate({"DIR", "A.DAT"}, true), volume::Code::Ok);
     m.drive().volume().changed();
     uint8_t buffer[8];
     auto r = opened.value->read(buffer);

@@ -34,7 +34,7 @@ class OpticalMachine : public testing_support::OpticalDrives {
     explicit OpticalMachine(uint64_t capacity = kCapacity, bool initialise = true) {
         boot(capacity);
         if (initialise) {
-            EXPECT_EQ(store().initialise("TESTVOL", 0, 0x0E65), volume::Error::None);
+            EXPECT_EQ(store().initialise("TESTVOL", 0, 0x0E65), volume::Code::Ok);
         }
     }
 

@@ -11,6 +11,7 @@
 #include "pc/cpu.h"
 #include "pc/handlers.h"
 #include "pc/optical/optical_driver.h"
+#include "support/file_storage.h"
 #include "support/host_files.h"
 #include "support/int21.h"
 #include "tests/volume/fault_storage.h"
@@ -218,18 +219,18 @@ TEST(ResidentDriverTest, AMissingImageIsABlankDiscWhoseFileTheFirstWriteMakes) {
             EXPECT_FALSE(std::filesystem::exists(image)) << "looking made the image";
         }
         EXPECT_EQ(drive->volume().store().initialise("NEW", 0, 0x21),
-                  c.made ? volume::Error::None : volume::Error::Failed);
+                  c.made ? volume::Code::Ok : volume::Code::Failed);
         if (c.link) {
             EXPECT_FALSE(std::filesystem::exists(dir.path() / c.link)) << "made through the link";
         }
         if (!c.made) continue;
         EXPECT_TRUE(drive->list(optical_test::dosPath({})).ok());
         testing_support::bootTestMachine({});  // lets the image go
-        volume::Error e;
+        volume::Status e;
         auto again =
-            volume::Volume::mount(volume::openFileStorage(image.string(), false, true), 0, e);
+            volume::Volume::mount(testing_support::fileStorage(image.string(), false, true), 0, e);
         ASSERT_TRUE(again);
-        EXPECT_EQ(e, volume::Error::None);
+        EXPECT_EQ(e, volume::Code::Ok);
         EXPECT_EQ(again->label(), "NEW");
         EXPECT_EQ(again->capacity(), 123456u);
     }
@@ -299,10 +300,10 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         std::string bytes = testing_support::readHostFile(image);
         auto disk = std::make_shared<volume_test::Disk>();
         disk->bytes.assign(bytes.begin(), bytes.end());
-        volume::Error e;
+        volume::Status e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Error::None);
+        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Code::Ok);
         testing_support::writeHostFile(image, {disk->bytes.begin(), disk->bytes.end()});
     };
     struct Case {
@@ -319,7 +320,7 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
          .says = "no such file: the drive holds a blank disc, and OPINIT makes the image",
          .ready = false},
         {.name = "an image never initialised",
-         .prepare = [](const std::string& image) { volume::Volume::createBlank(image, 0); },
+         .prepare = [](const std::string& image) { (void)volume::Volume::createBlank(image, 0); },
          .says = "a blank disc: the volume is not initialised (OPINIT initialises it)",
          .ready = false},
         {.name = "a directory",
@@ -360,8 +361,8 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
          .says = "the image is damaged: committed data damaged at offset ",
          .ready = true,
          .alsoSays = "commit record payload checksum mismatch; the last record is whole but "
-                     "damaged, and may hold committed work: it is kept, not cut (voltool "
-                     "repair cuts it)"},
+                     "damaged, and may hold committed work: it is kept, not cut (a repair "
+                     "cuts it, when asked)"},
         {.name = "an interrupted erasure",
          .prepare = killedErasure,
          .says = "an interrupted erasure was finished",
@@ -382,7 +383,7 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
                                          ? testing_support::readHostFile(image)
                                          : std::string();
         std::unique_ptr<volume::Storage> reader;
-        if (c.heldByReader) reader = volume::openFileStorage(image, false, true);
+        if (c.heldByReader) reader = testing_support::fileStorage(image, false, true);
         pc::MachineConfig config;
         config.opticalDrives[kLetter] = {image, 0};
         // Held, the erasure is not waited for here: the wait and its word are lock-wait's.
@@ -427,10 +428,10 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
 // An initialised volume's image in `dir`, made before the machine starts.
 std::string initialisedImage(const testing_support::TempDir& dir, const char* label) {
     const std::string image = (dir.path() / "e.img").string();
-    EXPECT_EQ(volume::Volume::createBlank(image, 0), volume::Error::None);
-    volume::Error e;
-    auto vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
-    EXPECT_EQ(vol->initialise(label, 0, 0x21), volume::Error::None);
+    EXPECT_EQ(volume::Volume::createBlank(image, 0), volume::Code::Ok);
+    volume::Status e;
+    auto vol = volume::Volume::mount(testing_support::fileStorage(image, false, false), 0, e);
+    EXPECT_EQ(vol->initialise(label, 0, 0x21), volume::Code::Ok);
     return image;
 }
 
@@ -453,7 +454,7 @@ TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
     const std::string refused = "util7d40: optical drive E: " + image +
                                 ": write to the image failed: the image is in use by another "
                                 "program; nothing was written\n";
-    auto reader = volume::openFileStorage(image, false, true);
+    auto reader = testing_support::fileStorage(image, false, true);
     for (const char* name : {"A.DAT", "B.DAT"})
         EXPECT_NE(drive->create(optical_test::dosPath({name}), 0x20).error, pc::DosError::None);
     EXPECT_EQ(machine.capturedErr, refused + refused);
@@ -469,7 +470,7 @@ TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
 TEST(ResidentDriverTest, AnImageInUseAtTheStartIsTriedAgainAfterTheUserWasWaitedFor) {
     testing_support::TempDir dir;
     const std::string image = initialisedImage(dir, "LATER");
-    auto writer = volume::openFileStorage(image, true, false);  // exclusive: at work
+    auto writer = testing_support::fileStorage(image, true, false);  // exclusive: at work
     ASSERT_TRUE(writer);
     pc::Machine& machine = bootNotWaiting(image);
     auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));

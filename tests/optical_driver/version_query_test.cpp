@@ -197,7 +197,7 @@ TEST_F(VersionQueryTest, IndexedQueriesCountDownAndIndexZeroThenFails) {
 }
 
 TEST_F(VersionQueryTest, IndexesFollowTheLiveVersionsAfterAnErasure) {
-    ASSERT_EQ(m.drive().volume().store().eradicate({"A.DAT"}, false), volume::Error::None);
+    ASSERT_EQ(m.drive().volume().store().eradicate({"A.DAT"}, false), volume::Code::Ok);
     m.drive().volume().changed();
     s.start("E:\\A.DAT");
     ASSERT_EQ(s.query(kNextVersion), DosError::None);

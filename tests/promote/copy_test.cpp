@@ -241,9 +241,9 @@ TEST(FullVolumeTest, AFullHostDiskReadsAsAFullDisk) {
         PromoteMachine m;
         m.boot();
         auto disk = volume_test::blankDisk();
-        volume::Error error;
+        volume::Status error;
         auto volume = volume_test::mountDisk(disk, error);
-        ASSERT_EQ(volume->initialise("HOSTFULL", 0, 0x21), volume::Error::None);
+        ASSERT_EQ(volume->initialise("HOSTFULL", 0, 0x21), volume::Code::Ok);
         pc::machine().dos().mountDrive(
             'E', std::make_unique<pc::optical::OpticalDrive>('E', std::move(volume)));
         m.put({"A.DAT"}, pattern(size, 5), kSourceTime, kSourceDate);
@@ -356,8 +356,8 @@ TEST_P(IncompleteSourceTest, NeverPassesForAFinishedCopy) {
     {
         std::unique_ptr<volume::VersionWriter> writer;
         ASSERT_EQ(m.store().createVersion({"F.DAT"}, kSourceTime, kSourceDate, writer),
-                  volume::Error::None);
-        volume::Error e;
+                  volume::Code::Ok);
+        volume::Status e;
         writer->write({reinterpret_cast<const uint8_t*>(whole.data()), 1000}, e);
     }  // the writer goes without its commit
     m.drive().volume().changed();

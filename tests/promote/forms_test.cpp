@@ -265,7 +265,7 @@ TEST_F(FormsTest, AllVersionsOntoAFileWhoseNameBeginsWithTheSourcesAreCarriedOut
 
 TEST_F(FormsTest, AllVersionsNameTheVersionsThatLiveAfterAnErasure) {
     m.put({"DIR", "A.DAT"}, "fourth", 0x4000, 0x0A64);
-    ASSERT_EQ(m.store().eradicate({"DIR", "A.DAT"}, false), volume::Error::None);  // 4 gone
+    ASSERT_EQ(m.store().eradicate({"DIR", "A.DAT"}, false), volume::Code::Ok);  // 4 gone
     m.put({"DIR", "A.DAT"}, "fifth", 0x5000, 0x0A65);
     m.drive().volume().changed();
     ASSERT_EQ(m.promote({"E:\\DIR\\A.DAT[*]", "D:\\B.DAT"}), 1);  // shared, but across drives

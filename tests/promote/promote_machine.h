@@ -30,6 +30,7 @@
 #include "pc/optical/optical_drive.h"
 #include "screen/display.h"
 #include "screen/transfer.h"
+#include "support/file_storage.h"
 #include "support/optical_drives.h"
 #include "support/screen_text.h"
 #include "support/start_screen.h"
@@ -109,7 +110,7 @@ class PromoteMachine : public testing_support::OpticalDrives {
             if (!optical->volume().store().initialised()) {
                 EXPECT_EQ(
                     optical->volume().store().initialise(std::string("VOL") + letter, 0, 0x21),
-                    volume::Error::None);
+                    volume::Code::Ok);
                 optical->volume().changed();
             }
         }
@@ -143,7 +144,7 @@ class PromoteMachine : public testing_support::OpticalDrives {
     // The host tool's check of an image, on a machine booted afresh without it.
     volume::CheckReport check(char letter = 'E') {
         testing_support::bootTestMachine({});
-        auto storage = volume::openFileStorage(image(letter), false, true);
+        auto storage = testing_support::fileStorage(image(letter), false, true);
         EXPECT_TRUE(storage);
         return storage ? volume::checkImage(*storage) : volume::CheckReport{};
     }

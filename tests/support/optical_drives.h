@@ -44,7 +44,7 @@ class OpticalDrives {
 
     void makeDirectory(std::vector<std::string> path, uint16_t time = 0, uint16_t date = 0x21,
                        char letter = 'E') {
-        ASSERT_EQ(store(letter).makeDirectory(path, time, date), volume::Error::None);
+        ASSERT_EQ(store(letter).makeDirectory(path, time, date), volume::Code::Ok);
         drive(letter).volume().changed();
     }
     // A new version of `file` written through the drive: closed (complete), or left open
@@ -75,7 +75,7 @@ class OpticalDrives {
     static std::vector<volume::VersionInfo> versions(std::vector<std::string> file,
                                                      char letter = 'E') {
         std::vector<volume::VersionInfo> v;
-        store(letter).versions(file, v);
+        (void)store(letter).versions(file, v);
         return v;
     }
 

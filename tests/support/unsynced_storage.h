@@ -7,29 +7,29 @@
 #include <memory>
 #include <span>
 
-#include "volume/volume.h"
+#include "volume/storage.h"
 
 namespace testing_support {
 
 class UnsyncedStorage : public volume::Storage {
   public:
     explicit UnsyncedStorage(std::unique_ptr<volume::Storage> inner) : inner_(std::move(inner)) {}
-    bool read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
-    bool append(std::span<const uint8_t> b) override { return inner_->append(b); }
-    bool appendGathered(std::span<const uint8_t> h, std::span<const uint8_t> b) override {
+    volume::Status read(uint64_t o, std::span<uint8_t> b) override { return inner_->read(o, b); }
+    volume::Status append(std::span<const uint8_t> b) override { return inner_->append(b); }
+    volume::Status appendGathered(std::span<const uint8_t> h, std::span<const uint8_t> b) override {
         return inner_->appendGathered(h, b);
     }
-    bool overwrite(uint64_t o, std::span<const uint8_t> b) override {
+    volume::Status overwrite(uint64_t o, std::span<const uint8_t> b) override {
         return inner_->overwrite(o, b);
     }
-    bool truncate(uint64_t s) override { return inner_->truncate(s); }
-    bool sync() override { return true; }
-    bool claim() override { return inner_->claim(); }
-    bool release() override { return inner_->release(); }
+    volume::Status truncate(uint64_t s) override { return inner_->truncate(s); }
+    volume::Status sync() override { return {}; }
+    volume::Status claim() override { return inner_->claim(); }
+    volume::Status release() override { return inner_->release(); }
     bool lockLost() const override { return inner_->lockLost(); }
     uint64_t size() override { return inner_->size(); }
     bool writable() const override { return inner_->writable(); }
-    bool syncInner() { return inner_->sync(); }
+    volume::Status syncInner() { return inner_->sync(); }
 
   private:
     std::unique_ptr<volume::Storage> inner_;

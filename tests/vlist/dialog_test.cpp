@@ -261,7 +261,7 @@ TEST_F(MenuListingTest, DialogWithoutTheDriverShowsTheBoxThenTheMenuScreen) {
 TEST(CommandLineListingTest, VlistWithAPathAndPauseListsAndLeavesTheScreenAlone) {
     VlistMachine m;
     m.prepare("ROAD", [](volume::Volume& v) {
-        ASSERT_EQ(v.makeDirectory({"DIR"}, k0205pm, kMarch7), volume::Error::None);
+        ASSERT_EQ(v.makeDirectory({"DIR"}, k0205pm, kMarch7), volume::Code::Ok);
         VlistMachine::addVersion(v, {"TOP.DAT"}, 7);
         for (int f = 0; f < 30; ++f) {
             char name[16];

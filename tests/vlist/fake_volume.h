@@ -22,54 +22,54 @@ class FakeVolume : public volume::Volume {
     explicit FakeVolume(std::vector<FakeFile> files) : files_(std::move(files)) {}
 
     bool initialised() const override { return true; }
-    volume::Error initialise(const std::string&, uint16_t, uint16_t) override {
-        return volume::Error::AccessDenied;
+    volume::Status initialise(const std::string&, uint16_t, uint16_t) override {
+        return volume::Code::AccessDenied;
     }
     std::optional<std::string> label() const override { return "FAKE"; }
     uint64_t capacity() const override { return 1 << 20; }
     uint64_t freeBytes() const override { return 1 << 19; }
     bool readOnly() const override { return true; }
 
-    volume::Error makeDirectory(const volume::Path&, uint16_t, uint16_t) override {
-        return volume::Error::AccessDenied;
+    volume::Status makeDirectory(const volume::Path&, uint16_t, uint16_t) override {
+        return volume::Code::AccessDenied;
     }
     bool isDirectory(const volume::Path& path) const override {
         if (path.empty()) return true;
         const FakeFile* f = find(path);
         return f && f->entry.directory;
     }
-    volume::Error list(const volume::Path& directory,
-                       std::vector<volume::EntryInfo>& entries) const override {
+    volume::Status list(const volume::Path& directory,
+                        std::vector<volume::EntryInfo>& entries) const override {
         entries.clear();
         if (!directory.empty())
-            return isDirectory(directory) ? volume::Error::None : volume::Error::PathNotFound;
+            return isDirectory(directory) ? volume::Code::Ok : volume::Code::PathNotFound;
         for (const FakeFile& f : files_) entries.push_back(f.entry);
-        return volume::Error::None;
+        return volume::Code::Ok;
     }
-    volume::Error versions(const volume::Path& file,
-                           std::vector<volume::VersionInfo>& versions) const override {
+    volume::Status versions(const volume::Path& file,
+                            std::vector<volume::VersionInfo>& versions) const override {
         versions.clear();
         const FakeFile* f = find(file);
-        if (!f) return volume::Error::NotFound;
-        if (f->unreadable) return volume::Error::Failed;
+        if (!f) return volume::Code::NotFound;
+        if (f->unreadable) return volume::Code::Failed;
         versions = f->versions;
-        return volume::Error::None;
+        return volume::Code::Ok;
     }
-    volume::Error read(const volume::Path&, uint16_t, uint64_t, std::span<uint8_t>,
-                       uint32_t& count) override {
+    volume::Status read(const volume::Path&, uint16_t, uint64_t, std::span<uint8_t>,
+                        uint32_t& count) override {
         count = 0;
-        return volume::Error::Failed;
+        return volume::Code::Failed;
     }
-    volume::Error createVersion(const volume::Path&, uint16_t, uint16_t,
-                                std::unique_ptr<volume::VersionWriter>&) override {
-        return volume::Error::AccessDenied;
+    volume::Status createVersion(const volume::Path&, uint16_t, uint16_t,
+                                 std::unique_ptr<volume::VersionWriter>&) override {
+        return volume::Code::AccessDenied;
     }
-    volume::Error shareVersion(const volume::Path&, uint16_t, const volume::Path&,
-                               std::optional<std::pair<uint16_t, uint16_t>>) override {
-        return volume::Error::AccessDenied;
+    volume::Status shareVersion(const volume::Path&, uint16_t, const volume::Path&,
+                                std::optional<std::pair<uint16_t, uint16_t>>) override {
+        return volume::Code::AccessDenied;
     }
-    volume::Error eradicate(const volume::Path&, bool) override {
-        return volume::Error::AccessDenied;
+    volume::Status eradicate(const volume::Path&, bool) override {
+        return volume::Code::AccessDenied;
     }
 
   private:

@@ -206,7 +206,7 @@ TEST(ImageVolumeTest, AFileOf65535VersionsThroughTheDriver) {
             for (int n = 0; n < 65535; ++n) VlistMachine::addVersion(v, {"MANY.DAT"}, 0);
             // No number is left for another version.
             std::unique_ptr<volume::VersionWriter> writer;
-            EXPECT_EQ(v.createVersion({"MANY.DAT"}, 0, 0, writer), volume::Error::Full);
+            EXPECT_EQ(v.createVersion({"MANY.DAT"}, 0, 0, writer), volume::Code::Full);
         },
         64 << 20);
     m.boot();

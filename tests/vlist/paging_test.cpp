@@ -44,7 +44,7 @@ class PagingTest : public testing::TestWithParam<PageCase> {
             for (int d = 0; d < c.directories; ++d) {
                 char name[16];
                 std::snprintf(name, sizeof name, "DIR%02d", d);
-                ASSERT_EQ(v.makeDirectory({name}, 0x70A0, 0x0A67), volume::Error::None);
+                ASSERT_EQ(v.makeDirectory({name}, 0x70A0, 0x0A67), volume::Code::Ok);
             }
             for (int n = 1; n <= c.versions; ++n) {
                 for (int f = 0; f < c.files; ++f) {

@@ -25,6 +25,7 @@
 #include "screen/break_handler.h"
 #include "screen/display.h"
 #include "screen/transfer.h"
+#include "support/file_storage.h"
 #include "support/optical_drives.h"
 #include "support/start_screen.h"
 #include "support/test_machine.h"
@@ -58,7 +59,7 @@ class VlistMachine : public testing_support::OpticalDrives {
         breakRequested = 0;
     }
     void initialise(const std::string& label) {
-        ASSERT_EQ(drive().volume().store().initialise(label, 0, 0x21), volume::Error::None);
+        ASSERT_EQ(drive().volume().store().initialise(label, 0, 0x21), volume::Code::Ok);
         drive().volume().changed();
     }
 
@@ -67,26 +68,26 @@ class VlistMachine : public testing_support::OpticalDrives {
     void prepare(const std::string& label, const std::function<void(volume::Volume&)>& fill,
                  uint64_t capacity = 4 * 1024 * 1024) {
         capacity_ = capacity;
-        ASSERT_EQ(volume::Volume::createBlank(image(), capacity), volume::Error::None);
+        ASSERT_EQ(volume::Volume::createBlank(image(), capacity), volume::Code::Ok);
         auto storage = std::make_unique<testing_support::UnsyncedStorage>(
-            volume::openFileStorage(image(), false, false));
-        volume::Error error = volume::Error::None;
+            testing_support::fileStorage(image(), false, false));
+        volume::Status error = volume::Code::Ok;
         auto mounted = volume::Volume::mount(std::move(storage), 0, error);
         ASSERT_TRUE(mounted);
-        ASSERT_EQ(mounted->initialise(label, 0, 0x21), volume::Error::None);
+        ASSERT_EQ(mounted->initialise(label, 0, 0x21), volume::Code::Ok);
         fill(*mounted);
     }
     // One complete version of `size` bytes, straight into the store.
     static void addVersion(volume::Volume& v, const volume::Path& file, size_t size,
                            uint16_t time = 0x70A0, uint16_t date = 0x0A67) {
         std::unique_ptr<volume::VersionWriter> writer;
-        ASSERT_EQ(v.createVersion(file, time, date, writer), volume::Error::None);
-        volume::Error error = volume::Error::None;
+        ASSERT_EQ(v.createVersion(file, time, date, writer), volume::Code::Ok);
+        volume::Status error = volume::Code::Ok;
         std::vector<uint8_t> bytes(size, 'x');
         if (size > 0) {
             ASSERT_EQ(writer->write(bytes, error), size);
         }
-        ASSERT_EQ(writer->commit(), volume::Error::None);
+        ASSERT_EQ(writer->commit(), volume::Code::Ok);
     }
 
     // A new version of `file` with `size` bytes; left open, it stays incomplete.

@@ -22,24 +22,24 @@ std::pair<uint16_t, uint16_t> at(int month, int day, int hour, int minute) {
 // mkdir, two versions of a file, a share, a version left incomplete, an erasure.
 std::string scriptedVolume() {
     auto disk = std::make_shared<volume_test::Disk>();
-    volume::Error e;
+    volume::Status e;
     auto vol = volume_test::mountDisk(disk, e, 1 << 20);
     auto write = [&](const volume::Path& path, const std::string& text, bool commit,
                      std::pair<uint16_t, uint16_t> stamp) {
         EXPECT_EQ(
             volume_test::writeVersion(*vol, path, text, 1 << 20, commit, stamp.first, stamp.second),
-            volume::Error::None);
+            volume::Code::Ok);
     };
     EXPECT_EQ(vol->initialise("AUDIT", at(3, 1, 9, 0).first, at(3, 1, 9, 0).second),
-              volume::Error::None);
+              volume::Code::Ok);
     EXPECT_EQ(vol->makeDirectory({"DOCS"}, at(3, 1, 9, 5).first, at(3, 1, 9, 5).second),
-              volume::Error::None);
+              volume::Code::Ok);
     write({"DOCS", "A.TXT"}, "first text", true, at(3, 2, 10, 0));
     write({"DOCS", "A.TXT"}, "second, longer text", true, at(3, 3, 11, 30));
     EXPECT_EQ(vol->shareVersion({"DOCS", "A.TXT"}, 1, {"COPY.TXT"}, at(3, 4, 12, 0)),
-              volume::Error::None);
+              volume::Code::Ok);
     write({"CUT.TXT"}, "cut off", false, at(3, 5, 13, 0));
-    EXPECT_EQ(vol->eradicate({"DOCS", "A.TXT"}, false), volume::Error::None);
+    EXPECT_EQ(vol->eradicate({"DOCS", "A.TXT"}, false), volume::Code::Ok);
     return {disk->bytes.begin(), disk->bytes.end()};
 }
 

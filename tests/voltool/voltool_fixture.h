@@ -63,10 +63,10 @@ class Voltool : public ::testing::Test {
 inline std::string withUnfinishedErasure(const std::string& bytes, const volume::Path& file) {
     auto disk = std::make_shared<volume_test::Disk>();
     disk->bytes.assign(bytes.begin(), bytes.end());
-    volume::Error e;
+    volume::Status e;
     auto vol = volume_test::mountDisk(disk, e);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate(file, true), volume::Error::None);  // done, the fill left
+    EXPECT_EQ(vol->eradicate(file, true), volume::Code::Ok);  // done, the fill left
     return {disk->bytes.begin(), disk->bytes.end()};
 }
 

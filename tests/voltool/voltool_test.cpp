@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/file_storage.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
@@ -158,8 +159,8 @@ TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
 
 // The capacity a volume was made with, as the store reads it back.
 uint64_t capacityOf(const std::string& image) {
-    volume::Error e;
-    auto vol = volume::Volume::mount(volume::openFileStorage(image, false, true), 0, e);
+    volume::Status e;
+    auto vol = volume::Volume::mount(testing_support::fileStorage(image, false, true), 0, e);
     return vol ? vol->capacity() : 0;
 }
 
@@ -474,7 +475,7 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
         Outcome check = tool({"check", path});
         EXPECT_EQ(check.code, kCorrupt) << check.err;
         EXPECT_NE(check.err.find("offset " + std::to_string(last)), std::string::npos) << check.err;
-        EXPECT_NE(check.err.find("kept, not cut (voltool repair cuts it)"), std::string::npos)
+        EXPECT_NE(check.err.find("kept, not cut (a repair cuts it, when asked)"), std::string::npos)
             << check.err;
         Outcome list = tool({"list", path});
         EXPECT_EQ(list.code, kOk) << list.err;
@@ -533,7 +534,7 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
 // refused as in use; once it is let go, the command runs.
 TEST_F(Voltool, ImageInUseIsWaitedForThenRefused) {
     std::string img = fresh();
-    auto held = volume::openFileStorage(img, false, false);
+    auto held = testing_support::fileStorage(img, false, false);
     ASSERT_TRUE(held);
     for (const char* command : {"list", "check"}) {
         Outcome r = tool({"--wait", "0.2", command, img});
@@ -556,7 +557,7 @@ TEST_F(Voltool, ImageInUseIsWaitedForThenRefused) {
 TEST_F(Voltool, ReadersShareAnImageWithADriveThatReads) {
     std::string img = fresh();
     ASSERT_EQ(tool({"put", img, host("a", "shared"), "\\A"}).code, kOk);
-    auto drive = volume::openSharedFileStorage(img);
+    auto drive = testing_support::sharedFileStorage(img);
     ASSERT_TRUE(drive);
     std::string before = slurp(img);
     struct Case {

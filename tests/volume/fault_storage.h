@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "volume/storage.h"
 #include "volume/volume.h"
 
 namespace volume_test {
@@ -59,19 +61,23 @@ class FaultStorage : public volume::Storage {
   public:
     explicit FaultStorage(std::shared_ptr<Disk> disk) : disk_(std::move(disk)) {}
 
-    bool read(uint64_t offset, std::span<uint8_t> into) override {
+    volume::Status read(uint64_t offset, std::span<uint8_t> into) override {
         auto& b = disk_->bytes;
-        if (disk_->failRead || offset > b.size() || into.size() > b.size() - offset) return false;
+        if (disk_->failRead || offset > b.size() || into.size() > b.size() - offset)
+            return failed();
         disk_->bytesRead += into.size();
         std::copy_n(b.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
-        return true;
+        return {};
     }
-    bool append(std::span<const uint8_t> bytes) override { return appendGathered(bytes, {}); }
+    volume::Status append(std::span<const uint8_t> bytes) override {
+        return appendGathered(bytes, {});
+    }
     // One append of both, the budget counting them together, without joining them first.
-    bool appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) override {
+    volume::Status appendGathered(std::span<const uint8_t> head,
+                                  std::span<const uint8_t> body) override {
         if (disk_->inUse) return inUse();
         if (disk_->noSpace) return fault(ENOSPC);
-        if (disk_->dead || disk_->readOnly) return false;
+        if (disk_->dead || disk_->readOnly) return failed();
         const size_t total = head.size() + body.size();
         size_t n = total;
         if (disk_->appendBudget) {
@@ -82,67 +88,69 @@ class FaultStorage : public volume::Storage {
         disk_->bytes.insert(disk_->bytes.end(), head.begin(), head.begin() + fromHead);
         disk_->bytes.insert(disk_->bytes.end(), body.begin(), body.begin() + (n - fromHead));
         if (n < total) disk_->dead = true;
-        return n == total;
+        return n == total ? volume::Status() : failed();
     }
-    bool overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
+    volume::Status overwrite(uint64_t offset, std::span<const uint8_t> bytes) override {
         if (disk_->inUse) return inUse();
-        if (disk_->dead || disk_->readOnly) return false;
+        if (disk_->dead || disk_->readOnly) return failed();
         if (disk_->overwritesLeft) {
             if (*disk_->overwritesLeft == 0) {
                 disk_->dead = true;
-                return false;
+                return failed();
             }
             --*disk_->overwritesLeft;
         }
         auto& b = disk_->bytes;
-        if (offset > b.size() || bytes.size() > b.size() - offset) return false;
+        if (offset > b.size() || bytes.size() > b.size() - offset) return failed();
         auto from = b.begin() + static_cast<ptrdiff_t>(offset);
         disk_->unsyncedOverwrites.emplace_back(
             offset, std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(bytes.size())));
         std::copy(bytes.begin(), bytes.end(), from);
-        return true;
+        return {};
     }
-    bool truncate(uint64_t size) override {
+    volume::Status truncate(uint64_t size) override {
         if (disk_->inUse) return inUse();
         if (disk_->dead || disk_->failTruncate || disk_->readOnly || size > disk_->bytes.size())
-            return false;
+            return failed();
         disk_->bytes.resize(size);
-        return true;
+        return {};
     }
-    bool sync() override {
-        if (disk_->dead || disk_->failSync) return false;
+    volume::Status sync() override {
+        if (disk_->dead || disk_->failSync) return failed();
         ++disk_->syncs;
         disk_->syncedSize = disk_->bytes.size();
         disk_->unsyncedOverwrites.clear();
-        return true;
+        return {};
     }
     uint64_t size() override { return disk_->bytes.size(); }
     bool writable() const override { return !disk_->readOnly; }
-    int lastError() const override { return error_; }
-    bool claim() override { return disk_->inUse ? inUse() : !disk_->readOnly; }
-
-  private:
-    bool inUse() { return fault(EWOULDBLOCK); }
-    bool fault(int error) {
-        error_ = error;
-        return false;
+    volume::Status claim() override {
+        if (disk_->inUse) return inUse();
+        return disk_->readOnly ? failed() : volume::Status();
     }
 
+  private:
+    static volume::Status inUse() { return fault(EWOULDBLOCK); }
+    static volume::Status fault(int error) { return volume::Status::system(error); }
+    // A failure with no system error known.
+    static volume::Status failed() { return volume::Status(volume::Code::Failed); }
+
     std::shared_ptr<Disk> disk_;
-    int error_ = 0;
 };
 
 // A disk holding a blank volume.
 inline std::shared_ptr<Disk> blankDisk(uint64_t capacity = 1 << 20) {
     auto disk = std::make_shared<Disk>();
-    volume::Error error;
+    volume::Status error;
     volume::Volume::mount(std::make_unique<FaultStorage>(disk), capacity, error);
     return disk;
 }
 
+// `found`: what the mount found and did besides (a torn tail, an erasure finished).
 inline std::unique_ptr<volume::Volume> mountDisk(const std::shared_ptr<Disk>& disk,
-                                                 volume::Error& error, uint64_t capacity = 0) {
-    return volume::Volume::mount(std::make_unique<FaultStorage>(disk), capacity, error);
+                                                 volume::Status& error, uint64_t capacity = 0,
+                                                 std::string* found = nullptr) {
+    return volume::Volume::mount(std::make_unique<FaultStorage>(disk), capacity, error, found);
 }
 
 // A copy of the disk's bytes with no faults set.

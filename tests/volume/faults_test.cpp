@@ -10,7 +10,8 @@
 namespace volume_test {
 namespace {
 
-using volume::Error;
+using volume::Code;
+using volume::Status;
 
 // Whether `text` is anywhere in `bytes`: erased data must be gone from the image.
 bool holds(const std::vector<uint8_t>& bytes, const std::string& text) {
@@ -20,13 +21,13 @@ bool holds(const std::vector<uint8_t>& bytes, const std::string& text) {
 // A disk holding committed data and one open (incomplete) version.
 std::shared_ptr<Disk> committedDisk() {
     auto disk = blankDisk();
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
-    EXPECT_EQ(vol->initialise("KEEP", 0, 0), Error::None);
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"D", "A"}, std::string(3000, 'a'), 1000), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"B"}, "shared"), Error::None);
-    EXPECT_EQ(vol->shareVersion({"B"}, 0, {"D", "C"}, std::nullopt), Error::None);
+    EXPECT_EQ(vol->initialise("KEEP", 0, 0), Code::Ok);
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Code::Ok);
+    EXPECT_EQ(writeVersion(*vol, {"D", "A"}, std::string(3000, 'a'), 1000), Code::Ok);
+    EXPECT_EQ(writeVersion(*vol, {"B"}, "shared"), Code::Ok);
+    EXPECT_EQ(vol->shareVersion({"B"}, 0, {"D", "C"}, std::nullopt), Code::Ok);
     return disk;
 }
 
@@ -34,16 +35,16 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
     struct Case {
         const char* name;
         void (*fault)(Disk&);
-        std::function<Error(volume::Volume&)> action;
+        std::function<Status(volume::Volume&)> action;
         // A version whose one record reached the image before the failure is whole.
         std::string mayBeWhole = "";
         // A full host disk is told as a full volume; the volume fails all the same.
-        Error failsWith = Error::Failed;
+        Code failsWith = Code::Failed;
     } cases[] = {
         {"no space on create", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Error::Full},
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Code::Full},
         {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Error::Full},
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::Full},
         {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},
         {"short write of the commit", [](Disk& d) { d.appendBudget = 130; },
@@ -60,26 +61,27 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
          [](volume::Volume& v) {
              return v.eradicate({"D", "A"}, true);
          },
-         "", Error::Full},
+         "", Code::Full},
     };
     for (const Case& c : cases) {
         auto disk = committedDisk();
-        Error e;
+        Status e;
         auto vol = mountDisk(disk, e);
         State committed = snapshot(*vol);
         c.fault(*disk);
         EXPECT_EQ(c.action(*vol), c.failsWith) << c.name;
         // No retry: the volume refuses everything from now on, even once the fault is gone.
         disk->clearFaults();
-        EXPECT_EQ(vol->makeDirectory({"LATER"}, 0, 0), Error::Failed) << c.name;
+        EXPECT_EQ(vol->makeDirectory({"LATER"}, 0, 0), Code::Failed) << c.name;
         std::vector<volume::EntryInfo> entries;
-        EXPECT_EQ(vol->list({}, entries), Error::Failed) << c.name;
-        EXPECT_FALSE(vol->report().empty()) << c.name;
+        Status listed = vol->list({}, entries);
+        EXPECT_EQ(listed, Code::Failed) << c.name;
+        EXPECT_FALSE(listed.message().empty()) << c.name;
         vol.reset();
 
         vol = mountDisk(disk, e);
         ASSERT_TRUE(vol) << c.name;
-        EXPECT_EQ(e, Error::None) << c.name;
+        EXPECT_EQ(e, Code::Ok) << c.name;
         State now = snapshot(*vol);
         for (const auto& [key, item] : committed) {
             // An erasure whose record reached the image stands; nothing else may change.
@@ -95,7 +97,7 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
                 EXPECT_NE(item.status, 0) << c.name << ": " << key;
             }
         }
-        ASSERT_EQ(writeVersion(*vol, {"LATER"}, "works again"), Error::None) << c.name;
+        ASSERT_EQ(writeVersion(*vol, {"LATER"}, "works again"), Code::Ok) << c.name;
         vol.reset();
         FaultStorage storage(disk);
         volume::CheckReport r = volume::checkImage(storage);
@@ -107,19 +109,19 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
 TEST(Faults, ReadErrors) {
     auto disk = committedDisk();
     disk->failRead = true;
-    Error e;
+    Status e;
     EXPECT_FALSE(mountDisk(disk, e));
-    EXPECT_EQ(e, Error::Failed);
+    EXPECT_EQ(e, Code::Failed);
     disk->failRead = false;
     auto vol = mountDisk(disk, e);
     ASSERT_TRUE(vol);
     disk->failRead = true;
     uint8_t buffer[16];
     uint32_t count;
-    EXPECT_EQ(vol->read({"D", "A"}, 0, 0, buffer, count), Error::Failed);
+    EXPECT_EQ(vol->read({"D", "A"}, 0, 0, buffer, count), Code::Failed);
     EXPECT_EQ(count, 0u);
     disk->failRead = false;
-    EXPECT_EQ(vol->read({"B"}, 0, 0, buffer, count), Error::Failed) << "no retry";
+    EXPECT_EQ(vol->read({"B"}, 0, 0, buffer, count), Code::Failed) << "no retry";
 }
 
 TEST(Faults, CuttingATornTailFailsCleanly) {
@@ -128,16 +130,17 @@ TEST(Faults, CuttingATornTailFailsCleanly) {
     disk->bytes.insert(disk->bytes.end(), torn.begin(), torn.end());
     const std::vector<uint8_t> before = disk->bytes;
     disk->failTruncate = true;
-    Error e;
-    auto vol = mountDisk(disk, e);
+    Status e;
+    std::string found;
+    auto vol = mountDisk(disk, e, 0, &found);
     ASSERT_TRUE(vol);
-    EXPECT_EQ(e, Error::None);
-    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
-    EXPECT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::Failed);
+    EXPECT_EQ(e, Code::Ok);
+    EXPECT_NE(found.find("torn tail"), std::string::npos) << found;
+    EXPECT_EQ(vol->makeDirectory({"E"}, 0, 0), Code::Failed);
     EXPECT_EQ(disk->bytes, before);
     disk->failTruncate = false;
     vol = mountDisk(disk, e);
-    ASSERT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::None);
+    ASSERT_EQ(vol->makeDirectory({"E"}, 0, 0), Code::Ok);
     EXPECT_TRUE(std::equal(before.begin(), before.end() - static_cast<ptrdiff_t>(torn.size()),
                            disk->bytes.begin()));
     vol.reset();
@@ -150,19 +153,20 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
     auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     for (int overwrites : {0, 1, 2}) {
         auto disk = committedDisk();
-        Error e;
+        Status e;
         auto vol = mountDisk(disk, e);
         // Three versions, so that the zero fill takes three overwrites.
         std::string data;
         for (int i = 0; i < 33; ++i) data += secret;
         for (int version = 0; version < 3; ++version)
-            ASSERT_EQ(writeVersion(*vol, {"S"}, data), Error::None);
+            ASSERT_EQ(writeVersion(*vol, {"S"}, data), Code::Ok);
         ASSERT_TRUE(contains(disk->bytes));
         disk->overwritesLeft = overwrites;
         // The erasure is done; only the fill is left, and the volume says why it failed.
-        EXPECT_EQ(vol->eradicate({"S"}, true), Error::None) << overwrites;
-        EXPECT_NE(vol->report().find("zero-filling erased data failed"), std::string::npos)
-            << vol->report();
+        std::string notice;
+        vol->setNotices([&](const std::string& text) { notice = text; });
+        EXPECT_EQ(vol->eradicate({"S"}, true), Code::Ok) << overwrites;
+        EXPECT_NE(notice.find("zero-filling erased data failed"), std::string::npos) << notice;
         vol.reset();
 
         // A reader sees the versions gone and is told the erasure is unfinished.
@@ -170,16 +174,17 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
         view->readOnly = true;
         FaultStorage viewStorage(view);
         EXPECT_TRUE(volume::checkImage(viewStorage).erasureUnfinished);
-        auto ro = mountDisk(view, e);
+        std::string found;
+        auto ro = mountDisk(view, e, 0, &found);
         std::vector<volume::VersionInfo> versions;
-        EXPECT_EQ(ro->versions({"S"}, versions), Error::NotFound);
-        EXPECT_NE(ro->report().find("erasure"), std::string::npos);
+        EXPECT_EQ(ro->versions({"S"}, versions), Code::NotFound);
+        EXPECT_NE(found.find("erasure"), std::string::npos);
 
         disk->clearFaults();
-        vol = mountDisk(disk, e);
+        vol = mountDisk(disk, e, 0, &found);
         ASSERT_TRUE(vol);
-        EXPECT_EQ(e, Error::None);
-        EXPECT_NE(vol->report().find("erasure was finished"), std::string::npos) << vol->report();
+        EXPECT_EQ(e, Code::Ok);
+        EXPECT_NE(found.find("erasure was finished"), std::string::npos) << found;
         EXPECT_FALSE(contains(disk->bytes)) << overwrites;
         EXPECT_EQ(readAll(*vol, {"D", "A"}, 0, e), std::string(3000, 'a'));
         vol.reset();
@@ -197,37 +202,42 @@ TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) 
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
     auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     auto disk = committedDisk();
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
-    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Code::Ok);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate({"S"}, true), Error::None);
+    EXPECT_EQ(vol->eradicate({"S"}, true), Code::Ok);
     vol.reset();
     disk->clearFaults();
 
     disk->inUse = true;
-    vol = mountDisk(disk, e);
+    std::string found;
+    vol = mountDisk(disk, e, 0, &found);
     ASSERT_TRUE(vol);
-    EXPECT_EQ(e, Error::None);
-    EXPECT_NE(vol->report().find("erasure is not finished (the image is in use"), std::string::npos)
-        << vol->report();
+    EXPECT_EQ(e, Code::Ok);
+    EXPECT_NE(found.find("erasure is not finished (the image is in use"), std::string::npos)
+        << found;
     EXPECT_TRUE(contains(disk->bytes));
     std::vector<volume::VersionInfo> versions;
-    EXPECT_EQ(vol->versions({"S"}, versions), Error::NotFound);
+    EXPECT_EQ(vol->versions({"S"}, versions), Code::NotFound);
     EXPECT_EQ(readAll(*vol, {"D", "A"}, 0, e), std::string(3000, 'a'));
 
     // Still in use at the first write: it fails and says why, and nothing is written.
     const std::vector<uint8_t> before = disk->bytes;
-    EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Failed);
-    EXPECT_NE(vol->report().find("in use by another program"), std::string::npos) << vol->report();
+    Status refused = vol->makeDirectory({"X"}, 0, 0);
+    EXPECT_EQ(refused, Code::InUse);
+    EXPECT_NE(refused.message().find("in use by another program"), std::string::npos) << refused;
     EXPECT_EQ(disk->bytes, before);
     vol.reset();
 
     // Free at the first write: the erasure is finished first, and said.
     vol = mountDisk(disk, e);
     disk->inUse = false;
-    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None);
-    EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
+    std::vector<std::string> notices;
+    vol->setNotices([&](const std::string& text) { notices.push_back(text); });
+    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok);
+    EXPECT_EQ(notices,
+              std::vector<std::string>{"an interrupted erasure was finished before this write"});
     EXPECT_FALSE(contains(disk->bytes));
     EXPECT_TRUE(vol->isDirectory({"X"}));
     vol.reset();
@@ -242,10 +252,10 @@ TEST(Faults, ZeroFillIsDurableBeforeTheWipedRecordSaysSo) {
     const std::string secret = "ERASE-ME-0123456789";
     auto contains = [&](const std::vector<uint8_t>& bytes) { return holds(bytes, secret); };
     auto disk = committedDisk();
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
-    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Error::None);
-    ASSERT_EQ(vol->eradicate({"S"}, true), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Code::Ok);
+    ASSERT_EQ(vol->eradicate({"S"}, true), Code::Ok);
     vol.reset();
     auto cut = std::make_shared<Disk>();
     cut->bytes = disk->afterPowerCut(true);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/file_storage.h"
 #include "support/test_machine.h"
 #include "tests/volume/volume_model.h"
 #include "volume/check.h"
@@ -16,7 +17,8 @@
 namespace volume_test {
 namespace {
 
-using volume::Error;
+using volume::Code;
+using volume::Status;
 
 // Tests of refusals wait briefly: the waiting itself is tested on its own.
 const volume::LockWait kBrief{std::chrono::milliseconds(20), {}};
@@ -30,11 +32,11 @@ class FileImage : public ::testing::Test {
   protected:
     void SetUp() override {
         image = (dir.path() / "volume.img").string();
-        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Error::None);
+        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Code::Ok);
     }
     void TearDown() override {
         vol.reset();
-        auto storage = volume::openFileStorage(image, false, true);
+        auto storage = testing_support::fileStorage(image, false, true);
         ASSERT_TRUE(storage);
         volume::CheckReport r = volume::checkImage(*storage);
         EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
@@ -42,10 +44,11 @@ class FileImage : public ::testing::Test {
     }
     void mount() {
         vol.reset();
-        Error e;
-        vol = volume::Volume::mount(volume::openFileStorage(image, false, false), 0, e);
+        Status e;
+        vol =
+            volume::Volume::mount(testing_support::fileStorage(image, false, false), 0, e, &found);
         ASSERT_TRUE(vol);
-        ASSERT_EQ(e, Error::None);
+        ASSERT_EQ(e, Code::Ok);
     }
     bool imageHolds(const std::string& text) {
         return fileBytes(image).find(text) != std::string::npos;
@@ -54,18 +57,19 @@ class FileImage : public ::testing::Test {
     testing_support::TempDir dir;
     std::string image;
     std::unique_ptr<volume::Volume> vol;
+    std::string found;  // what the last mount() found besides
 };
 
 TEST_F(FileImage, CreateNeverOverwritesAndLeavesNoTemporaryFile) {
     std::string before = fileBytes(image);
-    EXPECT_EQ(volume::Volume::createBlank(image, 0), Error::AccessDenied);
+    EXPECT_EQ(volume::Volume::createBlank(image, 0), Code::AccessDenied);
     EXPECT_EQ(fileBytes(image), before);
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 1u);
     EXPECT_EQ(volume::Volume::createBlank((dir.path() / "no" / "such.img").string(), 0),
-              Error::Failed);
+              Code::Failed);
     mount();
     EXPECT_FALSE(vol->initialised());
     EXPECT_EQ(vol->capacity(), uint64_t{1} << 22);
@@ -76,16 +80,16 @@ TEST_F(FileImage, CreateNeverOverwritesAndLeavesNoTemporaryFile) {
 // and whoever is refused hears why.
 TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
     enum class Opener { Reader, Writer, Drive };
-    auto open = [&](Opener how, std::string* why = nullptr) {
+    auto open = [&](Opener how, Status* why = nullptr) {
         switch (how) {
             case Opener::Reader:
-                return volume::openFileStorage(image, false, true, why, kBrief);
+                return testing_support::fileStorage(image, false, true, why, kBrief);
             case Opener::Writer:
-                return volume::openFileStorage(image, false, false, why, kBrief);
+                return testing_support::fileStorage(image, false, false, why, kBrief);
             case Opener::Drive:
                 break;
         }
-        return volume::openSharedFileStorage(image, why, kBrief);
+        return testing_support::sharedFileStorage(image, why, kBrief);
     };
     struct Case {
         const char* name;
@@ -115,24 +119,25 @@ TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
         SCOPED_TRACE(c.name);
         auto holder = open(c.holder);
         ASSERT_TRUE(holder);
-        std::string why;
+        Status why;
         auto second = open(c.second, &why);
         EXPECT_EQ(second != nullptr, c.opens);
         if (!second) {
-            EXPECT_EQ(errno, EWOULDBLOCK);
-            EXPECT_EQ(why, "the image is in use by another program");
+            EXPECT_EQ(why, Code::InUse);
+            EXPECT_EQ(why.message(), "the image is in use by another program");
             continue;
         }
         if (c.second != Opener::Drive) continue;
         // The drive's change waits its time for the holder, then fails, says why, and
         // writes nothing.
         std::string before = fileBytes(image);
-        Error e;
+        Status e;
         auto drive = volume::Volume::mount(std::move(second), 0, e);
         ASSERT_TRUE(drive);
-        EXPECT_EQ(drive->initialise("LATE", 0, 0), Error::Failed);
-        EXPECT_NE(drive->report().find("the image is in use by another program"), std::string::npos)
-            << drive->report();
+        Status late = drive->initialise("LATE", 0, 0);
+        EXPECT_EQ(late, Code::InUse);
+        EXPECT_NE(late.message().find("the image is in use by another program"), std::string::npos)
+            << late;
         EXPECT_EQ(fileBytes(image), before);
         // The refused change has not cost the drive its shared lock.
         holder.reset();
@@ -141,87 +146,89 @@ TEST_F(FileImage, ReadersShareAndAChangeNeedsTheImageAlone) {
 }
 
 TEST_F(FileImage, ADriveHoldsTheImageAloneFromItsFirstChange) {
-    Error e;
-    auto drive = volume::Volume::mount(volume::openSharedFileStorage(image, nullptr, kBrief), 0, e);
+    Status e;
+    auto drive =
+        volume::Volume::mount(testing_support::sharedFileStorage(image, nullptr, kBrief), 0, e);
     ASSERT_TRUE(drive);
-    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, kBrief))
+    EXPECT_TRUE(testing_support::fileStorage(image, false, true, nullptr, kBrief))
         << "a reader while it reads";
-    ASSERT_EQ(drive->initialise("MINE", 0, 0), Error::None);
-    std::string why;
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why, kBrief))
+    ASSERT_EQ(drive->initialise("MINE", 0, 0), Code::Ok);
+    Status why;
+    EXPECT_FALSE(testing_support::fileStorage(image, false, true, &why, kBrief))
         << "a reader while it writes";
-    EXPECT_EQ(why, "the image is in use by another program");
-    ASSERT_EQ(drive->makeDirectory({"D"}, 0, 0), Error::None);
+    EXPECT_EQ(why.message(), "the image is in use by another program");
+    ASSERT_EQ(drive->makeDirectory({"D"}, 0, 0), Code::Ok);
     drive.reset();
-    EXPECT_TRUE(volume::openFileStorage(image, false, false, nullptr, kBrief))
+    EXPECT_TRUE(testing_support::fileStorage(image, false, false, nullptr, kBrief))
         << "let go at the end";
 }
 
 TEST_F(FileImage, OneWriterAtATime) {
     mount();
-    EXPECT_FALSE(volume::openFileStorage(image, false, false, nullptr, kBrief))
+    EXPECT_FALSE(testing_support::fileStorage(image, false, false, nullptr, kBrief))
         << "a second writer";
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, kBrief))
+    EXPECT_FALSE(testing_support::fileStorage(image, false, true, nullptr, kBrief))
         << "a reader while writing";
     vol.reset();
-    auto reader = volume::openFileStorage(image, false, true, nullptr, kBrief);
+    auto reader = testing_support::fileStorage(image, false, true, nullptr, kBrief);
     ASSERT_TRUE(reader);
-    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, kBrief)) << "readers share";
-    EXPECT_FALSE(volume::openFileStorage(image, false, false, nullptr, kBrief));
+    EXPECT_TRUE(testing_support::fileStorage(image, false, true, nullptr, kBrief))
+        << "readers share";
+    EXPECT_FALSE(testing_support::fileStorage(image, false, false, nullptr, kBrief));
     EXPECT_FALSE(reader->writable());
-    EXPECT_FALSE(reader->append(std::vector<uint8_t>{1}));
+    EXPECT_FALSE(reader->append(std::vector<uint8_t>{1}).ok());
 }
 
 TEST_F(FileImage, MissingOrEmptyFiles) {
     std::string other = (dir.path() / "other.img").string();
-    EXPECT_FALSE(volume::openFileStorage(other, false, false));
-    Error e;
-    auto made = volume::Volume::mount(volume::openFileStorage(other, true, false), 5000, e);
+    EXPECT_FALSE(testing_support::fileStorage(other, false, false));
+    Status e;
+    auto made = volume::Volume::mount(testing_support::fileStorage(other, true, false), 5000, e);
     ASSERT_TRUE(made) << "an empty new file becomes a blank volume";
     EXPECT_EQ(made->capacity(), 5000u);
     EXPECT_FALSE(volume::Volume::mount(nullptr, 0, e));
-    EXPECT_EQ(e, Error::Failed);
+    EXPECT_EQ(e, Code::Failed);
     std::ofstream(dir.path() / "text.img") << "just some text, no volume";
     auto text = volume::Volume::mount(
-        volume::openFileStorage((dir.path() / "text.img").string(), false, false), 0, e);
+        testing_support::fileStorage((dir.path() / "text.img").string(), false, false), 0, e);
     EXPECT_FALSE(text);
-    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(e, Code::Corrupt);
     EXPECT_EQ(fileBytes(dir.path() / "text.img"), "just some text, no volume");
 }
 
 TEST_F(FileImage, EradicationDestroysTheBytesUnlessShared) {
     mount();
-    ASSERT_EQ(vol->initialise("SECRETS", 0, 0), Error::None);
+    ASSERT_EQ(vol->initialise("SECRETS", 0, 0), Code::Ok);
     const std::string alpha = "ALPHA-PAYLOAD-must-vanish-0001";
     const std::string bravo = "BRAVO-PAYLOAD-shared-copy-0002";
     const std::string keep = "KEEP-PAYLOAD-older-version-03";
     std::string big;
     while (big.size() < 1'500'000) big += alpha;
-    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, keep), Error::None);
-    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, big, 400'000), Error::None);
-    ASSERT_EQ(writeVersion(*vol, {"B.TXT"}, bravo), Error::None);
-    ASSERT_EQ(vol->shareVersion({"B.TXT"}, 0, {"COPY.TXT"}, std::nullopt), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, keep), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"K.TXT"}, big, 400'000), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"B.TXT"}, bravo), Code::Ok);
+    ASSERT_EQ(vol->shareVersion({"B.TXT"}, 0, {"COPY.TXT"}, std::nullopt), Code::Ok);
     mount();
     ASSERT_TRUE(imageHolds(alpha) && imageHolds(bravo) && imageHolds(keep));
 
-    ASSERT_EQ(vol->eradicate({"K.TXT"}, false), Error::None);
+    ASSERT_EQ(vol->eradicate({"K.TXT"}, false), Code::Ok);
     EXPECT_FALSE(imageHolds(alpha)) << "the latest version's bytes are gone from the file";
     EXPECT_TRUE(imageHolds(keep)) << "the older version stays";
 
-    ASSERT_EQ(vol->eradicate({"B.TXT"}, true), Error::None);
+    ASSERT_EQ(vol->eradicate({"B.TXT"}, true), Code::Ok);
     EXPECT_TRUE(imageHolds(bravo)) << "a live shared copy keeps the data";
-    Error e;
+    Status e;
     EXPECT_EQ(readAll(*vol, {"COPY.TXT"}, 0, e), bravo);
     mount();
     EXPECT_EQ(readAll(*vol, {"COPY.TXT"}, 0, e), bravo);
 
-    ASSERT_EQ(vol->eradicate({"COPY.TXT"}, true), Error::None);
+    ASSERT_EQ(vol->eradicate({"COPY.TXT"}, true), Code::Ok);
     EXPECT_FALSE(imageHolds(bravo)) << "the last reference gone, the data goes";
-    ASSERT_EQ(vol->eradicate({"K.TXT"}, true), Error::None);
+    ASSERT_EQ(vol->eradicate({"K.TXT"}, true), Code::Ok);
     EXPECT_FALSE(imageHolds(keep));
     mount();
     std::vector<volume::EntryInfo> entries;
-    ASSERT_EQ(vol->list({}, entries), Error::None);
+    ASSERT_EQ(vol->list({}, entries), Code::Ok);
     EXPECT_TRUE(entries.empty());
 }
 
@@ -229,8 +236,8 @@ TEST_F(FileImage, EradicationDestroysTheBytesUnlessShared) {
 // record: the store fails, and the next mount cuts the half record and keeps the rest.
 TEST_F(FileImage, HostFileThatCannotGrow) {
     mount();
-    ASSERT_EQ(vol->initialise("LIMITED", 0, 0), Error::None);
-    ASSERT_EQ(writeVersion(*vol, {"KEPT"}, "committed"), Error::None);
+    ASSERT_EQ(vol->initialise("LIMITED", 0, 0), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"KEPT"}, "committed"), Code::Ok);
     uint64_t size = std::filesystem::file_size(image);
     struct rlimit old;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -238,23 +245,23 @@ TEST_F(FileImage, HostFileThatCannotGrow) {
     struct rlimit limited = old;
     limited.rlim_cur = size + 1000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Error written = writeVersion(*vol, {"BIG"}, std::string(5000, 'b'), 3000);
+    Status written = writeVersion(*vol, {"BIG"}, std::string(5000, 'b'), 3000);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldSignal);
-    EXPECT_EQ(written, Error::Failed);
-    // The report keeps the system's reason.
-    EXPECT_NE(vol->report().find(std::strerror(EFBIG)), std::string::npos) << vol->report();
+    EXPECT_EQ(written, Code::Failed);
+    // The failure keeps the system's reason.
+    EXPECT_NE(written.message().find(std::strerror(EFBIG)), std::string::npos) << written;
     EXPECT_EQ(std::filesystem::file_size(image), size + 1000) << "a half record reached the file";
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Code::Failed);
     mount();
-    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
-    Error e;
+    EXPECT_NE(found.find("torn tail"), std::string::npos) << found;
+    Status e;
     EXPECT_EQ(readAll(*vol, {"KEPT"}, 0, e), "committed");
     std::vector<volume::VersionInfo> versions;
-    ASSERT_EQ(vol->versions({"BIG"}, versions), Error::None);
+    ASSERT_EQ(vol->versions({"BIG"}, versions), Code::Ok);
     EXPECT_NE(versions[0].status, 0);
     EXPECT_EQ(versions[0].size, 0u) << "no part of the cut record is taken";
-    ASSERT_EQ(writeVersion(*vol, {"BIG"}, "now it fits"), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"BIG"}, "now it fits"), Code::Ok);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 namespace volume_test {
 namespace {
 
-using volume::Error;
+using volume::Code;
 using volume::ImageState;
+using volume::Status;
 
 enum class Last { Commit, Version, Share, Erase };
 
@@ -42,26 +43,26 @@ const Ending kEndings[] = {
 // An image holding A ("one") and B ("two"), then the operation that ends in `last`.
 std::shared_ptr<Disk> imageEndingIn(Last last) {
     auto disk = blankDisk();
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
-    EXPECT_EQ(vol->initialise("T", 0, 0), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"B"}, "two"), Error::None);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Code::Ok);
+    EXPECT_EQ(writeVersion(*vol, {"B"}, "two"), Code::Ok);
     switch (last) {
         case Last::Commit:
-            EXPECT_EQ(writeVersion(*vol, {"C"}, "three"), Error::None);
+            EXPECT_EQ(writeVersion(*vol, {"C"}, "three"), Code::Ok);
             break;
         case Last::Version: {
             std::unique_ptr<volume::VersionWriter> writer;
-            EXPECT_EQ(vol->createVersion({"C"}, 0, 0, writer), Error::None);
+            EXPECT_EQ(vol->createVersion({"C"}, 0, 0, writer), Code::Ok);
             break;
         }
         case Last::Share:
-            EXPECT_EQ(vol->shareVersion({"A"}, 0, {"C"}, std::nullopt), Error::None);
+            EXPECT_EQ(vol->shareVersion({"A"}, 0, {"C"}, std::nullopt), Code::Ok);
             break;
         case Last::Erase:
             disk->overwritesLeft = 0;
-            EXPECT_EQ(vol->eradicate({"B"}, true), Error::None);  // done, the fill unfinished
+            EXPECT_EQ(vol->eradicate({"B"}, true), Code::Ok);  // done, the fill unfinished
             break;
     }
     vol.reset();
@@ -117,9 +118,9 @@ volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
 // The subject as the volume shows it: listed or not, and complete or not.
 void expectSubject(volume::Volume& vol, const Ending& ending, const std::string& where) {
     std::vector<volume::VersionInfo> versions;
-    Error e = vol.versions(ending.path, versions);
+    Status e = vol.versions(ending.path, versions);
     bool listed = ending.left != Left::Unlisted;
-    EXPECT_EQ(e == Error::None && !versions.empty(), listed) << where;
+    EXPECT_EQ(e == Code::Ok && !versions.empty(), listed) << where;
     if (listed && !versions.empty()) {
         EXPECT_EQ(versions.front().status == 0, ending.left == Left::Complete) << where;
     }
@@ -144,17 +145,19 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
             EXPECT_EQ(r.faultOffset, last) << where;
             EXPECT_EQ(r.damagedLast.has_value(), !damage.torn) << where;
 
-            Error e;
-            auto vol = mountDisk(disk, e);
+            Status e, mounted;
+            std::string found;
+            auto vol = mountDisk(disk, mounted, 0, &found);
             ASSERT_TRUE(vol) << where;
             EXPECT_EQ(readAll(*vol, {"A"}, 0, e), "one") << where;
             expectSubject(*vol, ending, where);
-            // Never without a word: the report names the record at its offset.
-            EXPECT_NE(vol->report().find("offset " + std::to_string(last)), std::string::npos)
-                << where << ": " << vol->report();
+            // Never without a word: the mount names the record at its offset.
+            const std::string said = found + mounted.message();
+            EXPECT_NE(said.find("offset " + std::to_string(last)), std::string::npos)
+                << where << ": " << said;
             if (damage.torn) {
-                EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
-                EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None) << where;
+                EXPECT_NE(found.find("torn tail"), std::string::npos) << where;
+                EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok) << where;
                 vol.reset();
                 // The torn bytes went before the write: its record is where they were.
                 ASSERT_GT(disk->bytes.size(), last) << where;
@@ -168,10 +171,10 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
                 EXPECT_EQ(check(disk).state, ImageState::Clean) << where;
                 continue;
             }
-            EXPECT_NE(vol->report().find("kept, not cut"), std::string::npos)
-                << where << ": " << vol->report();
+            EXPECT_NE(mounted.message().find("kept, not cut"), std::string::npos)
+                << where << ": " << mounted;
             EXPECT_TRUE(vol->readOnly()) << where;
-            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Corrupt) << where;
+            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Corrupt) << where;
             vol.reset();
             EXPECT_EQ(disk->bytes, damaged) << where << ": cut without being asked";
 
@@ -188,9 +191,9 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
             EXPECT_EQ(disk->bytes.size(), last) << where;
             vol = mountDisk(disk, e);
             ASSERT_TRUE(vol) << where;
-            EXPECT_EQ(e, Error::None) << where << ": " << vol->report();
+            EXPECT_EQ(e, Code::Ok) << where << ": " << e;
             expectSubject(*vol, ending, where);
-            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None) << where;
+            EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok) << where;
             vol.reset();
             EXPECT_EQ(check(disk).state, ImageState::Clean) << where;
         }

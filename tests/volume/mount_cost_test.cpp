@@ -12,10 +12,11 @@
 namespace volume_test {
 namespace {
 
-using volume::Error;
+using volume::Code;
 using volume::ImageState;
 using volume::kHeaderSize;
 using volume::kMaxDataPayload;
+using volume::Status;
 
 // Bytes that differ from one data record to the next, so a misplaced read shows.
 std::string pattern(size_t n, char seed) {
@@ -51,11 +52,11 @@ class MountCost : public ::testing::Test {
     void SetUp() override {
         vol = mountDisk(disk, e);
         ASSERT_TRUE(vol);
-        ASSERT_EQ(vol->initialise("COST", 0, 0), Error::None);
+        ASSERT_EQ(vol->initialise("COST", 0, 0), Code::Ok);
     }
 
     std::shared_ptr<Disk> disk = blankDisk(64u << 20);
-    Error e = Error::None;
+    Status e = Code::Ok;
     std::unique_ptr<volume::Volume> vol;
 };
 
@@ -64,21 +65,21 @@ TEST_F(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
     // around each header, never the payloads; a read costs its version's bytes once.
     const std::string big = pattern(5 * kMaxDataPayload + 123, 'b');
     for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) {
-        ASSERT_EQ(writeVersion(*vol, {name}, big, 64 << 10), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"SMALL.TXT"}, name), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {name}, big, 64 << 10), Code::Ok);
+        ASSERT_EQ(writeVersion(*vol, {"SMALL.TXT"}, name), Code::Ok);
     }
     vol.reset();
     const uint64_t records = recordOffsets(disk->bytes).size();
     disk->bytesRead = 0;
     vol = mountDisk(disk, e);
-    ASSERT_EQ(e, Error::None) << vol->report();
+    ASSERT_EQ(e, Code::Ok) << e;
     const uint64_t mounted = disk->bytesRead;
     EXPECT_LE(mounted, records * 8192) << "of an image of " << disk->bytes.size() << " bytes";
     EXPECT_LE(mounted * 100, disk->bytes.size());
 
     disk->bytesRead = 0;
     EXPECT_EQ(readAll(*vol, {"B.DAT"}, 1, e), big);
-    EXPECT_EQ(e, Error::None);
+    EXPECT_EQ(e, Code::Ok);
     const uint64_t read = disk->bytesRead;
     EXPECT_GE(read, big.size());
     EXPECT_LE(read, big.size() + 6 * kHeaderSize) << "every byte read once, its header with it";
@@ -101,8 +102,8 @@ TEST_F(MountCost, AMountReadsTheRecordsAndAReadTheBytesItReaches) {
 
 TEST_F(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
     const std::string data = pattern(3 * kMaxDataPayload, 'd');
-    ASSERT_EQ(writeVersion(*vol, {"F.DAT"}, data), Error::None);
-    ASSERT_EQ(writeVersion(*vol, {"G.DAT"}, "after"), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"F.DAT"}, data), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"G.DAT"}, "after"), Code::Ok);
     vol.reset();
     std::vector<uint64_t> data_records;
     for (uint64_t at : recordOffsets(disk->bytes))
@@ -113,26 +114,26 @@ TEST_F(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
 
     vol = mountDisk(disk, e);
     ASSERT_TRUE(vol);
-    EXPECT_EQ(e, Error::None) << vol->report();
+    EXPECT_EQ(e, Code::Ok) << e;
     EXPECT_FALSE(vol->readOnly()) << "later appends depend on no data record";
     std::vector<volume::VersionInfo> versions;
-    ASSERT_EQ(vol->versions({"F.DAT"}, versions), Error::None);
+    ASSERT_EQ(vol->versions({"F.DAT"}, versions), Code::Ok);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].size, data.size());
 
     // A read that reaches the damaged record answers Corrupt; the bytes before it read.
     EXPECT_EQ(readAll(*vol, {"F.DAT"}, 1, e), data.substr(0, kMaxDataPayload));
-    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(e, Code::Corrupt);
     std::vector<uint8_t> tail(100);
     uint32_t count = 0;
-    EXPECT_EQ(vol->read({"F.DAT"}, 1, 2 * kMaxDataPayload, tail, count), Error::None)
+    EXPECT_EQ(vol->read({"F.DAT"}, 1, 2 * kMaxDataPayload, tail, count), Code::Ok)
         << "the record after the damage reads";
     EXPECT_EQ(std::string(tail.begin(), tail.end()), data.substr(2 * kMaxDataPayload, 100));
     EXPECT_EQ(readAll(*vol, {"G.DAT"}, 1, e), "after");
 
     // The volume takes new versions, shared ones included.
-    EXPECT_EQ(writeVersion(*vol, {"H.DAT"}, "new"), Error::None);
-    EXPECT_EQ(vol->shareVersion({"G.DAT"}, 1, {"I.DAT"}, std::nullopt), Error::None);
+    EXPECT_EQ(writeVersion(*vol, {"H.DAT"}, "new"), Code::Ok);
+    EXPECT_EQ(vol->shareVersion({"G.DAT"}, 1, {"I.DAT"}, std::nullopt), Code::Ok);
     vol.reset();
     vol = mountDisk(disk, e);
     EXPECT_EQ(readAll(*vol, {"H.DAT"}, 1, e), "new");
@@ -151,8 +152,8 @@ TEST_F(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
     // record are verified at mount. A last record whose payload never reached the disk
     // (zeros where the file grew) is cut before the next write.
     const std::string data = pattern(3 * kMaxDataPayload, 't');
-    ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Error::None);
-    ASSERT_EQ(writeVersion(*vol, {"CUT.DAT"}, data, kMaxDataPayload, false), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"CUT.DAT"}, data, kMaxDataPayload, false), Code::Ok);
     vol.reset();
     std::vector<uint64_t> at = recordOffsets(disk->bytes);
     ASSERT_TRUE(isData(disk->bytes, at.back()));
@@ -165,17 +166,18 @@ TEST_F(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
         EXPECT_EQ(r.state, ImageState::TornTail) << r.faultReason;
         EXPECT_EQ(r.faultOffset, last);
     }
-    vol = mountDisk(disk, e);
-    ASSERT_EQ(e, Error::None);
-    EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    std::string found;
+    vol = mountDisk(disk, e, 0, &found);
+    ASSERT_EQ(e, Code::Ok);
+    EXPECT_NE(found.find("torn tail"), std::string::npos) << found;
     std::vector<volume::VersionInfo> versions;
-    ASSERT_EQ(vol->versions({"CUT.DAT"}, versions), Error::None);
+    ASSERT_EQ(vol->versions({"CUT.DAT"}, versions), Code::Ok);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_NE(versions[0].status, 0);
     EXPECT_EQ(versions[0].size, 2 * kMaxDataPayload) << "the torn record is not served";
     EXPECT_EQ(readAll(*vol, {"CUT.DAT"}, 1, e), data.substr(0, 2 * kMaxDataPayload));
 
-    ASSERT_EQ(writeVersion(*vol, {"NEXT.DAT"}, "next"), Error::None);
+    ASSERT_EQ(writeVersion(*vol, {"NEXT.DAT"}, "next"), Code::Ok);
     vol.reset();
     EXPECT_EQ(check(disk).state, ImageState::Clean) << "the torn record was cut";
     vol = mountDisk(disk, e);

@@ -16,8 +16,9 @@
 namespace volume_test {
 namespace {
 
-using volume::Error;
+using volume::Code;
 using volume::ImageState;
+using volume::Status;
 
 volume::CheckReport check(const std::shared_ptr<Disk>& disk) {
     FaultStorage storage(copyOf(*disk));
@@ -59,15 +60,15 @@ size_t stepsWithin(const History& h, uint64_t offset) {
 
 // After recovery the volume takes new work, keeps what it showed, and checks clean.
 void expectWritableAndClean(const std::shared_ptr<Disk>& disk, const std::string& where) {
-    Error error;
+    Status error;
     auto vol = mountDisk(disk, error);
     ASSERT_TRUE(vol) << where;
     State before = snapshot(*vol);
     if (!vol->initialised()) {
-        ASSERT_EQ(vol->initialise("AFTER", 0, 0), Error::None) << where;
+        ASSERT_EQ(vol->initialise("AFTER", 0, 0), Code::Ok) << where;
         before["label"] = Item{false, 0, 0, 0, "AFTER", true};
     }
-    ASSERT_EQ(writeVersion(*vol, {"AFTER.TXT"}, "after"), Error::None) << where;
+    ASSERT_EQ(writeVersion(*vol, {"AFTER.TXT"}, "after"), Code::Ok) << where;
     State now = snapshot(*vol);
     now.erase("\\AFTER.TXT[1]");
     EXPECT_EQ(now, before) << where;
@@ -97,8 +98,9 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
             else
                 std::fill(disk->bytes.begin() + static_cast<ptrdiff_t>(x), disk->bytes.end(), 0);
             volume::CheckReport r = check(disk);
-            Error error;
-            auto vol = mountDisk(disk, error);
+            Status error;
+            std::string found;
+            auto vol = mountDisk(disk, error, 0, &found);
             if (x == 0 && damage == Damage::Truncate) {
                 ASSERT_TRUE(vol) << "an empty file becomes a blank volume";
                 continue;
@@ -111,7 +113,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                            disk->bytes.begin());
             if (x < firstRecord && !firstRecordIntact) {
                 EXPECT_FALSE(vol) << where;
-                EXPECT_EQ(error, Error::Corrupt) << where;
+                EXPECT_EQ(error, Code::Corrupt) << where;
                 EXPECT_EQ(r.state, ImageState::NotImage) << where;
                 continue;
             }
@@ -124,7 +126,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                 EXPECT_NE(x % volume::kTearUnit, 0u) << where;
                 EXPECT_FALSE(recordStarts.count(x)) << where;
                 EXPECT_LT(*r.damagedLast, x) << where;
-                EXPECT_EQ(error, Error::Corrupt) << where;
+                EXPECT_EQ(error, Code::Corrupt) << where;
                 EXPECT_TRUE(vol->readOnly()) << where;
                 State now = snapshot(*vol);
                 expectTruthful(now, h, where);
@@ -155,7 +157,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                 // reads the data and names it; the mount, which skips data, finds it
                 // when the versions it was erased from are read: they are not served.
                 EXPECT_TRUE(zeroed.count(r.faultOffset)) << where << ": " << r.faultReason;
-                EXPECT_EQ(vol->readOnly(), error == Error::Corrupt) << where;
+                EXPECT_EQ(vol->readOnly(), error == Code::Corrupt) << where;
                 State now = snapshot(*vol);
                 expectTruthful(now, h, where);
                 for (const auto& [key, item] : now) {
@@ -166,7 +168,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                 }
                 continue;
             }
-            EXPECT_EQ(error, Error::None) << where << ": " << vol->report();
+            EXPECT_EQ(error, Code::Ok) << where << ": " << error;
             EXPECT_FALSE(vol->readOnly()) << where;
             size_t k = stepsWithin(h, x);
             const State& after = h.states[std::min(k + 1, h.states.size() - 1)];
@@ -179,7 +181,7 @@ TEST(Recovery, CutOrZeroFilledTailAtEveryOffsetKeepsTheCommittedPrefix) {
                        disk->bytes[firstChange] == h.disk->bytes[firstChange])
                     ++firstChange;
                 EXPECT_LE(r.faultOffset, firstChange) << where;
-                EXPECT_FALSE(vol->report().empty()) << where;
+                EXPECT_FALSE(found.empty()) << where;
             }
             vol.reset();
             expectWritableAndClean(disk, where);
@@ -220,11 +222,12 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
         auto disk = copyOf(*h.disk);
         disk->bytes[x] ^= 0x5a;
         volume::CheckReport r = check(disk);
-        Error error;
-        auto vol = mountDisk(disk, error);
+        Status error;
+        std::string found;
+        auto vol = mountDisk(disk, error, 0, &found);
         if (!vol) {
             EXPECT_LT(x, h.ends[0]) << where << ": only a damaged first record is refused";
-            EXPECT_EQ(error, Error::Corrupt) << where;
+            EXPECT_EQ(error, Code::Corrupt) << where;
             EXPECT_EQ(r.state, ImageState::NotImage) << where;
             continue;
         }
@@ -234,7 +237,7 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             // versions stay gone.
             EXPECT_EQ(r.state, ImageState::Corrupt) << where;
             EXPECT_NE(r.faultReason.find("erased data"), std::string::npos) << where;
-            EXPECT_EQ(error, Error::None) << where;
+            EXPECT_EQ(error, Code::Ok) << where;
             EXPECT_EQ(snapshot(*vol), last) << where;
             continue;
         }
@@ -244,7 +247,7 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             // every other version reads as it was.
             EXPECT_EQ(r.state, ImageState::Corrupt) << where;
             EXPECT_EQ(r.faultOffset, livePayloadRecord[x]) << where << ": " << r.faultReason;
-            EXPECT_EQ(error, Error::None) << where << ": " << vol->report();
+            EXPECT_EQ(error, Code::Ok) << where << ": " << error;
             EXPECT_FALSE(vol->readOnly()) << where;
             State now = snapshot(*vol);
             size_t unreadable = 0;
@@ -261,7 +264,7 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             continue;
         }
         EXPECT_LE(r.faultOffset, x) << where;
-        if (error == Error::None) {
+        if (error == Code::Ok) {
             // A flipped byte is no crash's work: only the payload of a last record that no
             // operation syncs (here the wiped record) may be cut, and the cut is said.
             EXPECT_EQ(r.state, ImageState::TornTail) << where;
@@ -269,7 +272,7 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             EXPECT_EQ(common::loadU16(original.data() + lastRecord + 28),
                       static_cast<uint16_t>(volume::RecordType::Wiped))
                 << where;
-            EXPECT_NE(vol->report().find("torn tail"), std::string::npos) << where;
+            EXPECT_NE(found.find("torn tail"), std::string::npos) << where;
             expectBetween(snapshot(*vol), beforeLast, last, where);
             continue;
         }
@@ -279,11 +282,11 @@ TEST(Recovery, FlippedByteAtEveryOffsetIsCaughtAndNeverServedAsData) {
             EXPECT_EQ(*r.damagedLast, lastRecord) << where;
         }
         EXPECT_EQ(r.state, ImageState::Corrupt) << where << ": " << r.faultReason;
-        ASSERT_EQ(error, Error::Corrupt) << where;
+        ASSERT_EQ(error, Code::Corrupt) << where;
         EXPECT_TRUE(vol->readOnly()) << where;
-        EXPECT_FALSE(vol->report().empty()) << where;
+        EXPECT_FALSE(error.message().empty()) << where;
         expectTruthful(snapshot(*vol), h, where);
-        EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::Corrupt) << where;
+        EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Corrupt) << where;
         std::vector<uint8_t> damaged = original;
         damaged[x] ^= 0x5a;
         vol.reset();
@@ -303,13 +306,14 @@ TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
         // done, and only its zero fill or closing record is left for the next start.
         const bool fillLeft = budget < appended && done == scenarioSteps().size();
         auto after = copyOf(*disk);  // the process is gone; its bytes stay
-        Error error;
-        auto vol = mountDisk(after, error);
+        Status error;
+        std::string found;
+        auto vol = mountDisk(after, error, 0, &found);
         ASSERT_TRUE(vol) << where;
-        ASSERT_EQ(error, Error::None) << where << ": " << vol->report();
+        ASSERT_EQ(error, Code::Ok) << where << ": " << error;
         if (fillLeft) {
-            EXPECT_NE(vol->report().find("erasure was finished"), std::string::npos)
-                << where << ": " << vol->report();
+            EXPECT_NE(found.find("erasure was finished"), std::string::npos)
+                << where << ": " << found;
         }
         const State& next = h.states[std::min(done + 1, h.states.size() - 1)];
         expectBetween(snapshot(*vol), h.states[done], next, where);
@@ -320,11 +324,11 @@ TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
 
 TEST(Recovery, PowerCutAfterAnyStepKeepsWhatItCommitted) {
     auto disk = blankDisk();
-    Error error;
+    Status error;
     auto vol = mountDisk(disk, error);
     auto steps = scenarioSteps();
     for (size_t i = 0; i < steps.size(); ++i) {
-        ASSERT_EQ(steps[i].run(*vol), Error::None) << steps[i].what;
+        ASSERT_EQ(steps[i].run(*vol), Code::Ok) << steps[i].what;
         State committed = snapshot(*vol);
         // Only what was synced survives the cut.
         auto cut = std::make_shared<Disk>();
@@ -376,7 +380,7 @@ TEST(Recovery, RandomDamageIsSurvived) {
         }
         std::string where = "round " + std::to_string(round);
         check(disk);
-        Error error;
+        Status error;
         auto vol = mountDisk(disk, error);
         if (!vol) continue;
         expectTruthful(snapshot(*vol), h, where);
@@ -423,11 +427,11 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
         auto disk = blankDisk();
         uint32_t tag;
         {
-            Error e;
+            Status e;
             auto vol = mountDisk(disk, e);
-            ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
-            ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);            // version 1
-            ASSERT_EQ(writeVersion(*vol, {"A"}, "two", 1, false), Error::None);  // 2, open
+            ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+            ASSERT_EQ(writeVersion(*vol, {"A"}, "one"), Code::Ok);            // version 1
+            ASSERT_EQ(writeVersion(*vol, {"A"}, "two", 1, false), Code::Ok);  // 2, open
             tag = loadTag(disk->bytes);
         }
         uint64_t sequence = countRecords(disk->bytes);
@@ -449,12 +453,12 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
                 std::vector<uint8_t> more = frameRecord(next, encode(WipedRecord{0}));
                 copy->bytes.insert(copy->bytes.end(), more.begin(), more.end());
             }
-            Error e;
+            Status e;
             auto vol = mountDisk(copy, e);
             ASSERT_TRUE(vol) << c.name;
-            EXPECT_EQ(e, Error::Corrupt) << c.name
-                                         << ": a record with a good checksum that "
-                                            "does not fit is damage, not a torn write";
+            EXPECT_EQ(e, Code::Corrupt) << c.name
+                                        << ": a record with a good checksum that "
+                                           "does not fit is damage, not a torn write";
             EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one") << c.name;
             volume::CheckReport r = check(copy);
             EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
@@ -466,10 +470,10 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
 // An initialised volume holding \A[1] = "one", and nothing after it.
 std::shared_ptr<Disk> diskHoldingA() {
     auto disk = blankDisk();
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
-    EXPECT_EQ(vol->initialise("T", 0, 0), Error::None);
-    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Error::None);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    EXPECT_EQ(writeVersion(*vol, {"A"}, "one"), Code::Ok);
     return disk;
 }
 
@@ -541,14 +545,13 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
             EXPECT_NE(r.faultReason.find(std::to_string(at + c.junk)), std::string::npos)
                 << c.name << ": " << r.faultReason;
         }
-        Error e;
+        Status e;
         auto vol = mountDisk(disk, e);
         ASSERT_TRUE(vol) << c.name;
         EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one") << c.name;
         bool damaged = c.state == ImageState::Corrupt;
         EXPECT_EQ(vol->readOnly(), damaged) << c.name;
-        EXPECT_EQ(vol->makeDirectory({"Y"}, 0, 0), damaged ? Error::Corrupt : Error::None)
-            << c.name;
+        EXPECT_EQ(vol->makeDirectory({"Y"}, 0, 0), damaged ? Code::Corrupt : Code::Ok) << c.name;
         // Damage costs only what it touches: a record after it that verifies is used.
         EXPECT_EQ(vol->isDirectory({"X"}), damaged && !c.lastKept) << c.name;
         EXPECT_EQ(r.damagedLast, c.lastKept ? std::optional<uint64_t>(at) : std::nullopt) << c.name;
@@ -565,11 +568,11 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
     using namespace volume;
     auto base = blankDisk();
     {
-        Error e;
+        Status e;
         auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "first file"), Error::None);
-        ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Error::None);
+        ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+        ASSERT_EQ(writeVersion(*vol, {"A"}, "first file"), Code::Ok);
+        ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Code::Ok);
     }
     // Records: volume, init, file A, version A, data A, commit A, file B, ...
     std::vector<uint64_t> at;
@@ -601,25 +604,25 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         volume::CheckReport r = check(disk);
         EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
         EXPECT_EQ(r.faultOffset, at[c.record]) << c.name << ": " << r.faultReason;
-        Error e;
+        Status e;
         auto vol = mountDisk(disk, e);
         ASSERT_TRUE(vol) << c.name;
-        EXPECT_EQ(e, c.writable ? Error::None : Error::Corrupt) << c.name;
+        EXPECT_EQ(e, c.writable ? Code::Ok : Code::Corrupt) << c.name;
         EXPECT_EQ(readAll(*vol, {"B"}, 1, e), "second file") << c.name;
-        EXPECT_EQ(e, Error::None) << c.name;
+        EXPECT_EQ(e, Code::Ok) << c.name;
         std::vector<VersionInfo> v;
-        Error listed = vol->versions({"A"}, v);
+        Status listed = vol->versions({"A"}, v);
         switch (c.a) {
             case A::Gone:
-                EXPECT_EQ(listed, Error::NotFound) << c.name;
+                EXPECT_EQ(listed, Code::NotFound) << c.name;
                 break;
             case A::Unreadable:
                 ASSERT_EQ(v.size(), 1u) << c.name;
                 EXPECT_EQ(v[0].status, 0) << c.name;
                 EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "") << c.name;
-                EXPECT_EQ(e, Error::Corrupt) << c.name << ": damaged bytes are never served";
+                EXPECT_EQ(e, Code::Corrupt) << c.name << ": damaged bytes are never served";
                 readAll(*vol, {"A"}, 1, e);
-                EXPECT_EQ(e, Error::Corrupt) << c.name << ": nor on a second read";
+                EXPECT_EQ(e, Code::Corrupt) << c.name << ": nor on a second read";
                 break;
             case A::Incomplete:
                 ASSERT_EQ(v.size(), 1u) << c.name;
@@ -632,7 +635,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         EXPECT_EQ(vol->readOnly(), !c.writable) << c.name;
         if (!c.writable) continue;
         // The volume takes new work, and the check still names the damaged record.
-        ASSERT_EQ(writeVersion(*vol, {"C"}, "third file"), Error::None) << c.name;
+        ASSERT_EQ(writeVersion(*vol, {"C"}, "third file"), Code::Ok) << c.name;
         EXPECT_EQ(readAll(*vol, {"C"}, 1, e), "third file") << c.name;
         vol.reset();
         vol = mountDisk(disk, e);
@@ -665,12 +668,12 @@ TEST(Recovery, RecordLikeBytesAfterABreakCostBoundedWork) {
     volume::CheckReport r = check(disk);
     EXPECT_EQ(r.state, ImageState::Corrupt) << r.faultReason;
     EXPECT_EQ(r.faultOffset, at);
-    Error e;
+    Status e;
     auto vol = mountDisk(disk, e);
     ASSERT_TRUE(vol);
-    EXPECT_EQ(e, Error::Corrupt);
+    EXPECT_EQ(e, Code::Corrupt);
     EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "one");
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Corrupt);
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Code::Corrupt);
     vol.reset();
     EXPECT_EQ(disk->bytes, image);
 }

@@ -15,7 +15,7 @@ namespace volume_test {
 
 struct Step {
     const char* what;
-    std::function<volume::Error(volume::Volume&)> run;
+    std::function<volume::Status(volume::Volume&)> run;
 };
 
 inline std::string text(char c, size_t n) {
@@ -25,7 +25,8 @@ inline std::string text(char c, size_t n) {
 }
 
 inline std::vector<Step> scenarioSteps() {
-    using volume::Error;
+    using volume::Code;
+    using volume::Status;
     return {
         {"initialise", [](volume::Volume& v) { return v.initialise("DEMO", 1, 2); }},
         {"mkdir D", [](volume::Volume& v) { return v.makeDirectory({"D"}, 3, 4); }},
@@ -65,14 +66,14 @@ struct History {
 // Runs the steps on `disk` until one fails; returns how many succeeded.
 inline size_t runSteps(const std::shared_ptr<Disk>& disk, std::vector<State>* states = nullptr,
                        std::vector<uint64_t>* ends = nullptr) {
-    volume::Error error;
+    volume::Status error;
     auto vol = mountDisk(disk, error);
     if (!vol) return 0;
     auto steps = scenarioSteps();
     if (states) states->push_back(snapshot(*vol));
     if (ends) ends->push_back(disk->bytes.size());
     for (size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].run(*vol) != volume::Error::None) return i;
+        if (steps[i].run(*vol) != volume::Code::Ok) return i;
         if (states) states->push_back(snapshot(*vol));
         if (ends) ends->push_back(disk->bytes.size());
     }

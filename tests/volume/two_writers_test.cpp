@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/file_storage.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
 #include "tests/volume/fault_storage.h"
@@ -19,28 +20,34 @@ namespace volume_test {
 namespace {
 
 using namespace std::chrono_literals;
-using volume::Error;
+using volume::Code;
+using volume::Status;
 
 class TwoPrograms : public ::testing::Test {
   protected:
     void SetUp() override {
         image = (dir.path() / "shared.img").string();
-        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Error::None);
+        ASSERT_EQ(volume::Volume::createBlank(image, 1 << 22), Code::Ok);
         auto vol = drive();
-        ASSERT_EQ(vol->initialise("BOTH", 0, 0), Error::None);
+        ASSERT_EQ(vol->initialise("BOTH", 0, 0), Code::Ok);
     }
     void TearDown() override {
-        auto storage = volume::openFileStorage(image, false, true);
+        auto storage = testing_support::fileStorage(image, false, true);
         ASSERT_TRUE(storage);
         volume::CheckReport r = volume::checkImage(*storage);
         EXPECT_EQ(r.state, volume::ImageState::Clean) << r.faultReason;
     }
-    // A program's drive: the image shared until its first change.
-    std::unique_ptr<volume::Volume> drive(volume::LockWait wait = {}) {
-        Error e;
-        auto vol = volume::Volume::mount(volume::openSharedFileStorage(image, nullptr, wait), 0, e);
+    // A program's drive: the image shared until its first change. `found`: what its
+    // mount found besides; `notices`: what it tells of its own accord.
+    std::unique_ptr<volume::Volume> drive(volume::LockWait wait = {}, std::string* found = nullptr,
+                                          std::vector<std::string>* notices = nullptr) {
+        Status e;
+        auto vol = volume::Volume::mount(testing_support::sharedFileStorage(image, nullptr, wait),
+                                         0, e, found);
         EXPECT_TRUE(vol);
-        EXPECT_EQ(e, Error::None);
+        EXPECT_EQ(e, Code::Ok);
+        if (vol && notices)
+            vol->setNotices([notices](const std::string& text) { notices->push_back(text); });
         return vol;
     }
     // Waits (bounded) until `flag` is set by another thread.
@@ -56,7 +63,7 @@ class TwoPrograms : public ::testing::Test {
 TEST_F(TwoPrograms, AWriterThatWaitedSeesWhatTheOtherWrote) {
     auto first = drive();
     std::atomic<bool> waiting = false;
-    Error second = Error::Failed, secondVersion = Error::Failed;
+    Status second = Code::Failed, secondVersion = Code::Failed;
     std::thread other([&] {
         auto vol = drive({5s, [&] { waiting = true; }});
         second = vol->makeDirectory({"B"}, 0, 0);
@@ -64,17 +71,17 @@ TEST_F(TwoPrograms, AWriterThatWaitedSeesWhatTheOtherWrote) {
     });
     ASSERT_TRUE(await(waiting)) << "the second writer never waited";
     // The second let its shared lock go while it waits: the first writes at once.
-    EXPECT_EQ(first->makeDirectory({"A"}, 0, 0), Error::None);
-    EXPECT_EQ(writeVersion(*first, {"F.TXT"}, "first"), Error::None);
+    EXPECT_EQ(first->makeDirectory({"A"}, 0, 0), Code::Ok);
+    EXPECT_EQ(writeVersion(*first, {"F.TXT"}, "first"), Code::Ok);
     first.reset();
     other.join();
-    EXPECT_EQ(second, Error::None);
-    EXPECT_EQ(secondVersion, Error::None);
+    EXPECT_EQ(second, Code::Ok);
+    EXPECT_EQ(secondVersion, Code::Ok);
 
     auto vol = drive();
     EXPECT_TRUE(vol->isDirectory({"A"}));
     EXPECT_TRUE(vol->isDirectory({"B"}));
-    Error e;
+    Status e;
     EXPECT_EQ(readAll(*vol, {"F.TXT"}, 1, e), "first");
     EXPECT_EQ(readAll(*vol, {"F.TXT"}, 2, e), "second");
 }
@@ -84,7 +91,7 @@ TEST_F(TwoPrograms, WritersStartedTogetherBothSucceed) {
     // other, waiting, writes after it.
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> ready = 0;
-        Error results[2] = {Error::Failed, Error::Failed};
+        Status results[2] = {Code::Failed, Code::Failed};
         auto program = [&](int which) {
             auto vol = drive();
             ++ready;
@@ -95,42 +102,43 @@ TEST_F(TwoPrograms, WritersStartedTogetherBothSucceed) {
         std::thread a(program, 0), b(program, 1);
         a.join();
         b.join();
-        EXPECT_EQ(results[0], Error::None) << "round " << round;
-        EXPECT_EQ(results[1], Error::None) << "round " << round;
+        EXPECT_EQ(results[0], Code::Ok) << "round " << round;
+        EXPECT_EQ(results[1], Code::Ok) << "round " << round;
     }
     auto vol = drive();
     std::vector<volume::EntryInfo> entries;
-    ASSERT_EQ(vol->list({}, entries), Error::None);
+    ASSERT_EQ(vol->list({}, entries), Code::Ok);
     EXPECT_EQ(entries.size(), 40u);
 }
 
 TEST_F(TwoPrograms, AHolderLongerThanTheWaitRefusesTheWriterWithItsReason) {
-    auto reader = volume::openFileStorage(image, false, true);
+    auto reader = testing_support::fileStorage(image, false, true);
     ASSERT_TRUE(reader);
     const std::string before = testing_support::readHostFile(image);
     int told = 0;
     auto vol = drive({50ms, [&] { ++told; }});
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
+    Status refused = vol->makeDirectory({"D"}, 0, 0);
+    EXPECT_EQ(refused, Code::InUse);
     EXPECT_EQ(told, 1) << "the wait is told once, when it begins";
-    EXPECT_NE(vol->report().find("the image is in use by another program"), std::string::npos)
-        << vol->report();
+    EXPECT_NE(refused.message().find("the image is in use by another program"), std::string::npos)
+        << refused;
     EXPECT_EQ(testing_support::readHostFile(image), before);
     // Readers never wait for each other, also beside a refused writer.
-    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
+    EXPECT_TRUE(testing_support::fileStorage(image, false, true, nullptr, {0ms, {}}));
 }
 
 TEST_F(TwoPrograms, AReaderWaitsForAWriterToFinish) {
-    std::string why;
-    auto writer = volume::openFileStorage(image, false, false);
+    Status why;
+    auto writer = testing_support::fileStorage(image, false, false);
     ASSERT_TRUE(writer);
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, &why, {50ms, {}}));
-    EXPECT_EQ(why, "the image is in use by another program");
+    EXPECT_FALSE(testing_support::fileStorage(image, false, true, &why, {50ms, {}}));
+    EXPECT_EQ(why.message(), "the image is in use by another program");
 
     std::atomic<bool> waiting = false;
     std::unique_ptr<volume::Storage> reader;
     std::thread other([&] {
-        reader =
-            volume::openFileStorage(image, false, true, nullptr, {5s, [&] { waiting = true; }});
+        reader = testing_support::fileStorage(image, false, true, nullptr,
+                                              {5s, [&] { waiting = true; }});
     });
     ASSERT_TRUE(await(waiting));
     writer.reset();
@@ -144,30 +152,29 @@ TEST_F(TwoPrograms, AReaderWaitsForAWriterToFinish) {
 // being written.
 TEST_F(TwoPrograms, AWriterWaitingForItsUserLetsOthersRead) {
     auto vol = drive({0ms, {}});
-    ASSERT_EQ(vol->makeDirectory({"A"}, 0, 0), Error::None);
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
-    vol->letOthersRead();
+    ASSERT_EQ(vol->makeDirectory({"A"}, 0, 0), Code::Ok);
+    EXPECT_FALSE(testing_support::fileStorage(image, false, true, nullptr, {0ms, {}}));
+    ASSERT_EQ(vol->letOthersRead(), Code::Ok);
     {
-        Error e;
+        Status e;
         auto reader = volume::Volume::mount(
-            volume::openFileStorage(image, false, true, nullptr, {0ms, {}}), 0, e);
+            testing_support::fileStorage(image, false, true, nullptr, {0ms, {}}), 0, e);
         ASSERT_TRUE(reader) << "a reader beside the idle writer";
         EXPECT_TRUE(reader->isDirectory({"A"}));
         auto writer = drive({0ms, {}});
-        EXPECT_EQ(writer->makeDirectory({"W"}, 0, 0), Error::Failed);
+        EXPECT_EQ(writer->makeDirectory({"W"}, 0, 0), Code::InUse);
     }
-    ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
-    EXPECT_EQ(vol->report(), "");
+    ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Code::Ok);
 
     std::unique_ptr<volume::VersionWriter> writer;
-    ASSERT_EQ(vol->createVersion({"F.TXT"}, 0, 0, writer), Error::None);
-    vol->letOthersRead();
-    EXPECT_FALSE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}))
+    ASSERT_EQ(vol->createVersion({"F.TXT"}, 0, 0, writer), Code::Ok);
+    ASSERT_EQ(vol->letOthersRead(), Code::Ok);
+    EXPECT_FALSE(testing_support::fileStorage(image, false, true, nullptr, {0ms, {}}))
         << "a version being written keeps the writer's lock";
-    ASSERT_EQ(writer->commit(), Error::None);
+    ASSERT_EQ(writer->commit(), Code::Ok);
     writer.reset();
-    vol->letOthersRead();
-    EXPECT_TRUE(volume::openFileStorage(image, false, true, nullptr, {0ms, {}}));
+    ASSERT_EQ(vol->letOthersRead(), Code::Ok);
+    EXPECT_TRUE(testing_support::fileStorage(image, false, true, nullptr, {0ms, {}}));
     vol.reset();
     auto after = drive();
     EXPECT_TRUE(after->isDirectory({"A"}));
@@ -177,20 +184,21 @@ TEST_F(TwoPrograms, AWriterWaitingForItsUserLetsOthersRead) {
 // A change refused because another program keeps the image refuses that change only:
 // once the image is let go, the same volume writes.
 TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
-    auto reader = volume::openFileStorage(image, false, true);
+    auto reader = testing_support::fileStorage(image, false, true);
     ASSERT_TRUE(reader);
     auto vol = drive({0ms, {}});
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::Failed);
-    EXPECT_NE(vol->report().find("nothing was written"), std::string::npos) << vol->report();
+    Status refused = vol->makeDirectory({"D"}, 0, 0);
+    EXPECT_EQ(refused, Code::InUse);
+    EXPECT_NE(refused.message().find("nothing was written"), std::string::npos) << refused;
     reader.reset();
-    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Error::None);
+    EXPECT_EQ(vol->makeDirectory({"D"}, 0, 0), Code::Ok);
     EXPECT_TRUE(vol->isDirectory({"D"}));
-    EXPECT_EQ(vol->report(), "") << "the refusal was told when it happened";
-    // Refused again later: told again.
-    vol->letOthersRead();
-    reader = volume::openFileStorage(image, false, true);
-    EXPECT_EQ(vol->makeDirectory({"E"}, 0, 0), Error::Failed);
-    EXPECT_NE(vol->report().find("nothing was written"), std::string::npos) << vol->report();
+    // Refused again later: told again, in the same words.
+    ASSERT_EQ(vol->letOthersRead(), Code::Ok);
+    reader = testing_support::fileStorage(image, false, true);
+    Status again = vol->makeDirectory({"E"}, 0, 0);
+    EXPECT_EQ(again, Code::InUse);
+    EXPECT_EQ(again.message(), refused.message());
 }
 
 // While this one waited for the lock, another program wrote a version and erased it
@@ -198,19 +206,20 @@ TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
 TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
     std::atomic<bool> waiting = false;
-    auto vol = drive({5s, [&] { waiting = true; }});
+    std::vector<std::string> notices;
+    auto vol = drive({5s, [&] { waiting = true; }}, nullptr, &notices);
     auto other = drive({5s, {}});
-    Error made = Error::Failed;
+    Status made = Code::Failed;
     std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
     ASSERT_TRUE(await(waiting));
-    EXPECT_EQ(writeVersion(*other, {"S"}, secret), Error::None);
-    EXPECT_EQ(other->eradicate({"S"}, true), Error::None);
+    EXPECT_EQ(writeVersion(*other, {"S"}, secret), Code::Ok);
+    EXPECT_EQ(other->eradicate({"S"}, true), Code::Ok);
     other.reset();
     waiter.join();
-    EXPECT_EQ(made, Error::None) << vol->report();
-    EXPECT_EQ(vol->report(), "");
+    EXPECT_EQ(made, Code::Ok) << made;
+    EXPECT_TRUE(notices.empty()) << notices.front();
     std::vector<volume::VersionInfo> versions;
-    EXPECT_EQ(vol->versions({"S"}, versions), Error::NotFound);
+    EXPECT_EQ(vol->versions({"S"}, versions), Code::NotFound);
     EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
 }
 
@@ -218,23 +227,25 @@ TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
 // that program's records: it is finished before this volume writes, and said.
 TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOneWrites) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
-    auto vol = drive();
+    std::vector<std::string> notices;
+    auto vol = drive({}, nullptr, &notices);
     {
         // What the other program left, written as it would have while it held the image:
         // a version, then its erasure, killed before the zero fill.
         const std::string bytes = testing_support::readHostFile(image);
         auto disk = std::make_shared<Disk>();
         disk->bytes.assign(bytes.begin(), bytes.end());
-        Error e;
+        Status e;
         auto other = mountDisk(disk, e);
-        ASSERT_EQ(writeVersion(*other, {"S"}, secret), Error::None);
+        ASSERT_EQ(writeVersion(*other, {"S"}, secret), Code::Ok);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(other->eradicate({"S"}, true), Error::None);
+        ASSERT_EQ(other->eradicate({"S"}, true), Code::Ok);
         testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
     }
     ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
-    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None);
-    EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
+    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok);
+    EXPECT_EQ(notices,
+              std::vector<std::string>{"an interrupted erasure was finished before this write"});
     EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
     EXPECT_TRUE(vol->isDirectory({"X"}));
 }
@@ -248,28 +259,30 @@ TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
     {
         auto copy = std::make_shared<Disk>();
         copy->bytes.assign(bytes.begin(), bytes.end());
-        Error e;
+        Status e;
         auto vol = mountDisk(copy, e);
-        ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
+        ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Code::Ok);
         recordBytes = copy->bytes.size() - bytes.size();
     }
     testing_support::writeHostFile(image, bytes + std::string(recordBytes, '\0'));  // torn
     std::atomic<bool> waiting = false;
-    auto vol = drive({5s, [&] { waiting = true; }});
-    ASSERT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+    std::string found;
+    auto vol = drive({5s, [&] { waiting = true; }}, &found);
+    ASSERT_NE(found.find("torn tail"), std::string::npos) << found;
     auto other = drive({5s, {}});
-    Error made = Error::Failed;
+    Status made = Code::Failed;
     std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
     ASSERT_TRUE(await(waiting));
     // This one let its reader's lock go while it waits: the other gets in first.
-    EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
+    EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Code::Ok);
     EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
     other.reset();
     waiter.join();
-    EXPECT_EQ(made, Error::None);
+    EXPECT_EQ(made, Code::Ok);
     vol.reset();
-    auto after = drive();
-    EXPECT_EQ(after->report(), "");
+    std::string foundAfter;
+    auto after = drive({}, &foundAfter);
+    EXPECT_EQ(foundAfter, "");
     EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
     EXPECT_TRUE(after->isDirectory({"C"}));
 }
@@ -279,26 +292,26 @@ TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
 TEST_F(TwoPrograms, StartsAtOneInterruptedErasureSayOnceThatItWasFinished) {
     {
         auto vol = drive();
-        ASSERT_EQ(writeVersion(*vol, {"S"}, "secret"), Error::None);
+        ASSERT_EQ(writeVersion(*vol, {"S"}, "secret"), Code::Ok);
     }
     {
         // Killed after its erase record, before the zero fill.
         std::string bytes = testing_support::readHostFile(image);
         auto disk = std::make_shared<Disk>();
         disk->bytes.assign(bytes.begin(), bytes.end());
-        Error e;
+        Status e;
         auto vol = mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"S"}, true), Error::None);
+        ASSERT_EQ(vol->eradicate({"S"}, true), Code::Ok);
         testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
     }
-    auto reader = volume::openFileStorage(image, false, true);  // keeps all three waiting
+    auto reader = testing_support::fileStorage(image, false, true);  // keeps all three waiting
     ASSERT_TRUE(reader);
     std::atomic<int> waiting = 0;
     std::string reports[3];
     std::vector<std::thread> starts;
     for (std::string& report : reports)
-        starts.emplace_back([&] { report = drive({5s, [&] { ++waiting; }})->report(); });
+        starts.emplace_back([&] { drive({5s, [&] { ++waiting; }}, &report); });
     for (int i = 0; i < 500 && waiting < 3; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(waiting, 3);
     reader.reset();

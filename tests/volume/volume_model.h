@@ -54,19 +54,19 @@ inline std::string versionKey(const volume::Path& path, uint16_t number) {
 
 // Reads a whole version into `content` in reads of `buffer`'s size; the error of the
 // read that stopped it.
-inline volume::Error readVersion(volume::Volume& vol, const volume::Path& path, uint16_t number,
-                                 std::span<uint8_t> buffer, std::string& content) {
+inline volume::Status readVersion(volume::Volume& vol, const volume::Path& path, uint16_t number,
+                                  std::span<uint8_t> buffer, std::string& content) {
     content.clear();
     for (;;) {
         uint32_t count = 0;
-        volume::Error error = vol.read(path, number, content.size(), buffer, count);
-        if (error != volume::Error::None || count == 0) return error;
+        volume::Status error = vol.read(path, number, content.size(), buffer, count);
+        if (error != volume::Code::Ok || count == 0) return error;
         content.append(reinterpret_cast<const char*>(buffer.data()), count);
     }
 }
 
 inline std::string readAll(volume::Volume& vol, const volume::Path& path, uint16_t number,
-                           volume::Error& error) {
+                           volume::Status& error) {
     std::string out;
     std::vector<uint8_t> buffer(4096);
     error = readVersion(vol, path, number, buffer, out);
@@ -94,7 +94,7 @@ class Walker {
     void walkDirectory(volume::Volume& vol, size_t depth, Visit& visit) {
         if (entries_.size() == depth) entries_.emplace_back();
         std::vector<volume::EntryInfo>& entries = entries_[depth];
-        if (vol.list(path_, entries) != volume::Error::None) return;
+        if (vol.list(path_, entries) != volume::Code::Ok) return;
         for (const auto& e : entries) {
             path_.push_back(e.name);
             if (e.directory) {
@@ -102,11 +102,11 @@ class Walker {
                 visit(key_, item(true, 0, e.time, e.date));
                 walkDirectory(vol, depth + 1, visit);
             } else {
-                vol.versions(path_, versions_);
+                (void)vol.versions(path_, versions_);
                 for (const auto& v : versions_) {
                     Item& version = item(false, v.status, v.time, v.date);
                     version.readable = readVersion(vol, path_, v.number, buffer_,
-                                                   version.content) == volume::Error::None;
+                                                   version.content) == volume::Code::Ok;
                     setVersionKey(key_, path_, v.number);
                     visit(key_, version);
                 }
@@ -144,21 +144,21 @@ inline State snapshot(volume::Volume& vol) {
 }
 
 // Writes `content` as a new version in writes of `chunk` bytes; commits when asked.
-inline volume::Error writeVersion(volume::Volume& vol, const volume::Path& path,
-                                  const std::string& content, size_t chunk = 1 << 20,
-                                  bool commit = true, uint16_t time = 0x73c5,
-                                  uint16_t date = 0x0e65) {
+inline volume::Status writeVersion(volume::Volume& vol, const volume::Path& path,
+                                   const std::string& content, size_t chunk = 1 << 20,
+                                   bool commit = true, uint16_t time = 0x73c5,
+                                   uint16_t date = 0x0e65) {
     std::unique_ptr<volume::VersionWriter> writer;
-    volume::Error e = vol.createVersion(path, time, date, writer);
-    if (e != volume::Error::None) return e;
+    volume::Status e = vol.createVersion(path, time, date, writer);
+    if (e != volume::Code::Ok) return e;
     for (size_t at = 0; at < content.size(); at += chunk) {
         size_t n = std::min(chunk, content.size() - at);
         uint32_t written =
             writer->write({reinterpret_cast<const uint8_t*>(content.data()) + at, n}, e);
-        if (e != volume::Error::None) return e;
-        if (written != n) return volume::Error::Full;
+        if (e != volume::Code::Ok) return e;
+        if (written != n) return volume::Code::Full;
     }
-    return commit ? writer->commit() : volume::Error::None;
+    return commit ? writer->commit() : volume::Code::Ok;
 }
 
 }  // namespace volume_test

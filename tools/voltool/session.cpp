@@ -20,7 +20,6 @@ void setLockWait(std::chrono::milliseconds limit) {
 }
 
 std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOnly, int& exitCode) {
-    std::string why;
     volume::LockWait wait{
         lockWait, [&image] {
             auto ms = lockWait.count();
@@ -28,10 +27,11 @@ std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOn
                      (ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s") +
                      " for it");
         }};
-    auto storage = volume::openFileStorage(image, false, readOnly, &why, wait);
-    if (!storage) {
-        exitCode = errno == EINVAL ? kUsage : kIoError;
-        complain(image + ": " + why);
+    std::unique_ptr<volume::Storage> storage;
+    volume::Status opened = volume::openFileStorage(image, false, readOnly, storage, wait);
+    if (!opened.ok()) {
+        exitCode = opened == volume::Code::NotAFile ? kUsage : kIoError;
+        complain(image + ": " + opened.message());
     }
     return storage;
 }
@@ -44,18 +44,19 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
         exitCode = kCorrupt;
         return nullptr;
     }
-    volume::Error error;
-    errno = 0;
-    auto vol = volume::Volume::mount(std::move(storage), 0, error);
+    volume::Status status;
+    std::string found;
+    auto vol = volume::Volume::mount(std::move(storage), 0, status, &found);
     if (!vol) {
-        bool failed = error == volume::Error::Failed;
-        complain(image + ": " + volume::describeMountFailure(error, errno) +
-                 (failed ? "" : " (voltool check tells more)"));
+        bool failed = status != volume::Code::Corrupt;
+        complain(image + ": " + status.message() + (failed ? "" : " (voltool check tells more)"));
         exitCode = failed ? kIoError : kCorrupt;
         return nullptr;
     }
-    if (!vol->report().empty()) complain(image + ": " + vol->report());
-    if (error == volume::Error::Corrupt && changing) {
+    // What the mount found: the damage it serves around, or what it cut or finished.
+    const std::string& said = status == volume::Code::Corrupt ? status.message() : found;
+    if (!said.empty()) complain(image + ": " + said);
+    if (status == volume::Code::Corrupt && changing) {
         complain(image + ": the volume is damaged; it can only be read");
         exitCode = kCorrupt;
         return nullptr;
@@ -64,18 +65,19 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
     return vol;
 }
 
-int refuse(const volume::Volume& vol, const std::string& image, const std::string& what,
-           volume::Error error) {
-    // A failed volume's report says what failed and the system's reason.
-    // A full volume that failed is the host's disk, full under the image.
-    bool failed =
-        (error == volume::Error::Failed || error == volume::Error::Full) && !vol.report().empty();
-    complain(image + ": " + what + ": " + volume::describe(error) +
-             (failed ? ": " + vol.report() : ""));
-    switch (error) {
-        case volume::Error::Failed:
+int refuse(const std::string& image, const std::string& what, const volume::Status& status) {
+    // A failure's words say what failed and the system's reason; a full volume that
+    // failed is the host's disk, full under the image.
+    bool failed = (status == volume::Code::Failed || status == volume::Code::Full ||
+                   status == volume::Code::InUse) &&
+                  !status.message().empty();
+    complain(image + ": " + what + ": " + volume::describe(status.code()) +
+             (failed ? ": " + status.message() : ""));
+    switch (status.code()) {
+        case volume::Code::Failed:
+        case volume::Code::InUse:
             return kIoError;
-        case volume::Error::Corrupt:
+        case volume::Code::Corrupt:
             return kCorrupt;
         default:
             return kRefused;

@@ -23,9 +23,9 @@ std::unique_ptr<volume::Storage> openImage(const std::string& image, bool readOn
 // changing command refuses a damaged volume; a reading one warns and goes on.
 std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changing, int& exitCode);
 
-// The exit code for a volume error of `vol`, after complaining with `what` (the path
-// acted on) and, for a failure, its cause.
-int refuse(const volume::Volume& vol, const std::string& image, const std::string& what,
-           volume::Error error);
+// The exit code for a volume's refusal or failure, after complaining with `what` (the
+// path acted on) and, for a failure, the volume's words for it: the one place where a
+// volume's status becomes an exit code.
+int refuse(const std::string& image, const std::string& what, const volume::Status& status);
 
 }  // namespace voltool

@@ -2,8 +2,6 @@
 // --init it is initialised as well.
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -35,13 +33,13 @@ int createCommand(const Args& args) {
         }
     }
     const std::string& image = args[0];
-    volume::Error e = volume::Volume::createBlank(image, capacity);
-    if (e == volume::Error::AccessDenied) {
+    volume::Status e = volume::Volume::createBlank(image, capacity);
+    if (e == volume::Code::AccessDenied) {
         complain(image + ": exists already; an image is never overwritten");
         return kRefused;
     }
-    if (e != volume::Error::None) {
-        complain(image + ": cannot create: " + std::strerror(errno));
+    if (!e.ok()) {
+        complain(image + ": cannot create: " + e.message());
         return kIoError;
     }
     if (!label) return kOk;

@@ -22,12 +22,14 @@ int eraseCommand(const Args& args) {
     int code;
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
-    const std::string before = vol->report();
-    volume::Error e = vol->eradicate(file.path, all);
-    if (e != volume::Error::None) return refuse(*vol, args[0], showPath(file.path), e);
-    // Erased, but the zero fill or its closing record failed: the next open finishes it.
-    if (vol->report() != before) {
-        complain(args[0] + ": " + showPath(file.path) + ": erased; " + vol->report());
+    // Erased, but the zero fill or its closing record failed: the volume tells it, and
+    // the next open finishes the fill.
+    std::string unfinished;
+    vol->setNotices([&](const std::string& text) { unfinished = text; });
+    volume::Status e = vol->eradicate(file.path, all);
+    if (!e.ok()) return refuse(args[0], showPath(file.path), e);
+    if (!unfinished.empty()) {
+        complain(args[0] + ": " + showPath(file.path) + ": erased; " + unfinished);
         return kIoError;
     }
     return kOk;

@@ -92,8 +92,8 @@ int exportCommand(const Args& args) {
         return kRefused;
     }
     VolumeTree gathered;
-    volume::Error e = gatherTree(*vol, newestOnly, gathered);
-    if (e != volume::Error::None) return refuse(*vol, image, "\\", e);
+    volume::Status e = gatherTree(*vol, newestOnly, gathered);
+    if (!e.ok()) return refuse(image, "\\", e);
     const iso9660::ImageTree& tree = gathered.tree;
 
     std::string why;
@@ -113,10 +113,10 @@ int exportCommand(const Args& args) {
         const DataOrigin& origin = gathered.origins[index];
         StreamResult r =
             streamVersion(*vol, origin.file, origin.version, tree.dataSizes[index], sink);
-        if (r.readError != volume::Error::None)
-            readFailure = refuse(*vol, image,
-                                 showPath(origin.file) + "[" + std::to_string(origin.version) + "]",
-                                 r.readError);
+        if (!r.readError.ok())
+            readFailure =
+                refuse(image, showPath(origin.file) + "[" + std::to_string(origin.version) + "]",
+                       r.readError);
         return r.ok();
     };
     if (!writer->write(output, data, why)) {

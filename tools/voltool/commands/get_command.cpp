@@ -29,7 +29,7 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
 // Whether the version `path` names (its newest when it has no number) is incomplete.
 bool incompleteVersion(const volume::Volume& vol, const VolumePath& path) {
     std::vector<volume::VersionInfo> infos;
-    if (vol.versions(path.path, infos) != volume::Error::None) return false;
+    if (!vol.versions(path.path, infos).ok()) return false;
     const volume::VersionInfo* named = nullptr;
     for (const auto& v : infos) {
         if (path.version == 0 ? !named || v.number > named->number : v.number == path.version)
@@ -64,9 +64,9 @@ int getCommand(const Args& args) {
     int result = kOk;
     for (;;) {
         uint32_t count = 0;
-        volume::Error e = vol->read(source.path, source.version, offset, buffer, count);
-        if (e != volume::Error::None) {
-            result = refuse(*vol, image, args[1], e);
+        volume::Status e = vol->read(source.path, source.version, offset, buffer, count);
+        if (!e.ok()) {
+            result = refuse(image, args[1], e);
             break;
         }
         if (count == 0) break;

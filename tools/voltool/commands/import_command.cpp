@@ -99,20 +99,18 @@ class HostScan {
 
 bool isFile(const volume::Volume& vol, const volume::Path& path) {
     std::vector<volume::VersionInfo> versions;
-    return vol.versions(path, versions) == volume::Error::None;
+    return vol.versions(path, versions).ok();
 }
 
 // Makes `path` and any missing directory above it.
-volume::Error makeDirectories(volume::Volume& vol, const volume::Path& path, DosStamp stamp) {
+volume::Status makeDirectories(volume::Volume& vol, const volume::Path& path, DosStamp stamp) {
     volume::Path step;
     for (const std::string& part : path) {
         step.push_back(part);
         if (vol.isDirectory(step)) continue;
-        if (volume::Error e = vol.makeDirectory(step, stamp.time, stamp.date);
-            e != volume::Error::None)
-            return e;
+        if (volume::Status e = vol.makeDirectory(step, stamp.time, stamp.date); !e.ok()) return e;
     }
-    return volume::Error::None;
+    return {};
 }
 
 }  // namespace
@@ -171,13 +169,13 @@ int importCommand(const Args& args) {
         complain("nothing imported");
         return kRefused;
     }
-    volume::Error e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
-    if (e != volume::Error::None) return refuse(*vol, image, showPath(target.path), e);
+    volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
+    if (!e.ok()) return refuse(image, showPath(target.path), e);
     size_t files = 0;
     for (const HostItem& item : scan.items) {
         if (item.directory) {
             e = makeDirectories(*vol, item.path, dosStamp(item.changed));
-            if (e != volume::Error::None) return refuse(*vol, image, showPath(item.path), e);
+            if (!e.ok()) return refuse(image, showPath(item.path), e);
             continue;
         }
         common::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -191,8 +189,7 @@ int importCommand(const Args& args) {
         CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
                                           dosStamp(now.st_mtime), UINT64_MAX, false);
         std::vector<volume::VersionInfo> versions;
-        if (copied.recorded && vol->versions(item.path, versions) == volume::Error::None &&
-            !versions.empty())
+        if (copied.recorded && vol->versions(item.path, versions).ok() && !versions.empty())
             std::cout << showPath(item.path) << '[' << versions.front().number << "]\n";
         if (copied.code != kOk) {
             complain(std::to_string(files) + " files were imported before " + item.host);

@@ -15,16 +15,16 @@ int initCommand(const Args& args) {
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
     DosStamp stamp = nowStamp();
-    volume::Error e = vol->initialise(label, stamp.time, stamp.date);
-    if (e == volume::Error::AccessDenied) {
+    volume::Status e = vol->initialise(label, stamp.time, stamp.date);
+    if (e == volume::Code::AccessDenied) {
         complain(image + ": the volume holds files or directories; initialising it is refused");
         return kRefused;
     }
-    if (e == volume::Error::InvalidName) {
+    if (e == volume::Code::InvalidName) {
         complain(image + ": invalid label \"" + label + "\" (at most 11 characters, no '.')");
         return kUsage;
     }
-    return e == volume::Error::None ? kOk : refuse(*vol, image, "initialise", e);
+    return e.ok() ? kOk : refuse(image, "initialise", e);
 }
 
 }  // namespace voltool

@@ -41,21 +41,21 @@ int listCommand(const Args& args) {
     std::cout << "Volume " << (vol->label() ? *vol->label() : std::string("has no label")) << '\n';
     uint64_t dirs = 0, files = 0, versions = 0;
     std::vector<volume::VersionInfo> infos;
-    auto listFile = [&](const volume::Path& path) -> volume::Error {
-        volume::Error e = vol->versions(path, infos);
-        if (e != volume::Error::None) return e;
+    auto listFile = [&](const volume::Path& path) -> volume::Status {
+        volume::Status e = vol->versions(path, infos);
+        if (!e.ok()) return e;
         ++files;
         for (const auto& v : infos) {
             std::cout << versionLine(v, showPath(path)) << '\n';
             ++versions;
         }
-        return volume::Error::None;
+        return {};
     };
-    std::function<volume::Error(const volume::Path&)> listDir =
-        [&](const volume::Path& dir) -> volume::Error {
+    std::function<volume::Status(const volume::Path&)> listDir =
+        [&](const volume::Path& dir) -> volume::Status {
         std::vector<volume::EntryInfo> entries;
-        volume::Error e = vol->list(dir, entries);
-        if (e != volume::Error::None) return e;
+        volume::Status e = vol->list(dir, entries);
+        if (!e.ok()) return e;
         for (const auto& entry : entries) {
             volume::Path path = dir;
             path.push_back(entry.name);
@@ -63,15 +63,15 @@ int listCommand(const Args& args) {
                 ++dirs;
                 std::cout << "D " << std::string(10, ' ') << "  "
                           << showStamp(entry.time, entry.date) << "  " << showPath(path) << "\\\n";
-                if ((e = listDir(path)) != volume::Error::None) return e;
-            } else if ((e = listFile(path)) != volume::Error::None) {
+                if (!(e = listDir(path)).ok()) return e;
+            } else if (!(e = listFile(path)).ok()) {
                 return e;
             }
         }
-        return volume::Error::None;
+        return {};
     };
-    volume::Error e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
-    if (e != volume::Error::None) return refuse(*vol, image, showPath(start.path), e);
+    volume::Status e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
+    if (!e.ok()) return refuse(image, showPath(start.path), e);
     std::cout << dirs << " directories, " << files << " files, " << versions << " versions, "
               << vol->freeBytes() << " bytes free\n";
     return kOk;

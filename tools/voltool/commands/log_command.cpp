@@ -5,19 +5,20 @@
 #include <map>
 
 #include "common/cp437.h"
-#include "tools/voltool/chain_history.h"
-#include "tools/voltool/chain_walk.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
+#include "volume/history.h"
 
 namespace voltool {
 namespace {
 
-using volume::RecordType;
+using volume::ChainEnd;
+using volume::ChainHistory;
+using Kind = volume::HistoryEvent::Kind;
 
 // A JSON string of DOS text (names and labels are code page 437).
 std::string jsonString(const std::string& text) {
@@ -63,24 +64,23 @@ class HistoryPrinter {
     HistoryPrinter(const ChainHistory& final, bool endings, std::string within, bool json)
         : final_(final), endings_(endings), within_(std::move(within)), json_(json) {}
 
-    // Prints what the record just added to `now` says, if anything of it is shown.
-    void record(const volume::ScannedRecord& record, const ChainHistory& now,
-                const ChainHistory::Added& added) {
+    // Prints what the event just taken into `now` says, if anything of it is shown.
+    void record(const volume::HistoryEvent& event, const ChainHistory& now) {
         Event e;
-        if (describe(record, now, added, e))
-            print(record.header.sequence, record.offset, added.stamped, added.time, added.date, e);
+        if (describe(event, now, e))
+            print(event.sequence, event.offset, event.stamped, event.time, event.date, e);
         // A version never committed stays incomplete: said after its last record.
-        if (endings_ && (record.header.type == static_cast<uint16_t>(RecordType::Version) ||
-                         record.header.type == static_cast<uint16_t>(RecordType::Data))) {
-            auto id = static_cast<uint32_t>(added.subject);
+        if (endings_ && (event.kind == Kind::Started || event.kind == Kind::Shared ||
+                         event.kind == Kind::DataWritten)) {
+            auto id = static_cast<uint32_t>(event.subject);
             const ChainHistory::Version* v = final_.version(id);
-            if (v && !v->committed && v->lastSequence == record.header.sequence &&
+            if (v && !v->committed && v->lastSequence == event.sequence &&
                 shown(final_.filePath(v->file))) {
                 Event left("incomplete", final_.versionName(id) + " left incomplete, " +
                                              std::to_string(v->size) + " bytes");
                 versionFields(final_, id, left);
                 left.add("size", v->size);
-                print(record.header.sequence, record.offset, false, 0, 0, left);
+                print(event.sequence, event.offset, false, 0, 0, left);
             }
         }
     }
@@ -100,25 +100,25 @@ class HistoryPrinter {
         e.add("version", v->number);
     }
 
-    bool describe(const volume::ScannedRecord& record, const ChainHistory& h,
-                  const ChainHistory::Added& added, Event& e) const {
-        auto id = static_cast<uint32_t>(added.subject);
-        switch (static_cast<RecordType>(record.header.type)) {
-            case RecordType::Volume:
+    bool describe(const volume::HistoryEvent& event, const ChainHistory& h, Event& e) const {
+        auto id = static_cast<uint32_t>(event.subject);
+        switch (event.kind) {
+            case Kind::VolumeMade:
                 e = Event{"volume",
                           "volume made, capacity " + std::to_string(h.capacity()) + " bytes"};
                 e.add("capacity", h.capacity());
                 return within_.empty();
-            case RecordType::Init:
+            case Kind::Initialised:
                 e = Event{"init", h.label().empty() ? std::string("initialised, no label")
                                                     : "initialised, label \"" + h.label() + "\""};
                 e.add("label", h.label());
                 return within_.empty();
-            case RecordType::Directory:
+            case Kind::DirectoryMade:
                 e = Event{"directory", "directory " + h.directoryPath(id) + " made"};
                 e.add("path", h.directoryPath(id));
                 return shown(h.directoryPath(id));
-            case RecordType::Version: {
+            case Kind::Started:
+            case Kind::Shared: {
                 const ChainHistory::Version& v = *h.version(id);
                 if (!v.shared) {
                     e = Event{"started", h.versionName(id) + " started"};
@@ -131,7 +131,7 @@ class HistoryPrinter {
                 e.add("source_version", h.version(v.source)->number);
                 return shown(h.filePath(v.file)) || shown(h.filePath(h.version(v.source)->file));
             }
-            case RecordType::Commit: {
+            case Kind::Committed: {
                 const ChainHistory::Version& v = *h.version(id);
                 e = Event{"committed",
                           h.versionName(id) + " committed, " + std::to_string(v.size) + " bytes"};
@@ -139,10 +139,10 @@ class HistoryPrinter {
                 e.add("size", v.size);
                 return shown(h.filePath(v.file));
             }
-            case RecordType::Erase: {
+            case Kind::Erased: {
                 // Names and sizes stay in the history; the contents are what was destroyed.
                 std::string names, list;
-                for (uint32_t erased : h.erasure(added.subject)->versions) {
+                for (uint32_t erased : h.erasure(event.subject)->versions) {
                     const ChainHistory::Version& v = *h.version(erased);
                     if (!shown(h.filePath(v.file))) continue;
                     std::string size = std::to_string(v.size);
@@ -156,16 +156,16 @@ class HistoryPrinter {
                 e.fields = ",\"versions\":[" + list + "]";
                 return !names.empty();
             }
-            case RecordType::Wiped: {
+            case Kind::Wiped: {
                 e = Event{"wiped", "zero fill finished for the erase record " +
-                                       std::to_string(added.subject)};
-                e.add("erase_sequence", added.subject);
-                for (uint32_t erased : h.erasure(added.subject)->versions)
+                                       std::to_string(event.subject)};
+                e.add("erase_sequence", event.subject);
+                for (uint32_t erased : h.erasure(event.subject)->versions)
                     if (shown(h.filePath(h.version(erased)->file))) return true;
                 return false;
             }
-            case RecordType::File:
-            case RecordType::Data:
+            case Kind::FileNamed:
+            case Kind::DataWritten:
                 break;
         }
         return false;
@@ -197,33 +197,6 @@ class HistoryPrinter {
     uint64_t lines_ = 0;
 };
 
-// Where a walk of the chain stopped, when it did not reach the end of the image.
-struct WalkEnd {
-    ChainWalk::Step step = ChainWalk::Step::End;
-    uint64_t offset = 0;
-    std::string why;
-};
-
-// Reads the chain into `history`, handing every record to `each`.
-template <typename Each>
-WalkEnd walkChain(volume::Storage& storage, ChainHistory& history, Each each) {
-    ChainWalk walk(storage, volume::DataPayloads::Skip);
-    volume::ScannedRecord record;
-    ChainHistory::Added added;
-    WalkEnd end;
-    while ((end.step = walk.next(record)) == ChainWalk::Step::Record) {
-        if (!history.add(record, added, end.why)) {
-            end.step = ChainWalk::Step::Break;
-            end.offset = record.offset;
-            return end;
-        }
-        each(record, history, added);
-    }
-    end.offset = walk.cursor();
-    if (end.step == ChainWalk::Step::Break) end.why = walk.breakReason();
-    return end;
-}
-
 }  // namespace
 
 int logCommand(const Args& args) {
@@ -245,20 +218,22 @@ int logCommand(const Args& args) {
     int code = kOk;
     auto storage = openImage(image, true, code);
     if (!storage) return code;
+    auto readError = [&](const ChainEnd& end) {
+        complain(image + ": read error: " + end.readFailure.message());
+        return kIoError;
+    };
     // The first walk learns how each version ended, so that one left incomplete is said
     // in its place; the second prints.
     ChainHistory final;
-    WalkEnd end = walkChain(*storage, final, [](auto&&...) {});
-    if (end.step == ChainWalk::Step::IoError) {
-        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
-        return kIoError;
-    }
-    if (end.step == ChainWalk::Step::Break && end.offset == 0) {
+    ChainEnd end = volume::walkHistory(*storage, volume::DataPayloads::Skip, final,
+                                       [](const auto&, const auto&) { return true; });
+    if (end.how == ChainEnd::How::IoError) return readError(end);
+    if (end.how == ChainEnd::How::Break && end.offset == 0) {
         complain(image + ": not a volume image: offset 0: " + end.why);
         return kCorrupt;
     }
     int result = kOk;
-    if (end.step == ChainWalk::Step::Break) {
+    if (end.how == ChainEnd::How::Break) {
         volume::CheckReport check = volume::checkImage(*storage);
         if (check.state == volume::ImageState::TornTail && check.faultOffset == end.offset) {
             complain(image + ": torn tail: offset " + std::to_string(end.offset) + ": " + end.why +
@@ -271,14 +246,13 @@ int logCommand(const Args& args) {
     }
     HistoryPrinter printer(final, result == kOk, within, json);
     ChainHistory now;
-    WalkEnd again = walkChain(
-        *storage, now,
-        [&](const volume::ScannedRecord& record, const ChainHistory& history,
-            const ChainHistory::Added& added) { printer.record(record, history, added); });
-    if (again.step == ChainWalk::Step::IoError) {
-        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
-        return kIoError;
-    }
+    ChainEnd again =
+        volume::walkHistory(*storage, volume::DataPayloads::Skip, now,
+                            [&](const volume::HistoryEvent& event, const ChainHistory& history) {
+                                printer.record(event, history);
+                                return true;
+                            });
+    if (again.how == ChainEnd::How::IoError) return readError(again);
     if (!within.empty() && printer.lines() == 0) {
         complain(image + ": " + within + ": nothing of that name in the volume's history");
         return kRefused;

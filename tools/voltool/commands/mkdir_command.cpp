@@ -14,12 +14,12 @@ int mkdirCommand(const Args& args) {
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
     DosStamp stamp = nowStamp();
-    volume::Error e = vol->makeDirectory(dir.path, stamp.time, stamp.date);
-    if (e == volume::Error::AccessDenied && vol->isDirectory(dir.path)) {
+    volume::Status e = vol->makeDirectory(dir.path, stamp.time, stamp.date);
+    if (e == volume::Code::AccessDenied && vol->isDirectory(dir.path)) {
         complain(args[0] + ": " + showPath(dir.path) + ": the directory exists already");
         return kRefused;
     }
-    return e == volume::Error::None ? kOk : refuse(*vol, args[0], showPath(dir.path), e);
+    return e.ok() ? kOk : refuse(args[0], showPath(dir.path), e);
 }
 
 }  // namespace voltool

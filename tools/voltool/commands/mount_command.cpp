@@ -60,11 +60,11 @@ int mountCommand(const Args& args) {
             return kIoError;
         }
         vol.reset();
-        auto storage = volume::openFileStorage(reopenPath(copy), false, true, &why);
-        volume::Error error;
-        if (storage) vol = volume::Volume::mount(std::move(storage), 0, error);
+        std::unique_ptr<volume::Storage> storage;
+        volume::Status status = volume::openFileStorage(reopenPath(copy), false, true, storage);
+        if (storage) vol = volume::Volume::mount(std::move(storage), 0, status);
         if (!vol) {
-            complain(image + ": --snapshot: the copy could not be read: " + why);
+            complain(image + ": --snapshot: the copy could not be read: " + status.message());
             return kIoError;
         }
     }

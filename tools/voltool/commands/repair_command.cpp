@@ -19,17 +19,18 @@ int repairCommand(const Args& args) {
     // that may write finishes it: its bytes are what the user asked to remove.
     // False, and said, when it could not be finished (a full disk, a write error).
     auto finishErasure = [&] {
-        volume::Error error = volume::Error::None;
-        errno = 0;
-        auto vol = volume::Volume::mount(std::move(storage), 0, error);
+        volume::Status status;
+        std::string found;
+        auto vol = volume::Volume::mount(std::move(storage), 0, status, &found);
         if (!vol) {
             complain(image +
                      ": after the repair the volume would not open, so no interrupted "
                      "erasure could be finished: " +
-                     volume::describeMountFailure(error, errno));
+                     status.message());
             return false;
         }
-        if (!vol->report().empty()) complain(image + ": " + vol->report());
+        const std::string& said = status == volume::Code::Corrupt ? status.message() : found;
+        if (!said.empty()) complain(image + ": " + said);
         return true;
     };
     using Outcome = volume::RepairReport::Outcome;

@@ -47,8 +47,8 @@ int sealCommand(const Args& args) {
         return kUnfinished;
     }
     ChainDigest digest;
-    if (!digestChain(*storage, end, digest)) {
-        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+    if (volume::Status s = digestChain(*storage, end, digest); !s.ok()) {
+        complain(image + ": read error: " + s.message());
         return kIoError;
     }
     std::cout << formatSeal({digest.records, end, digest.sha256}) << '\n';

@@ -33,10 +33,10 @@ int shareCommand(const Args& args) {
         DosStamp s = nowStamp();
         stamp = std::make_pair(s.time, s.date);
     }
-    volume::Error e = vol->shareVersion(source.path, source.version, target.path, stamp);
-    if (e != volume::Error::None) return refuse(*vol, args[0], showPath(source.path), e);
+    volume::Status e = vol->shareVersion(source.path, source.version, target.path, stamp);
+    if (!e.ok()) return refuse(args[0], showPath(source.path), e);
     std::vector<volume::VersionInfo> versions;
-    if (vol->versions(target.path, versions) == volume::Error::None && !versions.empty())
+    if (vol->versions(target.path, versions).ok() && !versions.empty())
         std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
     return kOk;
 }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/voltool/chain_history.h"
-#include "tools/voltool/chain_walk.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
+#include "volume/history.h"
+#include "volume/record.h"
 
 namespace voltool {
 namespace {
@@ -34,6 +34,7 @@ struct Findings {
     std::string firstErased;  // the first data record erased after the seal
     uint64_t erasedRecords = 0;
     bool ioError = false;
+    std::string readFailure;  // the system's words for it
 
     void differs(uint64_t sequence, uint64_t offset, const std::string& why) {
         if (sequence >= differenceSequence) return;
@@ -50,11 +51,9 @@ struct FailedData {
 };
 
 Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
+    using volume::ChainEnd;
     Findings found;
-    ChainWalk walk(storage, volume::DataPayloads::Verify);
-    ChainHistory history;
-    volume::ScannedRecord record;
-    ChainHistory::Added added;
+    volume::ChainHistory history;
     std::vector<FailedData> failed;
     bool cut = false;  // the walk ended before the seal's end
     uint64_t size = storage.size();
@@ -62,50 +61,54 @@ Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
                                                   " bytes) is shorter than the seal (" +
                                                   std::to_string(seal.bytes) + " bytes)"
                                             : "";
-    for (;;) {
-        ChainWalk::Step step = walk.next(record);
-        if (step == ChainWalk::Step::IoError) {
+    ChainEnd end = volume::walkHistory(
+        storage, volume::DataPayloads::Verify, history,
+        [&](const volume::HistoryEvent& e, const volume::ChainHistory&) {
+            // Past the seal's end the walk only looks for erase records.
+            if (e.offset >= seal.bytes) return true;
+            if (e.end > seal.bytes) {
+                found.differs(e.sequence, e.offset,
+                              "runs past the seal's end at byte " + std::to_string(seal.bytes));
+                cut = true;
+                return false;
+            }
+            if (e.end == seal.bytes && e.sequence + 1 != seal.records)
+                found.differs(e.sequence, e.offset,
+                              "the seal ends after it, but the seal counts " +
+                                  std::to_string(seal.records) + " records");
+            if (e.kind == volume::HistoryEvent::Kind::DataWritten && !(e.dataRead && e.dataOk))
+                failed.push_back(
+                    {e.sequence, e.offset, static_cast<uint32_t>(e.subject), e.dataZero});
+            return true;
+        });
+    switch (end.how) {
+        case ChainEnd::How::IoError:
             found.ioError = true;
+            found.readFailure = end.readFailure.message();
             return found;
-        }
-        if (step != ChainWalk::Step::Record) {
+        case ChainEnd::How::Stopped:
+            break;
+        case ChainEnd::How::Break:
+            if (end.refused) {
+                // A sealed record that names what does not exist; one past the seal only
+                // ends the search for erase records.
+                if (end.offset < seal.bytes) {
+                    found.differs(end.sequence, end.offset, end.why);
+                    cut = true;
+                }
+                break;
+            }
+            [[fallthrough]];
+        case ChainEnd::How::End:
             // Past the seal's end a break only ends the search for erase records.
-            cut = walk.cursor() < seal.bytes;
+            cut = end.offset < seal.bytes;
             if (cut)
-                found.differs(walk.nextSequence(), walk.cursor(),
-                              step == ChainWalk::Step::End ? "missing" + shorter
-                                                           : walk.breakReason() + shorter);
+                found.differs(end.sequence, end.offset,
+                              (end.how == ChainEnd::How::End ? "missing" : end.why) + shorter);
             break;
-        }
-        uint64_t sequence = record.header.sequence;
-        std::string why;
-        bool fits = history.add(record, added, why);
-        if (record.offset >= seal.bytes) {
-            if (!fits) break;
-            continue;
-        }
-        if (!fits) {
-            found.differs(sequence, record.offset, why);
-            cut = true;
-            break;
-        }
-        uint64_t end = record.offset + volume::kHeaderSize + record.header.payloadLength;
-        if (end > seal.bytes) {
-            found.differs(sequence, record.offset,
-                          "runs past the seal's end at byte " + std::to_string(seal.bytes));
-            cut = true;
-            break;
-        }
-        if (end == seal.bytes && sequence + 1 != seal.records)
-            found.differs(sequence, record.offset,
-                          "the seal ends after it, but the seal counts " +
-                              std::to_string(seal.records) + " records");
-        bool dataGood = record.payloadRead && record.payloadOk;
-        if (record.header.type == static_cast<uint16_t>(volume::RecordType::Data) && !dataGood)
-            failed.push_back({sequence, record.offset, record.header.owner, record.payloadZero});
     }
     for (const FailedData& f : failed) {
-        const ChainHistory::Erasure* erasure = history.freedBy(f.owner);
+        const volume::ChainHistory::Erasure* erasure = history.freedBy(f.owner);
         std::string of = " (data of " + history.versionName(f.owner) + ")";
         if (erasure && erasure->offset >= seal.bytes) {
             if (found.erasedRecords++ == 0)
@@ -142,13 +145,14 @@ int verifyCommand(const Args& args) {
     auto storage = openImage(image, true, code);
     if (!storage) return code;
     uint64_t size = storage->size();
-    auto readError = [&] {
-        complain(image + ": read error: " + volume::describeSystemError(storage->lastError()));
+    auto readError = [&](const std::string& words) {
+        complain(image + ": read error: " + words);
         return kIoError;
     };
     if (size >= seal.bytes) {
         ChainDigest digest;
-        if (!digestChain(*storage, seal.bytes, digest)) return readError();
+        if (volume::Status s = digestChain(*storage, seal.bytes, digest); !s.ok())
+            return readError(s.message());
         if (digest.sha256 == seal.sha256) {
             if (!digest.endsAtRecord || digest.records != seal.records) {
                 complain(image + ": the seal's bytes verify but they hold " +
@@ -162,7 +166,7 @@ int verifyCommand(const Args& args) {
         }
     }
     Findings found = walkAgainstSeal(*storage, seal);
-    if (found.ioError) return readError();
+    if (found.ioError) return readError(found.readFailure);
     std::string erased = found.firstErased;
     if (found.erasedRecords > 1)
         erased += " (" + std::to_string(found.erasedRecords) +

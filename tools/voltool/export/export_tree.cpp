@@ -17,9 +17,9 @@ class TreeGatherer {
     TreeGatherer(volume::Volume& vol, bool newestOnly, VolumeTree& out)
         : vol_(vol), newestOnly_(newestOnly), out_(out) {}
 
-    volume::Error directory(const volume::Path& path, uint32_t index) {
+    volume::Status directory(const volume::Path& path, uint32_t index) {
         std::vector<volume::EntryInfo> entries;
-        if (volume::Error e = vol_.list(path, entries); e != volume::Error::None) return e;
+        if (volume::Status e = vol_.list(path, entries); !e.ok()) return e;
         for (const volume::EntryInfo& entry : entries) {
             volume::Path child = path;
             child.push_back(entry.name);
@@ -28,18 +28,18 @@ class TreeGatherer {
                 out_.tree.directories.push_back(
                     {entry.name, recordingDate(entry.time, entry.date), {}, {}});
                 out_.tree.directories[index].subdirectories.push_back(sub);
-                if (volume::Error e = directory(child, sub); e != volume::Error::None) return e;
-            } else if (volume::Error e = file(child, index); e != volume::Error::None) {
+                if (volume::Status e = directory(child, sub); !e.ok()) return e;
+            } else if (volume::Status e = file(child, index); !e.ok()) {
                 return e;
             }
         }
-        return volume::Error::None;
+        return {};
     }
 
   private:
-    volume::Error file(const volume::Path& path, uint32_t parent) {
+    volume::Status file(const volume::Path& path, uint32_t parent) {
         std::vector<volume::VersionInfo> versions;
-        if (volume::Error e = vol_.versions(path, versions); e != volume::Error::None) return e;
+        if (volume::Status e = vol_.versions(path, versions); !e.ok()) return e;
         iso9660::FileEntry entry{path.back(), {}};
         for (const volume::VersionInfo& v : versions) {
             if (v.status != 0) {
@@ -54,12 +54,12 @@ class TreeGatherer {
         }
         if (!entry.versions.empty())
             out_.tree.directories[parent].files.push_back(std::move(entry));
-        return volume::Error::None;
+        return {};
     }
 
     uint32_t dataIndex(const volume::Path& path, const volume::VersionInfo& v) {
         uint64_t key = 0;
-        bool known = vol_.dataKey(path, v.number, key) == volume::Error::None;
+        bool known = vol_.dataKey(path, v.number, key).ok();
         if (known)
             if (auto it = keys_.find(key); it != keys_.end()) return it->second;
         auto index = static_cast<uint32_t>(out_.tree.dataSizes.size());
@@ -85,7 +85,7 @@ iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date) {
                                   static_cast<int>(offset / 60));
 }
 
-volume::Error gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out) {
+volume::Status gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out) {
     iso9660::ImageTree& tree = out.tree;
     tree.volumeId = vol.label().value_or("");
     DosStamp now = dosStamp(std::time(nullptr));

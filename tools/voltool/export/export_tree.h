@@ -24,7 +24,7 @@ struct VolumeTree {
 
 // The whole volume, or only each file's newest complete version numbered 1; incomplete
 // versions are left out and named on standard error.
-volume::Error gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out);
+volume::Status gatherTree(volume::Volume& vol, bool newestOnly, VolumeTree& out);
 
 // A DOS date and time as a recording date, with the offset of the host's zone at that
 // moment: readers in that zone show the same wall time, and the instant is the one the

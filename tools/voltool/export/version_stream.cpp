@@ -61,10 +61,10 @@ class ReadAhead {
                 if (stop_) return;
             }
             uint32_t count = 0;
-            volume::Error e = vol_.read(file_, version_, offset, slot.bytes, count);
+            volume::Status e = vol_.read(file_, version_, offset, slot.bytes, count);
             {
                 std::lock_guard lock(mutex_);
-                if (e != volume::Error::None || count == 0) {
+                if (!e.ok() || count == 0) {
                     error_ = e;
                     done_ = true;
                 } else {
@@ -73,7 +73,7 @@ class ReadAhead {
                 }
             }
             changed_.notify_all();
-            if (e != volume::Error::None || count == 0) return;
+            if (!e.ok() || count == 0) return;
             offset += count;
         }
     }
@@ -85,7 +85,7 @@ class ReadAhead {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool done_ = false, stop_ = false;
-    volume::Error error_ = volume::Error::None;
+    volume::Status error_;
 };
 
 }  // namespace
@@ -98,8 +98,7 @@ StreamResult streamVersion(volume::Volume& vol, const volume::Path& file, uint16
     std::vector<uint8_t> buffer(std::max<uint64_t>(size, 1));
     uint32_t count = 0;
     result.readError = vol.read(file, version, 0, buffer, count);
-    if (result.readError == volume::Error::None && count)
-        result.sinkFailed = !sink.write({buffer.data(), count});
+    if (result.readError.ok() && count) result.sinkFailed = !sink.write({buffer.data(), count});
     return result;
 }
 

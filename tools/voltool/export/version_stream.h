@@ -10,9 +10,9 @@
 namespace voltool {
 
 struct StreamResult {
-    volume::Error readError = volume::Error::None;
+    volume::Status readError;
     bool sinkFailed = false;
-    bool ok() const { return readError == volume::Error::None && !sinkFailed; }
+    bool ok() const { return readError.ok() && !sinkFailed; }
 };
 
 // Streams version `version` of `file`, `size` bytes long, to `sink`. Nothing else may

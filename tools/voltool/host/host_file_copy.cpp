@@ -21,8 +21,8 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
                          const std::string& host, const volume::Path& target, DosStamp stamp,
                          uint64_t limit, bool leaveIncomplete) {
     std::unique_ptr<volume::VersionWriter> writer;
-    volume::Error e = vol.createVersion(target, stamp.time, stamp.date, writer);
-    if (e != volume::Error::None) return {refuse(vol, image, showPath(target), e), false};
+    volume::Status e = vol.createVersion(target, stamp.time, stamp.date, writer);
+    if (!e.ok()) return {refuse(image, showPath(target), e), false};
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
     int result = kOk;
@@ -39,15 +39,15 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
         uint32_t written = writer->write({buffer.data(), static_cast<size_t>(n)}, e);
         total += written;
         if (written < static_cast<uint32_t>(n)) {
-            complain(image + ": " + showPath(target) + ": " + volume::describe(e) + " after " +
-                     std::to_string(total) + " bytes; the version is left incomplete");
-            result = e == volume::Error::Full ? kRefused : refuse(vol, image, "write", e);
+            complain(image + ": " + showPath(target) + ": " + volume::describe(e.code()) +
+                     " after " + std::to_string(total) + " bytes; the version is left incomplete");
+            result = e == volume::Code::Full ? kRefused : refuse(image, "write", e);
             break;
         }
     }
     if (result == kOk && !leaveIncomplete) {
         e = writer->commit();
-        if (e != volume::Error::None) return {refuse(vol, image, showPath(target), e), false};
+        if (!e.ok()) return {refuse(image, showPath(target), e), false};
     }
     return {result, true};
 }
@@ -75,7 +75,7 @@ int putHostFile(const std::vector<std::string>& args, bool leaveIncomplete, uint
     fd.reset();
     if (!copied.recorded) return copied.code;
     std::vector<volume::VersionInfo> versions;
-    if (vol->versions(target.path, versions) == volume::Error::None && !versions.empty())
+    if (vol->versions(target.path, versions).ok() && !versions.empty())
         std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
     return copied.code;
 }

@@ -7,13 +7,13 @@
 namespace voltool {
 namespace {
 
-int hostError(volume::Error error) {
-    switch (error) {
-        case volume::Error::None:
+int hostError(const volume::Status& status) {
+    switch (status.code()) {
+        case volume::Code::Ok:
             return 0;
-        case volume::Error::NotFound:
-        case volume::Error::PathNotFound:
-        case volume::Error::InvalidName:
+        case volume::Code::NotFound:
+        case volume::Code::PathNotFound:
+        case volume::Code::InvalidName:
             return -ENOENT;
         default:
             return -EIO;  // damage, or a failed read of the image
@@ -79,7 +79,7 @@ int HostView::list(const std::string& path, const ViewDirectory*& out) {
         }
         volume::Path file = dir;
         file.push_back(entry.name);
-        if (vol_->versions(file, versions) != volume::Error::None) continue;
+        if (!vol_->versions(file, versions).ok()) continue;
         // Newest first: the plain name is the newest version that was finished.
         for (const volume::VersionInfo& v : versions) {
             if (v.status != 0) continue;

@@ -7,14 +7,12 @@
 
 #include "tools/voltool/seal/sha256.h"
 #include "tools/voltool/session.h"
-#include "volume/bytes.h"
 #include "volume/record.h"
 
 namespace voltool {
 namespace {
 
 constexpr size_t kDigestChunk = 1u << 20;
-constexpr size_t kLengthField = 16;  // of the payload length in a record header
 
 bool number(const std::string& word, const char* key, uint64_t& value) {
     std::string prefix = std::string(key) + "=";
@@ -48,14 +46,14 @@ bool parseSeal(const std::string& text, Seal& seal) {
     return seal.sha256.size() == 64;
 }
 
-bool digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest) {
+volume::Status digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest) {
     Sha256 sha;
     std::vector<uint8_t> chunk(kDigestChunk);
     uint64_t nextRecord = 0;
     digest = ChainDigest{};
     for (uint64_t at = 0; at < bytes;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), bytes - at));
-        if (!storage.read(at, {chunk.data(), n})) return false;
+        if (volume::Status s = storage.read(at, {chunk.data(), n}); !s.ok()) return s;
         sha.update({chunk.data(), n});
         uint64_t chunkEnd = at + n;
         while (nextRecord < chunkEnd) {
@@ -67,17 +65,17 @@ bool digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest) 
                     nextRecord = UINT64_MAX;
                     break;
                 }
-                if (!storage.read(nextRecord, header)) return false;
+                if (volume::Status s = storage.read(nextRecord, header); !s.ok()) return s;
                 h = header;
             }
             ++digest.records;
-            nextRecord += volume::kHeaderSize + common::loadU32(h + kLengthField);
+            nextRecord += volume::kHeaderSize + volume::payloadLengthOf(h);
         }
         at = chunkEnd;
     }
     digest.endsAtRecord = nextRecord == bytes;
     digest.sha256 = sha.hexDigest();
-    return true;
+    return {};
 }
 
 bool sealAvailable(const char* command) {

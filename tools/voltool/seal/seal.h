@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "volume/volume.h"
+#include "volume/status.h"
+#include "volume/storage.h"
 
 namespace voltool {
 
@@ -24,13 +25,13 @@ bool parseSeal(const std::string& text, Seal& seal);
 
 // The digest of the image's first `bytes` bytes, read in a bounded buffer, and the number
 // of records whose headers start before `bytes` (followed by their lengths only: the
-// digest, not this count, proves the bytes). False on a read error.
+// digest, not this count, proves the bytes). The storage's failure on a read error.
 struct ChainDigest {
     std::string sha256;
     uint64_t records = 0;
     bool endsAtRecord = false;  // the last record counted ends exactly at `bytes`
 };
-bool digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest);
+volume::Status digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest);
 
 // Whether this voltool can make and check seals; when not, `command` complains so.
 bool sealAvailable(const char* command);
