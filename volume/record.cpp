@@ -2,8 +2,8 @@
 
 #include <random>
 
+#include "common/byte_fields.h"
 #include "common/crc32c.h"
-#include "volume/bytes.h"
 
 namespace volume {
 
@@ -113,14 +113,14 @@ uint32_t freshVolumeTag() {
 }
 
 void encode(const VolumeRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u16(r.format);
     w.u16(0);
     w.u32(r.tag);
     w.u64(r.capacity);
 }
 bool decode(std::span<const uint8_t> p, VolumeRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.format = in.u16();
     uint16_t reserved = in.u16();
     r.tag = in.u32();
@@ -129,13 +129,13 @@ bool decode(std::span<const uint8_t> p, VolumeRecord& r) {
 }
 
 void encode(const InitRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u16(r.time);
     w.u16(r.date);
     w.text(r.label);
 }
 bool decode(std::span<const uint8_t> p, InitRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.time = in.u16();
     r.date = in.u16();
     r.label = in.text();
@@ -143,7 +143,7 @@ bool decode(std::span<const uint8_t> p, InitRecord& r) {
 }
 
 void encode(const DirectoryRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.parent);
     w.u16(r.time);
@@ -151,7 +151,7 @@ void encode(const DirectoryRecord& r, std::vector<uint8_t>& out) {
     w.text(r.name);
 }
 bool decode(std::span<const uint8_t> p, DirectoryRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.id = in.u32();
     r.parent = in.u32();
     r.time = in.u16();
@@ -161,13 +161,13 @@ bool decode(std::span<const uint8_t> p, DirectoryRecord& r) {
 }
 
 void encode(const FileRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.parent);
     w.text(r.name);
 }
 bool decode(std::span<const uint8_t> p, FileRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.id = in.u32();
     r.parent = in.u32();
     r.name = in.text();
@@ -175,7 +175,7 @@ bool decode(std::span<const uint8_t> p, FileRecord& r) {
 }
 
 void encode(const VersionRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u32(r.id);
     w.u32(r.file);
     w.u16(r.number);
@@ -186,7 +186,7 @@ void encode(const VersionRecord& r, std::vector<uint8_t>& out) {
     w.u32(r.source);
 }
 bool decode(std::span<const uint8_t> p, VersionRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.id = in.u32();
     r.file = in.u32();
     r.number = in.u16();
@@ -201,14 +201,14 @@ bool decode(std::span<const uint8_t> p, VersionRecord& r) {
 }
 
 void encode(const CommitRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u32(r.version);
     w.u32(r.size);
     w.u16(r.time);
     w.u16(r.date);
 }
 bool decode(std::span<const uint8_t> p, CommitRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.version = in.u32();
     r.size = in.u32();
     r.time = in.u16();
@@ -217,12 +217,12 @@ bool decode(std::span<const uint8_t> p, CommitRecord& r) {
 }
 
 void encode(const EraseRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u32(static_cast<uint32_t>(r.versions.size()));
     for (uint32_t v : r.versions) w.u32(v);
 }
 bool decode(std::span<const uint8_t> p, EraseRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     uint32_t count = in.u32();
     // The count is checked against the payload before anything is reserved for it.
     if (!in.ok() || count != (p.size() - 4) / 4 || (p.size() - 4) % 4 != 0) return false;
@@ -233,11 +233,11 @@ bool decode(std::span<const uint8_t> p, EraseRecord& r) {
 }
 
 void encode(const WipedRecord& r, std::vector<uint8_t>& out) {
-    ByteWriter w(out);
+    common::ByteWriter w(out);
     w.u64(r.eraseSequence);
 }
 bool decode(std::span<const uint8_t> p, WipedRecord& r) {
-    ByteReader in(p);
+    common::ByteReader in(p);
     r.eraseSequence = in.u64();
     return in.done();
 }

@@ -58,7 +58,7 @@ const char* describe(HeaderFault fault);
 HeaderFault decodeHeader(const uint8_t* bytes, std::optional<uint32_t> volumeTag,
                          RecordHeader& header);
 // The payload length a header gives, unchecked: for a count of records that follows
-// their lengths alone (a seal's), whose bytes something else vouches for.
+// their lengths alone (RecordCounter), whose bytes something else vouches for.
 uint32_t payloadLengthOf(const uint8_t* header);
 
 // One whole record (header and payload) ready to append.

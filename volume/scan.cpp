@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_fields.h"
 #include "common/crc32c.h"
-#include "volume/bytes.h"
 
 namespace volume {
 namespace {

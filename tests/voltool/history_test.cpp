@@ -2,10 +2,10 @@
 // sealed is still what is there.
 #include <gtest/gtest.h>
 
+#include "common/byte_fields.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
-#include "volume/bytes.h"
 #include "volume/dos_stamp.h"
 #include "volume/record.h"
 

@@ -4,9 +4,9 @@
 // read-only, and only an explicit repair cuts it.
 #include <gtest/gtest.h>
 
+#include "common/byte_fields.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
-#include "volume/bytes.h"
 #include "volume/check.h"
 #include "volume/record.h"
 #include "volume/repair.h"

@@ -3,9 +3,9 @@
 // the unfinished append at the tail is verified at mount, so a torn one is still cut.
 #include <gtest/gtest.h>
 
+#include "common/byte_fields.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
-#include "volume/bytes.h"
 #include "volume/check.h"
 #include "volume/record.h"
 

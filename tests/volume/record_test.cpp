@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/byte_fields.h"
 #include "common/crc32c.h"
-#include "volume/bytes.h"
 
 namespace volume {
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
+#include "common/byte_fields.h"
 #include "tests/volume/scenario.h"
-#include "volume/bytes.h"
 #include "volume/check.h"
 #include "volume/record.h"
 #include "volume/repair.h"

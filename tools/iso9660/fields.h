@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "volume/bytes.h"
+#include "common/byte_fields.h"
 
 namespace iso9660 {
 
-class FieldWriter : private volume::ByteWriter {
+class FieldWriter : private common::ByteWriter {
   public:
     explicit FieldWriter(std::vector<uint8_t>& out) : ByteWriter(out), out_(out) {}
     // u16 and u32 are little-endian, as the volume's records are.

@@ -18,7 +18,6 @@
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
 #include "volume/history.h"
-#include "volume/record.h"
 
 namespace voltool {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tools/voltool/seal/sha256.h"
 #include "tools/voltool/session.h"
-#include "volume/record.h"
+#include "volume/record_count.h"
 
 namespace voltool {
 namespace {
@@ -48,32 +48,18 @@ bool parseSeal(const std::string& text, Seal& seal) {
 
 volume::Status digestChain(volume::Storage& storage, uint64_t bytes, ChainDigest& digest) {
     Sha256 sha;
+    volume::RecordCounter counter(storage);
     std::vector<uint8_t> chunk(kDigestChunk);
-    uint64_t nextRecord = 0;
     digest = ChainDigest{};
     for (uint64_t at = 0; at < bytes;) {
         size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), bytes - at));
         if (volume::Status s = storage.read(at, {chunk.data(), n}); !s.ok()) return s;
         sha.update({chunk.data(), n});
-        uint64_t chunkEnd = at + n;
-        while (nextRecord < chunkEnd) {
-            uint8_t header[volume::kHeaderSize];
-            const uint8_t* h = chunk.data() + (nextRecord - at);
-            if (nextRecord + volume::kHeaderSize > chunkEnd) {
-                // A header across the end of the chunk, or of the sealed bytes.
-                if (nextRecord + volume::kHeaderSize > storage.size()) {
-                    nextRecord = UINT64_MAX;
-                    break;
-                }
-                if (volume::Status s = storage.read(nextRecord, header); !s.ok()) return s;
-                h = header;
-            }
-            ++digest.records;
-            nextRecord += volume::kHeaderSize + volume::payloadLengthOf(h);
-        }
-        at = chunkEnd;
+        if (volume::Status s = counter.take(at, {chunk.data(), n}); !s.ok()) return s;
+        at += n;
     }
-    digest.endsAtRecord = nextRecord == bytes;
+    digest.records = counter.records();
+    digest.endsAtRecord = counter.endsAt(bytes);
     digest.sha256 = sha.hexDigest();
     return {};
 }

@@ -1,5 +1,5 @@
-// Record fields written and read in order, little-endian, with a reader that never runs
-// past its end.
+// Fields of a byte layout written and read in order, little-endian (a volume's records,
+// an ISO 9660 image's tables), with a reader that never runs past its end.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "common/byte_order.h"
 
-namespace volume {
+namespace common {
 
 class ByteWriter {
   public:
@@ -48,15 +48,15 @@ class ByteReader {
     }
     uint16_t u16() {
         const uint8_t* p = take(2);
-        return p ? common::loadU16(p) : 0;
+        return p ? loadU16(p) : 0;
     }
     uint32_t u32() {
         const uint8_t* p = take(4);
-        return p ? common::loadU32(p) : 0;
+        return p ? loadU32(p) : 0;
     }
     uint64_t u64() {
         const uint8_t* p = take(8);
-        return p ? common::loadU64(p) : 0;
+        return p ? loadU64(p) : 0;
     }
     std::string text() {
         size_t n = u8();
@@ -90,4 +90,4 @@ class ByteReader {
     bool ok_ = true;
 };
 
-}  // namespace volume
+}  // namespace common
