@@ -1,0 +1,121 @@
+// The mount's host view without FUSE: which names a directory shows, what each path
+// resolves to, the bytes a read returns and the status a version is shown with.
+#include "tools/voltool/mount/host_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/volume/fault_storage.h"
+#include "tests/volume/volume_model.h"
+
+namespace {
+
+using volume::Code;
+
+class HostViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        disk = volume_test::blankDisk();
+        volume::Status e;
+        auto vol = volume_test::mountDisk(disk, e);
+        ASSERT_EQ(vol->initialise("VIEW", 0, 0), Code::Ok);
+        ASSERT_EQ(vol->makeDirectory({"DOCS"}, 0, 0), Code::Ok);
+        ASSERT_EQ(volume_test::writeVersion(*vol, {"DOCS", "A.TXT"}, "first"), Code::Ok);
+        ASSERT_EQ(volume_test::writeVersion(*vol, {"DOCS", "A.TXT"}, "second!"), Code::Ok);
+        // A newest version whose writing was cut off: the plain name stays on the last
+        // finished one.
+        ASSERT_EQ(volume_test::writeVersion(*vol, {"DOCS", "A.TXT"}, "cut", 1 << 20, false),
+                  Code::Ok);
+        ASSERT_EQ(vol->shareVersion({"DOCS", "A.TXT"}, 1, {"B.TXT"}, std::nullopt), Code::Ok);
+        vol.reset();
+        vol = volume_test::mountDisk(disk, e);
+        ASSERT_TRUE(vol);
+        view = std::make_unique<voltool::HostView>(std::move(vol), 0);
+    }
+
+    std::vector<std::string> names(const std::string& path) {
+        const voltool::ViewDirectory* d = nullptr;
+        std::vector<std::string> out;
+        if (view->directory(path, d) != 0) return out;
+        for (const voltool::ViewEntry& e : d->entries) out.push_back(e.name);
+        return out;
+    }
+
+    std::string contents(const std::string& path) {
+        voltool::ViewVersion v;
+        if (view->version(path, v) != 0) return "(none)";
+        std::vector<uint8_t> buffer(64);
+        long n = view->read(v, 0, buffer);
+        return n < 0 ? "(error)" : std::string(buffer.begin(), buffer.begin() + n);
+    }
+
+    std::shared_ptr<volume_test::Disk> disk;
+    std::unique_ptr<voltool::HostView> view;
+};
+
+TEST_F(HostViewTest, DirectoriesShowTheNewestFinishedVersionAndEveryVersionByNumber) {
+    EXPECT_EQ(names("/"), (std::vector<std::string>{"DOCS", "B.TXT", "B.TXT;1"}));
+    EXPECT_EQ(names("/DOCS"), (std::vector<std::string>{"A.TXT", "A.TXT;3", "A.TXT;2", "A.TXT;1"}));
+}
+
+TEST_F(HostViewTest, PathsResolveToTheirVersionsAndReadTheirBytes) {
+    struct Case {
+        const char* path;
+        std::string bytes;
+    } cases[] = {
+        {"/DOCS/A.TXT", "second!"},  {"/DOCS/A.TXT;2", "second!"}, {"/DOCS/A.TXT;1", "first"},
+        {"/DOCS/A.TXT;3", "cut"},    {"/B.TXT", "first"},          {"/B.TXT;1", "first"},
+        {"/DOCS/A.TXT;4", "(none)"}, {"/DOCS/C.TXT", "(none)"},    {"/NONE/A.TXT", "(none)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(contents(c.path), c.bytes) << c.path;
+}
+
+TEST_F(HostViewTest, EachRefusalIsTheErrorAHostFileSystemGives) {
+    const voltool::ViewEntry* e = nullptr;
+    voltool::ViewVersion v;
+    const voltool::ViewDirectory* d = nullptr;
+    EXPECT_EQ(view->entry("/DOCS/NONE", e), -ENOENT);
+    EXPECT_EQ(view->entry("/NONE/A.TXT", e), -ENOENT);
+    EXPECT_EQ(view->directory("/DOCS/A.TXT", d), -ENOTDIR);
+    EXPECT_EQ(view->directory("/DOCS/A.TXT/X", d), -ENOTDIR);
+    EXPECT_EQ(view->version("/DOCS", v), -EISDIR);
+}
+
+TEST_F(HostViewTest, StatusTellsIncompleteAndSharedVersionsAndWhereSharedBytesComeFrom) {
+    struct Case {
+        const char* path;
+        const char* status;
+        std::optional<std::string> source;
+    } cases[] = {
+        {"/DOCS/A.TXT;1", "complete", std::nullopt},
+        {"/DOCS/A.TXT;3", "incomplete", std::nullopt},
+        {"/B.TXT;1", "shared", "/DOCS/A.TXT;1"},
+    };
+    for (const Case& c : cases) {
+        voltool::ViewVersion v;
+        const voltool::ViewEntry* e = nullptr;
+        ASSERT_EQ(view->version(c.path, v), 0) << c.path;
+        ASSERT_EQ(view->entry(c.path, e), 0) << c.path;
+        EXPECT_EQ(view->status(v, *e), c.status) << c.path;
+        EXPECT_EQ(view->source(v), c.source) << c.path;
+    }
+}
+
+// A damaged data record answers EIO for the versions that read it, and only for them.
+TEST_F(HostViewTest, DamagedBytesAreAnIoErrorForTheirVersionsOnly) {
+    view.reset();
+    std::string bytes(disk->bytes.begin(), disk->bytes.end());
+    size_t at = bytes.find("second!");
+    ASSERT_NE(at, std::string::npos);
+    disk->bytes[at] ^= 0x20;
+    volume::Status e;
+    view = std::make_unique<voltool::HostView>(volume_test::mountDisk(disk, e), 0);
+    EXPECT_EQ(contents("/DOCS/A.TXT;2"), "(error)");
+    EXPECT_EQ(contents("/DOCS/A.TXT;1"), "first");
+    EXPECT_EQ(contents("/B.TXT"), "first");
+}
+
+}  // namespace
