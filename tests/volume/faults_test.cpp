@@ -37,12 +37,15 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         std::function<Error(volume::Volume&)> action;
         // A version whose one record reached the image before the failure is whole.
         std::string mayBeWhole = "";
-        // A full host disk is told as a full volume; the volume fails all the same.
+        // A full host disk, or a quota reached, is told as a full volume; the volume fails
+        // all the same.
         Error failsWith = Error::Failed;
     } cases[] = {
         {"no space on create", [](Disk& d) { d.noSpace = true; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Error::Full},
         {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Error::Full},
+        {"over quota on mkdir", [](Disk& d) { d.overQuota = true; },
          [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Error::Full},
         {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},

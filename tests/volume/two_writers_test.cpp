@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/host_files.h"
@@ -42,6 +43,20 @@ class TwoPrograms : public ::testing::Test {
         EXPECT_TRUE(vol);
         EXPECT_EQ(e, Error::None);
         return vol;
+    }
+    // Records another program appended while it held the image, written as it would have
+    // written them: `change` runs on a copy of the image (its disk, to set faults on),
+    // which then replaces the image in place.
+    void appendAsAnotherProgram(const std::function<void(volume::Volume&, Disk&)>& change) {
+        const std::string bytes = testing_support::readHostFile(image);
+        auto disk = std::make_shared<Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        Error e;
+        auto other = mountDisk(disk, e);
+        ASSERT_TRUE(other);
+        change(*other, *disk);
+        other.reset();
+        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
     }
     // Waits (bounded) until `flag` is set by another thread.
     static bool await(const std::atomic<bool>& flag) {
@@ -193,6 +208,66 @@ TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
     EXPECT_NE(vol->report().find("nothing was written"), std::string::npos) << vol->report();
 }
 
+// A change refused because another program keeps the image still reads in what was
+// appended meanwhile: the volume shows it at once, and its next change is numbered after
+// it rather than on top of it.
+TEST_F(TwoPrograms, AChangeRefusedForAHolderReadsInWhatWasAppended) {
+    auto vol = drive({0ms, {}});
+    appendAsAnotherProgram([](volume::Volume& other, Disk&) {
+        EXPECT_EQ(other.makeDirectory({"A"}, 0, 0), Error::None);
+    });
+    auto reader = volume::openFileStorage(image, false, true);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::Failed);
+    EXPECT_TRUE(vol->isDirectory({"A"})) << "what the other appended is seen at the refusal";
+    reader.reset();
+    ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None) << vol->report();
+    vol.reset();
+    auto after = drive();
+    EXPECT_TRUE(after->isDirectory({"A"}));
+    EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
+// Another program that died half-way through a data record left a tail this volume
+// cannot follow: its change fails, writes nothing, and says to start again; a start
+// sees the tear and cuts it at its first write.
+TEST_F(TwoPrograms, ARecordAnotherProgramLeftHalfWrittenIsNotFollowed) {
+    auto vol = drive();
+    appendAsAnotherProgram([](volume::Volume& other, Disk& disk) {
+        ASSERT_EQ(writeVersion(other, {"CUT"}, std::string(3000, 'c'), 3000, false), Error::None);
+        disk.bytes.resize(disk.bytes.size() - 1000);
+    });
+    const std::string left = testing_support::readHostFile(image);
+    EXPECT_EQ(vol->makeDirectory({"A"}, 0, 0), Error::Failed);
+    EXPECT_NE(vol->report().find("cannot follow"), std::string::npos) << vol->report();
+    EXPECT_FALSE(vol->isDirectory({"A"}));
+    vol.reset();
+    EXPECT_EQ(testing_support::readHostFile(image), left);
+    auto after = drive();
+    EXPECT_NE(after->report().find("torn tail"), std::string::npos) << after->report();
+    EXPECT_EQ(after->makeDirectory({"A"}, 0, 0), Error::None);
+}
+
+// A drive whose image did not exist makes it at its first write; once it idles, what
+// another program appends is read in before its next change, as on any other image.
+TEST_F(TwoPrograms, AnImageThisVolumeMadeIsFollowedAfterItIdles) {
+    image = (dir.path() / "made.img").string();  // no such file yet
+    Error e;
+    auto vol = volume::Volume::mount(volume::blankImageStorage(image, 1 << 22), 0, e);
+    ASSERT_TRUE(vol);
+    ASSERT_EQ(vol->initialise("MADE", 0, 0), Error::None);
+    vol->letOthersRead();
+    appendAsAnotherProgram([](volume::Volume& other, Disk&) {
+        EXPECT_EQ(other.makeDirectory({"B"}, 0, 0), Error::None);
+    });
+    ASSERT_EQ(vol->makeDirectory({"A"}, 0, 0), Error::None) << vol->report();
+    EXPECT_TRUE(vol->isDirectory({"B"}));
+    vol.reset();
+    auto after = drive();
+    EXPECT_TRUE(after->isDirectory({"A"}));
+    EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
 // While this one waited for the lock, another program wrote a version and erased it
 // (its data zero-filled): what it did is read in, and this one's change goes on.
 TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
@@ -215,35 +290,35 @@ TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
 }
 
 // An erasure whose program was killed before its zero fill reaches this volume with
-// that program's records: it is finished before this volume writes, and said.
+// that program's records: it is finished before this volume writes, and said, each time.
 TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOneWrites) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
     auto vol = drive();
-    {
-        // What the other program left, written as it would have while it held the image:
-        // a version, then its erasure, killed before the zero fill.
-        const std::string bytes = testing_support::readHostFile(image);
-        auto disk = std::make_shared<Disk>();
-        disk->bytes.assign(bytes.begin(), bytes.end());
-        Error e;
-        auto other = mountDisk(disk, e);
-        ASSERT_EQ(writeVersion(*other, {"S"}, secret), Error::None);
-        disk->overwritesLeft = 0;
-        ASSERT_EQ(other->eradicate({"S"}, true), Error::None);
-        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
+    uint64_t told = vol->reportNumber();
+    for (const std::string name : {"S", "T"}) {
+        SCOPED_TRACE(name);
+        // A version, then its erasure, killed before the zero fill.
+        appendAsAnotherProgram([&](volume::Volume& other, Disk& disk) {
+            ASSERT_EQ(writeVersion(other, {name}, secret), Error::None);
+            disk.overwritesLeft = 0;
+            ASSERT_EQ(other.eradicate({name}, true), Error::None);
+        });
+        ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
+        ASSERT_EQ(vol->makeDirectory({"X" + name}, 0, 0), Error::None);
+        EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
+        EXPECT_NE(vol->reportNumber(), told) << "the same words again are a new event";
+        told = vol->reportNumber();
+        EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
+        EXPECT_TRUE(vol->isDirectory({"X" + name}));
+        vol->letOthersRead();  // waits for its user: the next change claims the image again
     }
-    ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
-    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Error::None);
-    EXPECT_EQ(vol->report(), "an interrupted erasure was finished before this write");
-    EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
-    EXPECT_TRUE(vol->isDirectory({"X"}));
 }
 
 // A torn tail this volume saw, cut by another program that got the image first while
-// this one waited for it, and appended as many bytes in its place: the same size is no
-// longer the same image, and what the other wrote stays.
-TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
-    std::string bytes = testing_support::readHostFile(image);
+// this one waited for it, with records appended in its place: as many bytes (the same
+// size is no longer the same image) or fewer. What the other wrote stays.
+TEST_F(TwoPrograms, RecordsInPlaceOfATornTailAreKept) {
+    const std::string bytes = testing_support::readHostFile(image);
     size_t recordBytes = 0;
     {
         auto copy = std::make_shared<Disk>();
@@ -253,25 +328,28 @@ TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
         ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Error::None);
         recordBytes = copy->bytes.size() - bytes.size();
     }
-    testing_support::writeHostFile(image, bytes + std::string(recordBytes, '\0'));  // torn
-    std::atomic<bool> waiting = false;
-    auto vol = drive({5s, [&] { waiting = true; }});
-    ASSERT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
-    auto other = drive({5s, {}});
-    Error made = Error::Failed;
-    std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
-    ASSERT_TRUE(await(waiting));
-    // This one let its reader's lock go while it waits: the other gets in first.
-    EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
-    EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
-    other.reset();
-    waiter.join();
-    EXPECT_EQ(made, Error::None);
-    vol.reset();
-    auto after = drive();
-    EXPECT_EQ(after->report(), "");
-    EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
-    EXPECT_TRUE(after->isDirectory({"C"}));
+    for (size_t longer : {0, 64}) {
+        SCOPED_TRACE(longer ? "a torn tail longer than the records" : "as long as the records");
+        testing_support::writeHostFile(image, bytes + std::string(recordBytes + longer, '\0'));
+        std::atomic<bool> waiting = false;
+        auto vol = drive({5s, [&] { waiting = true; }});
+        ASSERT_NE(vol->report().find("torn tail"), std::string::npos) << vol->report();
+        auto other = drive({5s, {}});
+        Error made = Error::Failed;
+        std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
+        ASSERT_TRUE(await(waiting));
+        // This one let its reader's lock go while it waits: the other gets in first.
+        EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Error::None);
+        EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
+        other.reset();
+        waiter.join();
+        EXPECT_EQ(made, Error::None) << vol->report();
+        vol.reset();
+        auto after = drive();
+        EXPECT_EQ(after->report(), "");
+        EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
+        EXPECT_TRUE(after->isDirectory({"C"}));
+    }
 }
 
 // Several starts that meet one interrupted erasure at once: the one that finishes it
