@@ -19,9 +19,9 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_directory.h"
 #include "fuzz/sample_volume.h"
+#include "fuzz/translation_run.h"
 #include "fuzz/tree_watch.h"
 #include "fuzz/two_drives.h"
-#include "messages/translation_fixture.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/terminal/key_decoder.h"
@@ -35,8 +35,9 @@ namespace fs = std::filesystem;
 // How E:'s image stands when the program starts.
 enum class Image { Sample, Missing, HeldUntilWaited, HeldThroughout };
 
-// The program file: the catalogue's blocks where a built program may hold them.
-constexpr size_t kProgramSize = 7000, kMessagesAt = 300, kResponseAt = 6000;
+using fuzzing::kMessagesAt;
+using fuzzing::kProgramSize;
+using fuzzing::kResponseAt;
 
 std::string shippedLanguageFile() {
     std::ifstream in(UTIL_SOURCE_DIR "/lang/german.lng", std::ios::binary);

@@ -15,9 +15,10 @@
 
 namespace {
 
+using fuzzing::kMessagesAt;
+using fuzzing::kProgramSize;
+using fuzzing::kResponseAt;
 using translation_testing::ProgramImage;
-
-constexpr size_t kProgramSize = 7000, kMessagesAt = 300, kResponseAt = 6000;
 
 void checkMarker(const std::string& file, const char* marker, size_t length, size_t at,
                  const std::string& out) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/sample_volume.h"
-#include "messages/translation_fixture.h"
+#include "fuzz/translation_run.h"
 
 namespace {
 
@@ -102,12 +102,10 @@ int main(int argc, char** argv) {
     // another order, a translated text, a second copy of the blocks (the first counts),
     // a text holding a line end (not exported), and a file ending inside a block.
     using translation_testing::ProgramImage;
-    const ProgramImage usual(7000, 300, 6000), packed(5400, 0, 5300), answersFirst(6000, 600, 0);
+    const ProgramImage usual(fuzzing::kProgramSize, fuzzing::kMessagesAt, fuzzing::kResponseAt),
+        packed(5400, 0, 5300), answersFirst(6000, 600, 0);
     std::string translated = usual.bytes;
-    translated.replace(usual.messageSlots, 12,
-                       std::string("\x81"
-                                   "bersetzt\0\0",
-                                   12));
+    translated.replace(usual.messageSlots, 10, "\x81"s + "bersetzt" + '\0');
     std::string lineEnd = usual.bytes;
     lineEnd[usual.optionSlots + 2] = '\n';
     writeSeeds(corpus / "program_catalogue",

@@ -11,6 +11,10 @@
 
 namespace fuzzing {
 
+// The program file the harnesses translate: the catalogue's blocks where a built program
+// may hold them, in a file small enough to write again for every input.
+constexpr size_t kProgramSize = 7000, kMessagesAt = 300, kResponseAt = 6000;
+
 class TranslationRun : public translation_testing::TranslationTest {
   public:
     TranslationRun() : TranslationTest(memoryDirectory()) { SetUp(); }
