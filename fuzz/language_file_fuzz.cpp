@@ -4,34 +4,21 @@
 // before writing leaves the program file as it was, a translation leaves every slot's
 // text ended within the slot, and a file the check passes is translated, each slot
 // getting its line's text.
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_directory.h"
+#include "fuzz/translation_run.h"
 #include "messages/language_file.h"
-#include "messages/translation_fixture.h"
 #include "tools/langtool/commands.h"
 #include "tools/langtool/exit_codes.h"
 #include "tools/langtool/language_lines.h"
 
 namespace {
 
+using fuzzing::kMessagesAt;
+using fuzzing::kProgramSize;
+using fuzzing::kResponseAt;
 using translation_testing::ProgramImage;
-
-constexpr size_t kProgramSize = 7000, kMessagesAt = 300, kResponseAt = 6000;
-
-class LanguageRun : public translation_testing::TranslationTest {
-  public:
-    LanguageRun() : TranslationTest(fuzzing::memoryDirectory()) {}
-    void TestBody() override {}
-    using TranslationTest::languageFile;
-    using TranslationTest::machine;
-    using TranslationTest::program;
-    using TranslationTest::SetUp;
-    using TranslationTest::translateAsWritten;
-};
 
 void checkMarker(const std::string& file, const char* marker, size_t length, size_t at,
                  const std::string& out) {
@@ -42,9 +29,7 @@ void checkMarker(const std::string& file, const char* marker, size_t length, siz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static LanguageRun run;
-    static bool ready = (run.SetUp(), true);
-    (void)ready;
+    static fuzzing::TranslationRun run;
     static const ProgramImage image(kProgramSize, kMessagesAt, kResponseAt);
     const std::string language(reinterpret_cast<const char*>(data), size);
     // The program file holds the image again before each input: written anew only when
@@ -52,10 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool programAsImage = false;
     if (!programAsImage) translation_testing::writeHostFile(run.program(), image.bytes);
     translation_testing::writeHostFile(run.languageFile(), language);
-    std::ostringstream report;
-    std::streambuf* shown = std::cout.rdbuf(report.rdbuf());
-    const int checked = langtool::checkCommand(run.languageFile().string());
-    std::cout.rdbuf(shown);
+    std::string report;
+    const int checked = fuzzing::quietly(
+        [] { return langtool::checkCommand(run.languageFile().string()); }, report);
     auto outcome = run.translateAsWritten(run.machine());
     const std::string file = translation_testing::readHostFile(run.program());
     programAsImage = file == image.bytes;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/sample_volume.h"
-#include "messages/translation_fixture.h"
+#include "fuzz/translation_run.h"
 
 namespace {
 
@@ -61,12 +61,23 @@ int main(int argc, char** argv) {
                 "\x00\\"s, "\x05"s, "\x10"s + "SUB\\..\\..\\X.DAT[2]",
                 "\x00"s + std::string(130, 'A'), "\x00"s + "E:\\DIR\\\x82T\x82"});
 
-    // Words of the command line, then after a zero byte the keys typed.
-    writeSeeds(corpus / "command_line",
-               {"VLIST E:\\ /NOCOUNT", "vlist e:\\d\\a.txt /p\0 "s,
-                "PROMOTE E:\\D\\A.TXT[1] C:\\OUT.TXT", "PROMOTE E:\\D\\A.TXT[*] E:\\NEW.TXT /NOSHR",
-                "ERADICATE E:\\D\\A.TXT /ALL\0y"s, "OPINIT E: /V LABEL\0 "s, "\0v\r\r\x1b"s,
-                "\0p\r\x1b[B\r\r"s, "VLIST C.\\..\\..\0 "s, "/nls LANG.TXT"});
+    // How E:'s image stands (0 the sample volume, 1 no image file, 2 held by another
+    // program until the program waits for its user, 3 held throughout), the words of the
+    // command line, then after a zero byte the keys typed.
+    const std::string sample = "\x00"s, missing = "\x01"s, heldUntilWaited = "\x02"s,
+                      heldThroughout = "\x03"s;
+    writeSeeds(
+        corpus / "command_line",
+        {sample + "VLIST E:\\ /NOCOUNT", sample + "vlist e:\\d\\a.txt /p\0 "s,
+         sample + "PROMOTE E:\\D\\A.TXT[1] C:\\OUT.TXT",
+         sample + "PROMOTE E:\\D\\A.TXT[*] E:\\NEW.TXT /NOSHR",
+         sample + "ERADICATE E:\\D\\A.TXT /ALL\0y"s, sample + "\0v\r\r\x1b"s,
+         sample + "\0p\r\x1b[B\r\r"s, sample + "VLIST C.\\..\\..\0 "s, sample + "/nls LANG.TXT",
+         sample + "/NLS C:\\LANG.TXT VLIST", sample + "/nls NONE.TXT",
+         missing + "OPINIT E: /V LABEL\0 "s, missing + "VLIST E:\\", missing + "\0o\r\r"s,
+         heldUntilWaited + "\0v\r\r\x1b"s, heldUntilWaited + "ERADICATE E:\\D\\A.TXT\0yy"s,
+         heldThroughout + "PROMOTE C:\\FILE.TXT E:\\F.TXT",
+         heldThroughout + "ERADICATE E:\\D\\A.TXT\0y"s});
 
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
@@ -86,5 +97,19 @@ int main(int argc, char** argv) {
                                std::istreambuf_iterator<char>());
     }
     writeSeeds(corpus / "language_file", languages);
+
+    // Program files: the catalogue's blocks where a built program may hold them, in
+    // another order, a translated text, a second copy of the blocks (the first counts),
+    // a text holding a line end (not exported), and a file ending inside a block.
+    using translation_testing::ProgramImage;
+    const ProgramImage usual(fuzzing::kProgramSize, fuzzing::kMessagesAt, fuzzing::kResponseAt),
+        packed(5400, 0, 5300), answersFirst(6000, 600, 0);
+    std::string translated = usual.bytes;
+    translated.replace(usual.messageSlots, 10, "\x81"s + "bersetzt" + '\0');
+    std::string lineEnd = usual.bytes;
+    lineEnd[usual.optionSlots + 2] = '\n';
+    writeSeeds(corpus / "program_catalogue",
+               {usual.bytes, packed.bytes, answersFirst.bytes, translated,
+                usual.bytes + usual.bytes, lineEnd, usual.bytes.substr(0, 4000)});
     return 0;
 }

@@ -20,14 +20,17 @@ class TreeWatch {
     TreeWatch& operator=(const TreeWatch&) = delete;
     ~TreeWatch() { stop(); }
 
-    // Watches `root` and every directory under it as they are now.
+    // Watches `root` and every directory under it as they are now; what changed before
+    // is forgotten. One inotify instance serves every start: closing one waits for the
+    // kernel to let go of its watches, milliseconds that would be most of an input's time.
+    // (A directory removed since the last start took its watch with it.)
     void start(const std::filesystem::path& root) {
-        stop();
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         FUZZ_CHECK(fd_ >= 0, "inotify_init1 failed");
         add(root);
         for (const auto& e : std::filesystem::recursive_directory_iterator(root))
             if (e.is_directory() && !e.is_symlink()) add(e.path());
+        changed();
     }
 
     // True when something changed since start (or when the kernel lost count).

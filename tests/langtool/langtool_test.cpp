@@ -69,7 +69,9 @@ TEST_F(Langtool, ExportWritesTheProgramsTextsLineByLine) {
     for (int k = 0; k < kMessageCount; ++k) EXPECT_EQ(lines[size_t(1 + k)], messageText(k)) << k;
     for (int k = 0; k < kOptionCount; ++k) EXPECT_EQ(lines[size_t(67 + k)], optionName(k)) << k;
     EXPECT_EQ(lines[86], "NLS-SUPPORT-QUIT-SKIP-CONTINUE-ABORT-YES-NO==>Q-S-C-A-Y-N");
-    EXPECT_EQ(tool({"check", "en.lng"}).code, kOk);
+    CommandOutcome check = tool({"check", "en.lng"});
+    EXPECT_EQ(check.code, kOk);
+    EXPECT_EQ(check.out, "en.lng: every line fits\n") << "no pop-up is wider than itself";
 }
 
 TEST_F(Langtool, CommandsThatCannotBeDone) {
@@ -172,6 +174,9 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         {.name = "a control character",
          .change = [](Lines& l) { l[12] = "Press \x1B to leave"; },
          .reports = {"f.lng:13: byte 7 is the control character 1Bh, not code page 437 text"}},
+        {.name = "DEL",
+         .change = [](Lines& l) { l[12] = "Press \x7F to leave"; },
+         .reports = {"f.lng:13: byte 7 is the control character 7Fh, not code page 437 text"}},
         {.name = "bytes that are not text on two lines",
          .change = [](Lines& l) { l[12] = "Press \x1B or \xC3\xBC", l[13] = "\xC3\xBC\x07 rings"; },
          .reports = {"f.lng:13: byte 7 is the control character 1Bh, not code page 437 text",
@@ -199,6 +204,29 @@ TEST_F(Langtool, CheckReportsWhatTheSwitchWouldCutOrRefuse) {
         for (const std::string& report : c.absent) {
             EXPECT_EQ(r.out.find(report), std::string::npos) << r.out;
         }
+    }
+}
+
+// Code page 437 text that only looks like a fault passes: a tab, and a byte C0h or C1h
+// before one of 80h to BFh, which is no UTF-8 (its sequences begin at C2h).
+TEST_F(Langtool, CheckPassesCodePage437TextThatOnlyLooksLikeAFault) {
+    const struct Case {
+        const char* name;
+        std::string message;
+    } cases[] = {
+        {.name = "a tab", .message = "Name\tSize"},
+        {.name = "C0h 80h", .message = "\xC0\x80 corner and C cedilla"},
+        {.name = "C1h BFh", .message = "\xC1\xBF two box pieces"},
+    };
+    std::vector<std::string> lines = english();
+    ASSERT_EQ(lines.size(), 87u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines[12] = c.message;
+        writeHostFile(dir.path() / "f.lng", joined(lines));
+        CommandOutcome r = tool({"check", "f.lng"});
+        EXPECT_EQ(r.code, kOk);
+        EXPECT_EQ(r.out, "f.lng: every line fits\n");
     }
 }
 

@@ -491,6 +491,30 @@ TEST(ResidentDriverTest, AnImageInUseAtTheStartIsTriedAgainAfterTheUserWasWaited
     EXPECT_EQ(machine.capturedErr, inUse + inUse);
 }
 
+// What the mount on such a retry found (here a torn tail the other program left) is said
+// at the drive's first use once it is ready, as at a mount at the start.
+TEST(ResidentDriverTest, AnImageMountedOnARetrySaysWhatItsMountFound) {
+    testing_support::TempDir dir;
+    const std::string image = initialisedImage(dir, "LATER");
+    auto writer = testing_support::fileStorage(image, true, false);
+    ASSERT_TRUE(writer);
+    pc::Machine& machine = bootNotWaiting(image);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    const std::string bytes = testing_support::readHostFile(image);
+    testing_support::writeHostFile(image, bytes + std::string(100, '\0'));  // killed mid-write
+    writer.reset();
+    machine.capturedErr.clear();
+    machine.dos().idle();
+    EXPECT_TRUE(drive->list(optical_test::dosPath({})).ok());
+    EXPECT_TRUE(drive->list(optical_test::dosPath({})).ok());
+    EXPECT_EQ(machine.capturedErr, "util7d40: optical drive E: " + image +
+                                       ": torn tail at offset " + std::to_string(bytes.size()) +
+                                       ": no record header (bad magic number); 100 bytes of an "
+                                       "unfinished write are cut before the next write\n")
+        << "said once";
+}
+
 // Damage costs what it touches: the versions that verify are read. A damaged record the
 // index is built from makes the volume read-only and the image stays as it was; damaged
 // data bytes fail only the reads that reach them, and the volume takes new versions.

@@ -2,11 +2,13 @@
 // isoinfo, 7-Zip, a loop or FUSE mount), never with the writer's own code.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
 #include "support/zone_for_test.h"
 #include "tests/voltool/voltool_fixture.h"
+#include "volume/record.h"
 
 namespace {
 
@@ -275,10 +277,62 @@ TEST_F(Export, DamagedDataStopsTheExport) {
     Outcome r = tool({"export", img, iso});
     EXPECT_EQ(r.code, kCorrupt) << r.err;
     EXPECT_NE(r.err.find("\\BIG.BIN[1]"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one cause, said once: " << r.err;
     EXPECT_FALSE(fs::exists(iso));
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
             << "the temporary image is removed: " << entry.path();
+}
+
+// The host failing under an export: a read error of the image (an I/O error, said once,
+// at the version it met), or another program making the output's name before the
+// export's image takes it (refused: nothing is overwritten). Either leaves no image.
+TEST_F(Export, HostFaultsStopTheExportWithTheirOwnExitCode) {
+    std::string img = fresh();
+    put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    // Halfway through the second data record: the mount, which reads records, never
+    // reaches it.
+    std::vector<size_t> data;
+    for (auto [offset, type] : recordsOf(slurp(img)))
+        if (type == static_cast<uint16_t>(volume::RecordType::Data)) data.push_back(offset);
+    ASSERT_GE(data.size(), 2u);
+    const size_t inData = data[1] + volume::kHeaderSize + 512 * 1024;
+    struct Case {
+        std::string fault;  // see tests/support/host_fault_preload.cpp
+        int code;
+        std::string says;
+        bool madeByAnother;  // the output's name holds the other program's file
+    } cases[] = {
+        {.fault = "HOST_FAULT_READ_EIO=" + std::to_string(inData),
+         .code = kIo,
+         .says = "\\BIG.BIN[1]: volume failed: read from the image failed: Input/output error",
+         .madeByAnother = false},
+        {.fault = "HOST_FAULT_NAME_TAKEN=1",
+         .code = kRefused,
+         .says = "made by another program meanwhile; not overwritten",
+         .madeByAnother = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path iso = dir.path() / "out.iso";
+        fs::remove(iso);
+        // A sanitised voltool wants its run-time loaded first; the fault library is.
+        Outcome r = shell(
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+            "LD_PRELOAD=" +
+            quote(UTIL_HOST_FAULT_PRELOAD) + " " + c.fault + " " +
+            toolCommand({"export", img, iso.string()}));
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(fs::exists(iso), c.madeByAnother);
+        if (c.madeByAnother) {
+            EXPECT_EQ(fs::file_size(iso), 0u) << "overwritten";
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
+                << "the temporary image is removed: " << entry.path();
+    }
 }
 
 TEST_F(Export, ImportThenExportRoundTripsATree) {
@@ -307,6 +361,43 @@ TEST_F(Export, ImportThenExportRoundTripsATree) {
         fs::path got = x / "IN" / c.exported;
         EXPECT_EQ(slurp(got), c.bytes) << c.exported;
         EXPECT_EQ(modified(got), c.when - c.when % 2) << c.exported << ": DOS keeps even seconds";
+    }
+}
+
+// What would stop an import half-way, after files before it came in, is refused before
+// anything is written: a host file where the volume has a directory of its name, and a
+// tree one byte larger than the volume has free.
+TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::string then;  // the file after \IN\A.TXT, "" for one of every free byte
+        std::string says;
+    } cases[] = {
+        {.name = "a file for a directory",
+         .then = "sub",
+         .says = "\\IN\\SUB is a directory in the volume; "},
+        {.name = "one byte too many", .then = "", .says = " bytes do not fit the "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string img = image(std::string(c.name) + ".img");
+        ASSERT_EQ(tool({"create", img, "--capacity", "64K", "--label", "T"}).code, kOk);
+        ASSERT_EQ(tool({"mkdir", img, "\\IN"}).code, kOk);
+        ASSERT_EQ(tool({"mkdir", img, "\\IN\\SUB"}).code, kOk);
+        const std::string listed = tool({"list", img}).out;
+        const size_t free = std::stoull(listed.substr(listed.rfind(", ") + 2));
+        fs::path tree = dir.path() / c.name;
+        fs::create_directories(tree);
+        spit(tree / "a.txt", "a");
+        spit(tree / (c.then.empty() ? "b.txt" : c.then),
+             std::string(c.then.empty() ? free : 1, 'b'));
+        const std::string before = slurp(img);
+        Outcome r = tool({"import", img, tree.string(), "\\IN"});
+        EXPECT_EQ(r.code, kRefused) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing imported"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(slurp(img) == before) << "the image changed";
     }
 }
 

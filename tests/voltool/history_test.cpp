@@ -189,6 +189,34 @@ TEST_F(History, LogEndsAtDamage) {
     }
 }
 
+// A tear that begins before where the history stops (a data record whose bytes never
+// all reached the image, then a header cut short): the history never calls the bytes it
+// stopped at the torn tail, which begins where the check says it does, nor counts the
+// torn bytes into the version they were written for.
+TEST_F(History, LogNeverPlacesATornTailWhereTheCheckDoesNot) {
+    auto disk = std::make_shared<volume_test::Disk>();
+    const std::string scriptedBytes = scriptedVolume();
+    disk->bytes.assign(scriptedBytes.begin(), scriptedBytes.end());
+    volume::Status e;
+    auto vol = volume_test::mountDisk(disk, e);
+    ASSERT_EQ(volume_test::writeVersion(*vol, {"TAIL.TXT"}, "torn data", 1 << 20, false),
+              volume::Code::Ok);
+    vol.reset();
+    std::string bytes(disk->bytes.begin(), disk->bytes.end());
+    const size_t dataAt = recordsOf(bytes).back().first;
+    bytes.back() ^= 0x5a;
+    const size_t stop = bytes.size();
+    bytes += std::string("OVOL\x05", 5);
+    std::string img = host("torn.img", bytes);
+    Outcome check = tool({"check", img});
+    ASSERT_EQ(check.code, kTornTail) << check.err;
+    ASSERT_NE(check.err.find("torn tail: offset " + std::to_string(dataAt)), std::string::npos)
+        << check.err;
+    Outcome r = tool({"log", img});
+    EXPECT_EQ(r.err.find("torn tail: offset " + std::to_string(stop)), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("\\TAIL.TXT[1] left incomplete, 9 bytes"), std::string::npos) << r.out;
+}
+
 // The offsets of a given type of record in an image.
 std::vector<size_t> offsetsOf(const std::string& bytes, volume::RecordType type) {
     std::vector<size_t> out;
@@ -304,6 +332,43 @@ TEST_F(History, ShorterImageIsNamedAsShorterThanTheSeal) {
     }
 }
 
+// A seal whose words were changed: a digest that holds over another count of records is
+// refused as altered, and a count that does not fit beside a digest that fails is named
+// at the record the seal ends after.
+TEST_F(History, AlteredSealIsRefused) {
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    const std::string line = seal(img);
+    const std::string digest = line.substr(line.size() - 64);
+    const std::string bytes = slurp(img);
+    const auto records = recordsOf(bytes);
+    const size_t lastAt = records.back().first;
+    const std::string firstRecords =
+        shell("head -c " + std::to_string(lastAt) + " " + quote(img) + " | sha256sum")
+            .out.substr(0, 64);
+    auto sealOf = [](size_t records, size_t bytes, const std::string& digest) {
+        return "SEAL v1 records=" + std::to_string(records) + " bytes=" + std::to_string(bytes) +
+               " sha256=" + digest;
+    };
+    struct Case {
+        std::string seal;
+        std::string says;
+    } cases[] = {
+        {.seal = sealOf(16, bytes.size(), digest),
+         .says = "the seal's bytes verify but they hold 17 records, not 16: the seal was altered"},
+        {.seal = sealOf(17, lastAt, firstRecords),
+         .says = "the seal's bytes verify but they hold 16 records, not 17: the seal was altered"},
+        {.seal = sealOf(18, bytes.size(), std::string(64, '0')),
+         .says = "differs from the seal: " + named(records.size() - 1, lastAt) +
+                 "the seal ends after it, but the seal counts 18 records"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = tool({"verify", img, c.seal});
+        EXPECT_EQ(r.code, kCorrupt) << c.seal << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.seal << ": " << r.err;
+    }
+}
+
 // Zero fill rewrites sealed bytes by design: verify says which erasure did it, with its
 // own exit code, unless something else changed too.
 TEST_F(History, ErasureAfterTheSealHasItsOwnExitCode) {
@@ -337,6 +402,46 @@ TEST_F(History, ErasureAfterTheSealHasItsOwnExitCode) {
               std::string::npos)
         << both.err;
     EXPECT_NE(both.err.find("also record 5"), std::string::npos) << both.err;
+}
+
+// An erasure made right after the seal: its erase record lies exactly at the seal's end,
+// and the sealed data it zero-filled is named as erased after the seal.
+TEST_F(History, ErasureRightAfterTheSealIsAfterIt) {
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    std::string line = seal(img);
+    const size_t sealed = slurp(img).size();
+    ASSERT_EQ(tool({"erase", img, "\\CUT.TXT"}).code, kOk);
+    const std::string bytes = slurp(img);
+    ASSERT_EQ(offsetsOf(bytes, volume::RecordType::Erase).back(), sealed);
+    size_t dataAt = offsetsOf(bytes, volume::RecordType::Data).back();
+    Outcome r = tool({"verify", img, line});
+    EXPECT_EQ(r.code, kErasedAfterSeal) << r.err;
+    EXPECT_NE(r.err.find(named(14, dataAt).substr(0, named(14, dataAt).size() - 2) +
+                         " (data of \\CUT.TXT[1]) erased after the seal, by the erase record at "
+                         "offset " +
+                         std::to_string(sealed)),
+              std::string::npos)
+        << r.err;
+}
+
+// Sealed data that became zeros with no erasure to free it is damage, and said to be.
+TEST_F(History, ZeroedDataWithoutAnErasureIsNamed) {
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    std::string line = seal(img);
+    written.clear();
+    std::string bytes = slurp(img);
+    size_t dataAt = offsetsOf(bytes, volume::RecordType::Data).back();  // of \CUT.TXT
+    size_t length = common::loadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + dataAt + 16);
+    bytes.replace(dataAt + volume::kHeaderSize, length, length, '\0');
+    Outcome r = tool({"verify", host("zeroed.img", bytes), line});
+    EXPECT_EQ(r.code, kCorrupt) << r.err;
+    EXPECT_NE(r.err.find("differs from the seal: " + named(14, dataAt) +
+                         "data payload checksum mismatch (data of \\CUT.TXT[1]): zero-filled, but "
+                         "no erasure freed it"),
+              std::string::npos)
+        << r.err;
 }
 
 // A record rewritten with its checksums made to match passes every check but the digest.

@@ -22,7 +22,8 @@ struct Disk {
     // process died there).
     std::optional<uint64_t> appendBudget;
     bool dead = false;
-    bool noSpace = false;  // appends fail with ENOSPC and write nothing
+    bool noSpace = false;    // appends fail with ENOSPC and write nothing
+    bool overQuota = false;  // appends fail with EDQUOT (the user's quota) and write nothing
     bool failSync = false;
     bool failRead = false;
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
@@ -77,6 +78,7 @@ class FaultStorage : public volume::Storage {
                                   std::span<const uint8_t> body) override {
         if (disk_->inUse) return inUse();
         if (disk_->noSpace) return fault(ENOSPC);
+        if (disk_->overQuota) return fault(EDQUOT);
         if (disk_->dead || disk_->readOnly) return failed();
         const size_t total = head.size() + body.size();
         size_t n = total;

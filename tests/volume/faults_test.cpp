@@ -38,12 +38,15 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         std::function<Status(volume::Volume&)> action;
         // A version whose one record reached the image before the failure is whole.
         std::string mayBeWhole = "";
-        // A full host disk is told as a full volume; the volume fails all the same.
+        // A full host disk, or a quota reached, is told as a full volume; the volume fails
+        // all the same.
         Code failsWith = Code::Failed;
     } cases[] = {
         {"no space on create", [](Disk& d) { d.noSpace = true; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Code::Full},
         {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::Full},
+        {"over quota on mkdir", [](Disk& d) { d.overQuota = true; },
          [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::Full},
         {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},

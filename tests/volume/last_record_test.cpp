@@ -4,7 +4,10 @@
 // read-only, and only an explicit repair cuts it.
 #include <gtest/gtest.h>
 
-#include "common/byte_fields.h"
+#include <algorithm>
+#include <functional>
+
+#include "common/byte_order.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 #include "volume/check.h"
@@ -198,6 +201,120 @@ TEST(LastRecord, DamageIsKeptAndATearIsCutAndEitherIsSaid) {
             EXPECT_EQ(check(disk).state, ImageState::Clean) << where;
         }
     }
+}
+
+// An image of a volume grown by directories until `ends` holds for its bytes and the
+// offset of its last record, a directory record.
+std::vector<uint8_t> imageWhoseLastRecord(
+    const std::function<bool(const std::vector<uint8_t>&, uint64_t)>& ends) {
+    auto disk = blankDisk();
+    Status e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    for (int i = 0; i < 5000; ++i) {
+        // Names of 1 to 8 characters, so that the records' lengths vary.
+        std::string name;
+        for (int n = i; n > 0 || name.empty(); n /= 26) name += static_cast<char>('A' + n % 26);
+        if (name.size() < size_t(1 + i % 8)) name.insert(0, size_t(1 + i % 8) - name.size(), '_');
+        EXPECT_EQ(vol->makeDirectory({name}, 0, 0), Code::Ok);
+        if (ends(disk->bytes, lastRecordAt(disk->bytes))) return disk->bytes;
+    }
+    ADD_FAILURE() << "no volume of up to 5000 directories ends so";
+    return {};
+}
+
+// The first unit boundary (where a disk writes or leaves whole blocks) past a record's
+// header.
+uint64_t boundaryInPayload(uint64_t at) {
+    return (at + volume::kHeaderSize) / volume::kTearUnit * volume::kTearUnit + volume::kTearUnit;
+}
+
+// A tear leaves whole units unwritten (zeros) from a unit boundary on; a unit that holds
+// a written byte was written. So the boundaries tell a tear from damage in a record that
+// is otherwise whole: where its zeros begin, and where it ends.
+TEST(LastRecord, UnitBoundariesTellATearFromDamage) {
+    // The last record ends exactly at a unit boundary, or has one inside its payload with
+    // at least two bytes after it (neither zero).
+    const auto endingOnABoundary = imageWhoseLastRecord([](const auto& bytes, uint64_t) {
+        return bytes.size() % volume::kTearUnit == 0 && bytes.back() != 0;
+    });
+    const auto acrossABoundary = imageWhoseLastRecord([](const auto& bytes, uint64_t last) {
+        uint64_t b = boundaryInPayload(last);
+        return b + 1 < bytes.size() && bytes[b] != 0 && bytes.back() != 0;
+    });
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& image;
+        void (*fault)(std::vector<uint8_t>&, uint64_t last);
+        ImageState state;
+    } cases[] = {
+        {.name = "a changed byte in a record that ends at a unit boundary",
+         .image = endingOnABoundary,
+         .fault = [](std::vector<uint8_t>& b, uint64_t) { b.back() ^= 0x01; },
+         .state = ImageState::Corrupt},
+        {.name = "zeros from the unit boundary inside the record",
+         .image = acrossABoundary,
+         .fault =
+             [](std::vector<uint8_t>& b, uint64_t last) {
+                 std::fill(b.begin() + static_cast<ptrdiff_t>(boundaryInPayload(last)), b.end(), 0);
+             },
+         .state = ImageState::TornTail},
+        {.name = "the first byte past the unit boundary written, zeros after it",
+         .image = acrossABoundary,
+         .fault =
+             [](std::vector<uint8_t>& b, uint64_t last) {
+                 std::fill(b.begin() + static_cast<ptrdiff_t>(boundaryInPayload(last) + 1), b.end(),
+                           0);
+             },
+         .state = ImageState::Corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.image.empty());
+        auto disk = std::make_shared<Disk>();
+        disk->bytes = c.image;
+        const uint64_t last = lastRecordAt(disk->bytes);
+        c.fault(disk->bytes, last);
+        volume::CheckReport r = check(disk);
+        EXPECT_EQ(r.state, c.state) << r.faultReason;
+        EXPECT_EQ(r.faultOffset, last);
+    }
+}
+
+// A wiped record is never synced (the zero fill it notes is repeated without it): one
+// whose payload is damaged at the end is a tear, cut at the next write, and the fill it
+// noted is done again at the mount.
+TEST(LastRecord, ADamagedWipedRecordAtTheEndIsCutAndTheFillRepeated) {
+    auto disk = blankDisk();
+    Status e;
+    auto vol = mountDisk(disk, e);
+    ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"A"}, "kept"), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"B"}, "ERASED-BYTES"), Code::Ok);
+    ASSERT_EQ(vol->eradicate({"B"}, true), Code::Ok);
+    vol.reset();
+    const uint64_t last = lastRecordAt(disk->bytes);
+    ASSERT_EQ(common::loadU16(disk->bytes.data() + last + 28),
+              static_cast<uint16_t>(volume::RecordType::Wiped));
+    disk->bytes.back() ^= 0x5a;
+
+    volume::CheckReport r = check(disk);
+    EXPECT_EQ(r.state, ImageState::TornTail) << r.faultReason;
+    EXPECT_EQ(r.faultOffset, last);
+    std::string found;
+    vol = mountDisk(disk, e, 0, &found);
+    ASSERT_TRUE(vol);
+    EXPECT_FALSE(vol->readOnly()) << e;
+    EXPECT_NE(found.find("torn tail at offset " + std::to_string(last)), std::string::npos)
+        << found;
+    EXPECT_NE(found.find("an interrupted erasure was finished"), std::string::npos) << found;
+    EXPECT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok);
+    EXPECT_EQ(readAll(*vol, {"A"}, 0, e), "kept");
+    vol.reset();
+    EXPECT_EQ(check(disk).state, ImageState::Clean);
+    const std::string erased = "ERASED-BYTES";
+    EXPECT_EQ(std::search(disk->bytes.begin(), disk->bytes.end(), erased.begin(), erased.end()),
+              disk->bytes.end());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/file_storage.h"
@@ -49,6 +50,20 @@ class TwoPrograms : public ::testing::Test {
         if (vol && notices)
             vol->setNotices([notices](const std::string& text) { notices->push_back(text); });
         return vol;
+    }
+    // Records another program appended while it held the image, written as it would have
+    // written them: `change` runs on a copy of the image (its disk, to set faults on),
+    // which then replaces the image in place.
+    void appendAsAnotherProgram(const std::function<void(volume::Volume&, Disk&)>& change) {
+        const std::string bytes = testing_support::readHostFile(image);
+        auto disk = std::make_shared<Disk>();
+        disk->bytes.assign(bytes.begin(), bytes.end());
+        Status e;
+        auto other = mountDisk(disk, e);
+        ASSERT_TRUE(other);
+        change(*other, *disk);
+        other.reset();
+        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
     }
     // Waits (bounded) until `flag` is set by another thread.
     static bool await(const std::atomic<bool>& flag) {
@@ -201,6 +216,70 @@ TEST_F(TwoPrograms, AChangeRefusedForAHolderLeavesTheVolumeWorking) {
     EXPECT_EQ(again.message(), refused.message());
 }
 
+// A change refused because another program keeps the image still reads in what was
+// appended meanwhile: the volume shows it at once, and its next change is numbered after
+// it rather than on top of it.
+TEST_F(TwoPrograms, AChangeRefusedForAHolderReadsInWhatWasAppended) {
+    auto vol = drive({0ms, {}});
+    appendAsAnotherProgram([](volume::Volume& other, Disk&) {
+        EXPECT_EQ(other.makeDirectory({"A"}, 0, 0), Code::Ok);
+    });
+    auto reader = testing_support::fileStorage(image, false, true);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(vol->makeDirectory({"B"}, 0, 0), Code::InUse);
+    EXPECT_TRUE(vol->isDirectory({"A"})) << "what the other appended is seen at the refusal";
+    reader.reset();
+    Status made = vol->makeDirectory({"B"}, 0, 0);
+    ASSERT_EQ(made, Code::Ok) << made;
+    vol.reset();
+    auto after = drive();
+    EXPECT_TRUE(after->isDirectory({"A"}));
+    EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
+// Another program that died half-way through a data record left a tail this volume
+// cannot follow: its change fails, writes nothing, and says to start again; a start
+// sees the tear and cuts it at its first write.
+TEST_F(TwoPrograms, ARecordAnotherProgramLeftHalfWrittenIsNotFollowed) {
+    auto vol = drive();
+    appendAsAnotherProgram([](volume::Volume& other, Disk& disk) {
+        ASSERT_EQ(writeVersion(other, {"CUT"}, std::string(3000, 'c'), 3000, false), Code::Ok);
+        disk.bytes.resize(disk.bytes.size() - 1000);
+    });
+    const std::string left = testing_support::readHostFile(image);
+    Status refused = vol->makeDirectory({"A"}, 0, 0);
+    EXPECT_EQ(refused, Code::Failed);
+    EXPECT_NE(refused.message().find("cannot follow"), std::string::npos) << refused;
+    EXPECT_FALSE(vol->isDirectory({"A"}));
+    vol.reset();
+    EXPECT_EQ(testing_support::readHostFile(image), left);
+    std::string found;
+    auto after = drive({}, &found);
+    EXPECT_NE(found.find("torn tail"), std::string::npos) << found;
+    EXPECT_EQ(after->makeDirectory({"A"}, 0, 0), Code::Ok);
+}
+
+// A drive whose image did not exist makes it at its first write; once it idles, what
+// another program appends is read in before its next change, as on any other image.
+TEST_F(TwoPrograms, AnImageThisVolumeMadeIsFollowedAfterItIdles) {
+    image = (dir.path() / "made.img").string();  // no such file yet
+    Status e;
+    auto vol = volume::Volume::mount(volume::blankImageStorage(image, 1 << 22), 0, e);
+    ASSERT_TRUE(vol);
+    ASSERT_EQ(vol->initialise("MADE", 0, 0), Code::Ok);
+    ASSERT_EQ(vol->letOthersRead(), Code::Ok);
+    appendAsAnotherProgram([](volume::Volume& other, Disk&) {
+        EXPECT_EQ(other.makeDirectory({"B"}, 0, 0), Code::Ok);
+    });
+    Status made = vol->makeDirectory({"A"}, 0, 0);
+    ASSERT_EQ(made, Code::Ok) << made;
+    EXPECT_TRUE(vol->isDirectory({"B"}));
+    vol.reset();
+    auto after = drive();
+    EXPECT_TRUE(after->isDirectory({"A"}));
+    EXPECT_TRUE(after->isDirectory({"B"}));
+}
+
 // While this one waited for the lock, another program wrote a version and erased it
 // (its data zero-filled): what it did is read in, and this one's change goes on.
 TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
@@ -224,37 +303,37 @@ TEST_F(TwoPrograms, AnErasureMadeWhileThisOneWaitedIsFollowed) {
 }
 
 // An erasure whose program was killed before its zero fill reaches this volume with
-// that program's records: it is finished before this volume writes, and said.
+// that program's records: it is finished before this volume writes, and said, each time.
 TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOneWrites) {
     const std::string secret = "TOP-SECRET-PAYLOAD-0123456789";
     std::vector<std::string> notices;
     auto vol = drive({}, nullptr, &notices);
-    {
-        // What the other program left, written as it would have while it held the image:
-        // a version, then its erasure, killed before the zero fill.
-        const std::string bytes = testing_support::readHostFile(image);
-        auto disk = std::make_shared<Disk>();
-        disk->bytes.assign(bytes.begin(), bytes.end());
-        Status e;
-        auto other = mountDisk(disk, e);
-        ASSERT_EQ(writeVersion(*other, {"S"}, secret), Code::Ok);
-        disk->overwritesLeft = 0;
-        ASSERT_EQ(other->eradicate({"S"}, true), Code::Ok);
-        testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
+    for (const std::string name : {"S", "T"}) {
+        SCOPED_TRACE(name);
+        // A version, then its erasure, killed before the zero fill.
+        appendAsAnotherProgram([&](volume::Volume& other, Disk& disk) {
+            ASSERT_EQ(writeVersion(other, {name}, secret), Code::Ok);
+            disk.overwritesLeft = 0;
+            ASSERT_EQ(other.eradicate({name}, true), Code::Ok);
+        });
+        ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
+        notices.clear();
+        ASSERT_EQ(vol->makeDirectory({"X" + name}, 0, 0), Code::Ok);
+        // The same words again are a new event, told again.
+        EXPECT_EQ(notices, std::vector<std::string>{
+                               "an interrupted erasure was finished before this write"});
+        EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
+        EXPECT_TRUE(vol->isDirectory({"X" + name}));
+        // Waits for its user: the next change claims the image again.
+        ASSERT_EQ(vol->letOthersRead(), Code::Ok);
     }
-    ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
-    ASSERT_EQ(vol->makeDirectory({"X"}, 0, 0), Code::Ok);
-    EXPECT_EQ(notices,
-              std::vector<std::string>{"an interrupted erasure was finished before this write"});
-    EXPECT_EQ(testing_support::readHostFile(image).find(secret), std::string::npos);
-    EXPECT_TRUE(vol->isDirectory({"X"}));
 }
 
 // A torn tail this volume saw, cut by another program that got the image first while
-// this one waited for it, and appended as many bytes in its place: the same size is no
-// longer the same image, and what the other wrote stays.
-TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
-    std::string bytes = testing_support::readHostFile(image);
+// this one waited for it, with records appended in its place: as many bytes (the same
+// size is no longer the same image) or fewer. What the other wrote stays.
+TEST_F(TwoPrograms, RecordsInPlaceOfATornTailAreKept) {
+    const std::string bytes = testing_support::readHostFile(image);
     size_t recordBytes = 0;
     {
         auto copy = std::make_shared<Disk>();
@@ -264,27 +343,30 @@ TEST_F(TwoPrograms, RecordsInPlaceOfATornTailOfTheSameSizeAreKept) {
         ASSERT_EQ(vol->makeDirectory({"B"}, 0, 0), Code::Ok);
         recordBytes = copy->bytes.size() - bytes.size();
     }
-    testing_support::writeHostFile(image, bytes + std::string(recordBytes, '\0'));  // torn
-    std::atomic<bool> waiting = false;
-    std::string found;
-    auto vol = drive({5s, [&] { waiting = true; }}, &found);
-    ASSERT_NE(found.find("torn tail"), std::string::npos) << found;
-    auto other = drive({5s, {}});
-    Status made = Code::Failed;
-    std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
-    ASSERT_TRUE(await(waiting));
-    // This one let its reader's lock go while it waits: the other gets in first.
-    EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Code::Ok);
-    EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
-    other.reset();
-    waiter.join();
-    EXPECT_EQ(made, Code::Ok);
-    vol.reset();
-    std::string foundAfter;
-    auto after = drive({}, &foundAfter);
-    EXPECT_EQ(foundAfter, "");
-    EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
-    EXPECT_TRUE(after->isDirectory({"C"}));
+    for (size_t longer : {0, 64}) {
+        SCOPED_TRACE(longer ? "a torn tail longer than the records" : "as long as the records");
+        testing_support::writeHostFile(image, bytes + std::string(recordBytes + longer, '\0'));
+        std::atomic<bool> waiting = false;
+        std::string found;
+        auto vol = drive({5s, [&] { waiting = true; }}, &found);
+        ASSERT_NE(found.find("torn tail"), std::string::npos) << found;
+        auto other = drive({5s, {}});
+        Status made = Code::Failed;
+        std::thread waiter([&] { made = vol->makeDirectory({"C"}, 0, 0); });
+        ASSERT_TRUE(await(waiting));
+        // This one let its reader's lock go while it waits: the other gets in first.
+        EXPECT_EQ(other->makeDirectory({"B"}, 0, 0), Code::Ok);
+        EXPECT_EQ(testing_support::readHostFile(image).size(), bytes.size() + recordBytes);
+        other.reset();
+        waiter.join();
+        EXPECT_EQ(made, Code::Ok) << made;
+        vol.reset();
+        std::string foundAfter;
+        auto after = drive({}, &foundAfter);
+        EXPECT_EQ(foundAfter, "");
+        EXPECT_TRUE(after->isDirectory({"B"})) << "the other program's record was cut";
+        EXPECT_TRUE(after->isDirectory({"C"}));
+    }
 }
 
 // Several starts that meet one interrupted erasure at once: the one that finishes it

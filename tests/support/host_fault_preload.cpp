@@ -1,0 +1,51 @@
+// Host faults for the tests that run a built executable: loaded into it with LD_PRELOAD,
+// each acts only when the test names it in the environment, and otherwise passes every
+// call through.
+//   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
+//   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename is about to take,
+//                               as if another program made it at that moment
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool readFails(size_t count, off_t offset) {
+    const char* at = std::getenv("HOST_FAULT_READ_EIO");
+    if (!at) return false;
+    const auto fault = static_cast<off_t>(std::strtoll(at, nullptr, 10));
+    return offset <= fault && fault - offset < static_cast<off_t>(count);
+}
+
+void takeName(int directory, const char* name) {
+    if (!std::getenv("HOST_FAULT_NAME_TAKEN")) return;
+    const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* into, size_t count, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (readFails(count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, into, count, offset);
+}
+
+extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+                         unsigned flags) {
+    static const auto real =
+        next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    takeName(toDirectory, to);
+    return real(fromDirectory, from, toDirectory, to, flags);
+}
