@@ -167,8 +167,8 @@ Status ImageVolume::read(const Path& file, uint16_t number, uint64_t offset,
         uint64_t within = pos - x.start;
         uint64_t length = std::min<uint64_t>(x.length - within, end - pos);
         std::span<uint8_t> to = into.subspan(pos - offset, length);
-        if (verifiedPayload_ == x.payload && verifiedRecord_.size() == kHeaderSize + x.length)
-            std::memcpy(to.data(), verifiedRecord_.data() + kHeaderSize + within, length);
+        if (const uint8_t* held = windowHolds(x.payload + within, length))
+            std::memcpy(to.data(), held, length);
         else if (Status s = storage_->read(x.payload + within, to); !s.ok())
             return fail(s.within("read from the image failed"));
         pos += length;
@@ -177,15 +177,41 @@ Status ImageVolume::read(const Path& file, uint16_t number, uint64_t offset,
     return {};
 }
 
+const uint8_t* ImageVolume::windowHolds(uint64_t offset, uint64_t length) const {
+    if (window_.empty() || offset < windowAt_ || offset - windowAt_ > window_.size() ||
+        length > window_.size() - (offset - windowAt_))
+        return nullptr;
+    return window_.data() + (offset - windowAt_);
+}
+
 Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
-    verifiedPayload_ = 0;
-    verifiedRecord_.resize(kHeaderSize + x.length);
-    if (Status s = storage_->read(x.payload - kHeaderSize, verifiedRecord_); !s.ok())
-        return fail(s.within("read from the image failed"));
+    const uint64_t record = x.payload - kHeaderSize;
+    const uint64_t whole = kHeaderSize + uint64_t{x.length};
+    const uint8_t* bytes = windowHolds(record, whole);
+    if (!bytes) {
+        // Small records read one after another, as an export or a copy of many small
+        // files reads them, bring the records that follow with them: one read of the
+        // image a window, not one each. Any other read costs its record alone.
+        const bool sequence = whole < kSmallRecord && lastSmallEnd_ != 0 &&
+                              record >= lastSmallEnd_ && record - lastSmallEnd_ < kReadWindow;
+        uint64_t size = sequence
+                            ? std::max<uint64_t>(
+                                  whole, std::min<uint64_t>(kReadWindow, records_.end() - record))
+                            : whole;
+        window_.clear();
+        window_.resize(size);
+        if (Status s = storage_->read(record, window_); !s.ok()) {
+            window_.clear();
+            return fail(s.within("read from the image failed"));
+        }
+        windowAt_ = record;
+        bytes = window_.data();
+    }
+    lastSmallEnd_ = whole < kSmallRecord ? record + whole : 0;
     // The header verified at mount; it is read again with the payload it vouches for.
-    std::span<const uint8_t> payload{verifiedRecord_.data() + kHeaderSize, x.length};
+    std::span<const uint8_t> payload{bytes + kHeaderSize, x.length};
     RecordHeader h;
-    const HeaderFault fault = decodeHeader(verifiedRecord_.data(), records_.tag(), h);
+    const HeaderFault fault = decodeHeader(bytes, records_.tag(), h);
     bool ok = fault == HeaderFault::None && h.payloadLength == x.length &&
               common::maskCrc(common::crc32c(0, payload)) == h.payloadCrc;
     bool zero =
@@ -194,7 +220,6 @@ Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
     if (!ok) {
         // Found by a read, not by the mount: said as the mount says damage, and in the same
         // words whenever the record is read again, since such a read can only fail.
-        const uint64_t record = x.payload - kHeaderSize;
         damage_[record] =
             "committed data damaged at offset " + std::to_string(record) + ": " +
             (fault != HeaderFault::None    ? describe(fault)
@@ -204,7 +229,6 @@ Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
             "; what the damage touches is not served";
         return damaged(record);
     }
-    verifiedPayload_ = x.payload;
     return {};
 }
 

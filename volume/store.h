@@ -104,6 +104,8 @@ class ImageVolume : public Volume {
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
     Status verifyExtent(uint32_t owner, size_t i, const Extent& x);
+    // Where the window holds image bytes [offset, offset + length), or null.
+    const uint8_t* windowHolds(uint64_t offset, uint64_t length) const;
     // Damage a read met, in the words it was first found in.
     Status damaged(uint64_t record) const;
     VersionInfo info(uint32_t version) const;
@@ -120,10 +122,15 @@ class ImageVolume : public Volume {
     Notices notices_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers
-    // The last data record a read verified, whole: reads of it in smaller pieces, as a
-    // copy makes them, cost one read of the image.
-    std::vector<uint8_t> verifiedRecord_;
-    uint64_t verifiedPayload_ = 0;  // its payload's offset in the image; 0: none
+    // The image's bytes from the last data record a read verified, that record whole
+    // and what follows it up to kReadWindow: reads of it in smaller pieces, as a copy
+    // makes them, and of the small records after it cost one read of the image. Emptied
+    // whenever bytes it may hold are changed.
+    static constexpr uint64_t kReadWindow = uint64_t{256} << 10;
+    static constexpr uint64_t kSmallRecord = uint64_t{16} << 10;
+    std::vector<uint8_t> window_;
+    uint64_t windowAt_ = 0;
+    uint64_t lastSmallEnd_ = 0;  // the end of the last record verified, if it was small
     // Data records a read found damaged, by offset: what was found, said again whenever
     // they are read.
     std::unordered_map<uint64_t, std::string> damage_;
