@@ -58,6 +58,9 @@ class ImageVolume : public Volume {
     Status read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
                 uint32_t& count) override;
     Status dataKey(const Path& file, uint16_t version, uint64_t& key) const override;
+    Status locate(const Path& file, uint16_t version, uint64_t offset, uint64_t length,
+                  std::vector<ImagePiece>& pieces) override;
+    int imageDescriptor() const override { return storage_->descriptor(); }
     Status createVersion(const Path& file, uint16_t time, uint16_t date,
                          std::unique_ptr<VersionWriter>& writer) override;
     Status shareVersion(const Path& source, uint16_t version, const Path& target,
@@ -106,6 +109,11 @@ class ImageVolume : public Volume {
     Status verifyExtent(uint32_t owner, size_t i, const Extent& x);
     // Where the window holds image bytes [offset, offset + length), or null.
     const uint8_t* windowHolds(uint64_t offset, uint64_t length) const;
+    void dropWindow() { windowSize_ = 0; }
+    // The extent `i` of `owner` verified, read if it was not yet; the status read() gives.
+    Status verified(uint32_t owner, size_t i, Extent& x);
+    // The version `read` and `locate` reach, its writer's bytes flushed; its id in `id`.
+    Status readable(const Path& file, uint16_t number, uint32_t& id);
     // Damage a read met, in the words it was first found in.
     Status damaged(uint64_t record) const;
     VersionInfo info(uint32_t version) const;
@@ -123,13 +131,16 @@ class ImageVolume : public Volume {
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers
     // The image's bytes from the last data record a read verified, that record whole
-    // and what follows it up to kReadWindow: reads of it in smaller pieces, as a copy
-    // makes them, and of the small records after it cost one read of the image. Emptied
-    // whenever bytes it may hold are changed.
+    // and, when small records are read one after another, what follows it up to
+    // kReadWindow: reads of it in smaller pieces, as a copy makes them, and of the small
+    // records after it cost one read of the image. Dropped whenever bytes it may hold
+    // are changed.
     static constexpr uint64_t kReadWindow = uint64_t{256} << 10;
     static constexpr uint64_t kSmallRecord = uint64_t{16} << 10;
-    std::vector<uint8_t> window_;
-    uint64_t windowAt_ = 0;
+    // Its bytes lie in `buffer_`, which keeps its size between windows (never zero-filled
+    // again); windowSize_ 0 is no window.
+    std::vector<uint8_t> buffer_;
+    uint64_t windowAt_ = 0, windowSize_ = 0;
     uint64_t lastSmallEnd_ = 0;  // the end of the last record verified, if it was small
     // Data records a read found damaged, by offset: what was found, said again whenever
     // they are read.

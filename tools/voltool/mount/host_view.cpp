@@ -143,6 +143,12 @@ long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> in
     return count;
 }
 
+int HostView::locate(const ViewVersion& v, uint64_t offset, uint64_t size,
+                     std::vector<volume::Volume::ImagePiece>& pieces) {
+    if (vol_->imageDescriptor() < 0) return -ENOTSUP;
+    return hostError(vol_->locate(v.file, v.version, offset, size, pieces));
+}
+
 std::string HostView::status(const ViewVersion& v, const ViewEntry& e) const {
     if (!e.complete) return "incomplete";
     return vol_->sharedSource(v.file, v.version) ? "shared" : "complete";

@@ -49,6 +49,10 @@ class HostView {
     int version(const std::string& path, ViewVersion& out);
     // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage.
     long read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into);
+    // Where bytes [offset, offset + size) of the version lie in the image, verified (as
+    // read verifies them): 0, or -EIO for damage, -ENOTSUP where the volume cannot tell.
+    int locate(const ViewVersion& v, uint64_t offset, uint64_t size,
+               std::vector<volume::Volume::ImagePiece>& pieces);
     // "complete", "incomplete" or "shared", and for a shared version the mounted name of
     // the version whose bytes it uses.
     std::string status(const ViewVersion& v, const ViewEntry& e) const;
