@@ -98,10 +98,12 @@ int readdir(const char* path, void* buf, fuse_fill_dir_t filler, off_t offset, f
     off_t place = 0;
     for (const char* dot : {".", ".."})
         if (++place > offset && filler(buf, dot, &st, place, fuse_fill_dir_flags{}) != 0) return 0;
-    for (const ViewEntry& e : d->entries) {
-        if (++place <= offset) continue;
+    // A long listing comes in many calls: each starts at its offset, not from the top.
+    for (size_t i = offset > place ? static_cast<size_t>(offset - place) : 0; i < d->size(); ++i) {
+        ViewEntry e = d->at(i);
         fill(e, &st);
-        if (filler(buf, e.name.c_str(), &st, place, FUSE_FILL_DIR_PLUS) != 0) break;
+        off_t next = place + static_cast<off_t>(i) + 1;
+        if (filler(buf, e.name.c_str(), &st, next, FUSE_FILL_DIR_PLUS) != 0) break;
     }
     return 0;
 }
