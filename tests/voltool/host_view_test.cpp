@@ -130,11 +130,13 @@ TEST_F(HostViewTest, OnlyTheNamesListedAreFound) {
 // Listings past the limit go, the one used longest ago first, and come back from the
 // index the same when asked again.
 TEST_F(HostViewTest, ListingsPastTheLimitAreMadeAgainTheSame) {
-    const auto root = names("/"), docs = names("/DOCS");
     view->limitListings(4);  // room for one of the two at a time
+    const auto root = names("/"), docs = names("/DOCS");
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(names("/"), root) << round;
+        EXPECT_EQ(view->listedNames(), root.size()) << round << ": only the root's listing held";
         EXPECT_EQ(names("/DOCS"), docs) << round;
+        EXPECT_EQ(view->listedNames(), docs.size()) << round << ": only /DOCS's listing held";
         EXPECT_EQ(contents("/DOCS/A.TXT;1"), "first") << round;
         EXPECT_EQ(contents("/B.TXT"), "first") << round;
     }

@@ -116,6 +116,7 @@ class HostView {
     static constexpr size_t kListedNames = size_t{1} << 21;
     // For tests: a smaller limit, so that listings go and come back.
     void limitListings(size_t names) { listedLimit_ = names; }
+    size_t listedNames() const { return listed_; }  // in the listings held now
 };
 
 // The mounted name of a version: NAME;N.
