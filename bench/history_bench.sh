@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A volume's history and its seal, on this machine:
-#  - voltool log of an image of 100 000 versions (10 000 files x 10): time and peak
-#    memory, in words and as JSON;
+#  - voltool log of an image of 1 000 000 versions (100 000 files x 10): time and peak
+#    memory, in words and as JSON (aim: 1.0 s and 64 MiB);
 #  - voltool verify of an image of SIZE MiB (default 512) of random data, its seal made
 #    first, against sha256sum of the image: paired runs, median of each, and the ratio
 #    (verify must reach at least 0.8 of sha256sum's speed);
@@ -29,8 +29,8 @@ peak() {
     fi
 }
 
-echo "== log: 100 000 versions (10 000 files x 10)"
-"$bench" build "$work/log.img" 10000 10
+echo "== log: 1 000 000 versions (100 000 files x 10)"
+"$bench" build "$work/log.img" 100000 10 0
 "$voltool" log "$work/log.img" >/dev/null
 for format in words json; do
     option=()

@@ -4,9 +4,14 @@
 #    110 000 names) against `ls -l` of a host directory of 100 000 files: the first
 #    listing after the mount (nothing cached by the kernel yet) and a repeated one;
 #  - `cat` of a 1 GB version against `cat` of the same bytes as a host file, both read
-#    from the page cache: the first read after the mount, and a repeated one.
+#    from the page cache: the first read after the mount, and a repeated one; then the
+#    same with both files dropped from the page cache first; and the same reads through
+#    bench_passthrough_fs, a FUSE file system that checks nothing (the floor of FUSE);
+#  - the mount's peak resident memory after `ls -lR` of 1 000 000 versions (100 000 files
+#    x 10), against the mount alone, and the time of that listing.
 # Needs /dev/fuse and the right to mount (root, or fusermount3).
-# Usage: bench/mount_bench.sh [BUILD_DIR]   (default: build; needs bench_volume_bench, voltool)
+# Usage: bench/mount_bench.sh [BUILD_DIR]   (default: build; needs bench_volume_bench,
+# voltool, bench_passthrough_fs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=bench/lib.sh
@@ -23,17 +28,21 @@ cleanup() {
 trap cleanup EXIT
 runs=5
 
-# compare NAME IMAGE MOUNTED-COMMAND HOST-COMMAND: paired runs, each on a fresh mount
-# (first) and again on the same mount (repeated), against the host command.
+# compare NAME IMAGE MOUNTED-COMMAND HOST-COMMAND [BEFORE]: paired runs, each on a fresh
+# mount (first) and again on the same mount (repeated), against the host command;
+# BEFORE runs ahead of the host command and ahead of the first mounted one.
+# MOUNT (default: voltool mount IMAGE) and UNMOUNT serve the mounted command.
 compare() {
-    local name=$1 image=$2 mounted=$3 hostcmd=$4
+    local name=$1 image=$2 mounted=$3 hostcmd=$4 before=${5:-true}
     local first=() again=() host=()
     for ((i = 0; i < runs; i++)); do
-        "$voltool" mount "$image" "$mnt"
+        ${MOUNT:-"$voltool" mount "$image"} "$mnt"
+        bash -c "$before"
         host+=("$(timed bash -c "$hostcmd")")
+        bash -c "$before"
         first+=("$(timed bash -c "$mounted")")
         again+=("$(timed bash -c "$mounted")")
-        "$voltool" umount "$mnt"
+        ${UNMOUNT:-"$voltool" umount} "$mnt"
     done
     local h f a
     h=$(median "${host[@]}")
@@ -58,4 +67,28 @@ cat "$work/big.bin" "$work/big.img" >/dev/null  # both in the page cache
 "$voltool" mount "$work/big.img" "$mnt"
 cmp "$mnt/BIG.BIN" "$work/big.bin" || { echo "mount_bench: the version reads wrong" >&2; exit 1; }
 "$voltool" umount "$mnt"
-compare "cat" "$work/big.img" "cat '$mnt/BIG.BIN'" "cat '$work/big.bin'"
+compare "cat, cached" "$work/big.img" "cat '$mnt/BIG.BIN'" "cat '$work/big.bin'"
+drop="dd if='$work/big.img' iflag=nocache count=0 status=none; dd if='$work/big.bin' iflag=nocache count=0 status=none"
+compare "cat, caches dropped" "$work/big.img" "cat '$mnt/BIG.BIN'" "cat '$work/big.bin'" "$drop"
+passthrough=$build/bench/bench_passthrough_fs
+if [ -x "$passthrough" ]; then
+    cat "$work/big.bin" >/dev/null
+    MOUNT="$passthrough $work/big.bin" UNMOUNT="fusermount3 -u" \
+        compare "floor: cat through a FUSE file system that checks nothing, cached" - \
+        "cat '$mnt/file'" "cat '$work/big.bin'"
+    MOUNT="$passthrough $work/big.bin" UNMOUNT="fusermount3 -u" \
+        compare "floor: the same, caches dropped" - "cat '$mnt/file'" "cat '$work/big.bin'" \
+        "dd if='$work/big.bin' iflag=nocache count=0 status=none"
+fi
+rm -f "$work/big.img" "$work/big.bin"
+
+echo "== memory: the mount after ls -lR of 1 000 000 versions (100 000 files x 10)"
+"$bench" build "$work/many.img" 100000 10 0
+"$voltool" mount "$work/many.img" "$mnt"
+server=$(pgrep -n -f "voltool mount $work/many.img")
+alone=$(awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$server/status")
+listing=$(timed ls -lR "$mnt")
+peak=$(awk '/VmHWM/ { printf "%.0f", $2 / 1024 }' "/proc/$server/status")
+held=$(awk '/VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$server/status")
+"$voltool" umount "$mnt"
+echo "ls -lR: $(ms "$listing") ms; the mount alone $alone MiB, after the listing $held MiB (peak $peak MiB)"

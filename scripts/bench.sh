@@ -21,13 +21,15 @@ bench() {
     fi
 }
 
+bench machine "voltool" bash "$root/bench/machine_limits.sh"
 bench vlist "bench_vlist_bench util7d40" "$build/bench/bench_vlist_bench" "$build/util7d40"
 bench volume "bench_volume_bench voltool" bash "$root/bench/volume_bench.sh" "$build"
 bench history "bench_volume_bench voltool" bash "$root/bench/history_bench.sh" "$build"
-bench export "voltool" bash "$root/bench/export_bench.sh" "$build"
-bench mount "bench_volume_bench voltool" bash "$root/bench/mount_bench.sh" "$build"
+bench export "bench_volume_bench voltool" bash "$root/bench/export_bench.sh" "$build"
+bench mount "bench_volume_bench bench_passthrough_fs voltool" bash "$root/bench/mount_bench.sh" "$build"
 bench prompt "bench_prompt_typing" "$build/bench/bench_prompt_typing" 40
 bench promote "bench_promote_bench util7d40" "$build/bench/bench_promote_bench" "$build/util7d40"
+bench promote-copy "util7d40 voltool" bash "$root/bench/promote_copy_bench.sh" "$build"
 
 # The fuzz harnesses' rates, from their own clang build (build-fuzz/).
 echo "== fuzz"

@@ -45,7 +45,7 @@ Status ImageVolume::eradicate(const Path& file, bool allVersions) {
 // before the record is written repeats the fill at the next mount.
 Status ImageVolume::wipe(uint64_t eraseSequence, const std::vector<uint32_t>& owners) {
     static const std::vector<uint8_t> zeros(kMaxDataPayload, 0);
-    verifiedPayload_ = 0;
+    dropWindow();
     for (uint32_t owner : owners)
         for (size_t i = 0; i < index_.extentCount(owner); ++i) {
             Extent x = index_.extent(owner, i);

@@ -44,6 +44,7 @@ class FileStorage : public Storage {
           exclusive_(exclusive),
           wait_(std::move(wait)) {}
     ~FileStorage() override { ::close(fd_); }
+    int descriptor() const override { return fd_; }
 
     Status read(uint64_t offset, std::span<uint8_t> into) override {
         if (offset > size_ || into.size() > size_ - offset) return failed(EINVAL);

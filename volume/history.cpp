@@ -33,56 +33,53 @@ Status ChainHistory::add(const ScannedRecord& record, HistoryEvent& event) {
                                        return Status();
                                    },
                                    [&](const DirectoryRecord& r) {
-                                       auto parent = directories_.find(r.parent);
-                                       if (parent == directories_.end())
-                                           return missing("directory", r.parent);
-                                       directories_[r.id] = parent->second + "\\" + r.name;
+                                       const std::string* parent = directories_.find(r.parent);
+                                       if (!parent) return missing("directory", r.parent);
+                                       directories_.put(r.id, *parent + "\\" + r.name);
                                        stamp(r.time, r.date);
                                        event.kind = Kind::DirectoryMade;
                                        event.subject = r.id;
                                        return Status();
                                    },
                                    [&](const FileRecord& r) {
-                                       auto parent = directories_.find(r.parent);
-                                       if (parent == directories_.end())
+                                       if (!directories_.contains(r.parent))
                                            return missing("directory", r.parent);
-                                       files_[r.id] = parent->second + "\\" + r.name;
+                                       files_.put(r.id, {r.parent, r.name});
                                        event.kind = Kind::FileNamed;
                                        event.subject = r.id;
                                        return Status();
                                    },
                                    [&](const VersionRecord& r) {
-                                       if (!files_.count(r.file)) return missing("file", r.file);
+                                       if (!files_.contains(r.file)) return missing("file", r.file);
                                        Version v;
                                        v.file = r.file;
                                        v.number = r.number;
-                                       v.time = r.time;
-                                       v.date = r.date;
                                        v.shared = r.kind == VersionKind::Shared;
                                        v.dataOwner = r.id;
-                                       v.lastSequence = record.header.sequence;
                                        if (v.shared) {
-                                           auto source = versions_.find(r.source);
-                                           if (source == versions_.end())
-                                               return missing("version", r.source);
+                                           const Version* source = versions_.find(r.source);
+                                           if (!source) return missing("version", r.source);
                                            v.source = r.source;
-                                           v.dataOwner = source->second.dataOwner;
-                                           v.size = source->second.size;
+                                           v.dataOwner = source->dataOwner;
+                                           v.size = source->size;
                                            v.committed = true;
                                        }
-                                       ++liveUsers_[v.dataOwner];
-                                       versions_[r.id] = v;
+                                       // A record that gives an id again keeps the count of
+                                       // the versions that use the data under it.
+                                       if (const Version* before = versions_.find(r.id))
+                                           v.liveUsers = before->liveUsers;
+                                       versions_.put(r.id, v);
+                                       if (Version* owner = versions_.find(v.dataOwner))
+                                           ++owner->liveUsers;
                                        stamp(r.time, r.date);
                                        event.kind = v.shared ? Kind::Shared : Kind::Started;
                                        event.subject = r.id;
                                        return Status();
                                    },
                                    [&](const DataRecord& d) {
-                                       auto owner = versions_.find(d.owner);
-                                       if (owner == versions_.end())
-                                           return missing("version", d.owner);
-                                       owner->second.size += d.length;
-                                       owner->second.lastSequence = record.header.sequence;
+                                       Version* owner = versions_.find(d.owner);
+                                       if (!owner) return missing("version", d.owner);
+                                       owner->size += d.length;
                                        event.kind = Kind::DataWritten;
                                        event.subject = d.owner;
                                        event.dataRead = record.payloadRead;
@@ -91,11 +88,10 @@ Status ChainHistory::add(const ScannedRecord& record, HistoryEvent& event) {
                                        return Status();
                                    },
                                    [&](const CommitRecord& r) {
-                                       auto v = versions_.find(r.version);
-                                       if (v == versions_.end())
-                                           return missing("version", r.version);
-                                       v->second.committed = true;
-                                       v->second.size = r.size;
+                                       Version* v = versions_.find(r.version);
+                                       if (!v) return missing("version", r.version);
+                                       v->committed = true;
+                                       v->size = r.size;
                                        stamp(r.time, r.date);
                                        event.kind = Kind::Committed;
                                        event.subject = r.version;
@@ -103,13 +99,15 @@ Status ChainHistory::add(const ScannedRecord& record, HistoryEvent& event) {
                                    },
                                    [&](const EraseRecord& r) {
                                        for (uint32_t id : r.versions)
-                                           if (!versions_.count(id)) return missing("version", id);
+                                           if (!versions_.contains(id))
+                                               return missing("version", id);
                                        uint64_t sequence = record.header.sequence;
                                        for (uint32_t id : r.versions) {
-                                           Version& v = versions_[id];
+                                           Version& v = *versions_.find(id);
                                            if (v.erased) continue;
                                            v.erased = true;
-                                           if (--liveUsers_[v.dataOwner] == 0)
+                                           Version* owner = versions_.find(v.dataOwner);
+                                           if (owner && --owner->liveUsers == 0)
                                                freed_[v.dataOwner] = sequence;
                                        }
                                        erasures_[sequence] = {record.offset, sequence, r.versions};
@@ -128,14 +126,17 @@ Status ChainHistory::add(const ScannedRecord& record, HistoryEvent& event) {
 }
 
 std::string ChainHistory::directoryPath(uint32_t id) const {
-    auto d = directories_.find(id);
-    if (d == directories_.end()) return "?";
-    return d->second.empty() ? "\\" : d->second;
+    const std::string* d = directories_.find(id);
+    if (!d) return "?";
+    return d->empty() ? "\\" : *d;
 }
 
 std::string ChainHistory::filePath(uint32_t file) const {
-    auto f = files_.find(file);
-    return f == files_.end() ? "?" : f->second;
+    const File* f = files_.find(file);
+    if (!f) return "?";
+    // The directory's path as it is now: a sound chain never names a directory again.
+    const std::string* parent = directories_.find(f->parent);
+    return (parent ? *parent : std::string("?")) + "\\" + f->name;
 }
 
 std::string ChainHistory::versionName(uint32_t id) const {
@@ -144,8 +145,7 @@ std::string ChainHistory::versionName(uint32_t id) const {
 }
 
 const ChainHistory::Version* ChainHistory::version(uint32_t id) const {
-    auto v = versions_.find(id);
-    return v == versions_.end() ? nullptr : &v->second;
+    return versions_.find(id);
 }
 
 const ChainHistory::Erasure* ChainHistory::erasure(uint64_t sequence) const {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "volume/id_table.h"
 #include "volume/scan.h"
 #include "volume/status.h"
 #include "volume/storage.h"
@@ -43,15 +44,19 @@ struct HistoryEvent {
 
 class ChainHistory {
   public:
+    ChainHistory() { directories_.put(0, ""); }
+
+    // 32 bytes, so that the history of a million versions is held in little memory.
     struct Version {
         uint32_t file = 0;
-        uint16_t number = 0, time = 0, date = 0;
-        bool shared = false;
         uint32_t source = 0;     // shared: the version shared from
         uint32_t dataOwner = 0;  // the version whose data records hold the bytes
+        uint32_t liveUsers = 0;  // of a data owner: the live versions that use its data
         uint64_t size = 0;       // bytes recorded so far; once committed, the committed size
-        bool committed = false, erased = false;
-        uint64_t lastSequence = 0;  // its last record: the version record or its last data
+        uint16_t number = 0;
+        bool shared : 1 = false;
+        bool committed : 1 = false;
+        bool erased : 1 = false;
     };
     struct Erasure {
         uint64_t offset = 0, sequence = 0;
@@ -78,12 +83,15 @@ class ChainHistory {
   private:
     uint64_t capacity_ = 0;
     std::string label_;
-    std::unordered_map<uint32_t, std::string> directories_{{0, ""}};  // id: path below the root
-    std::unordered_map<uint32_t, std::string> files_;                 // id: path
-    std::unordered_map<uint32_t, Version> versions_;
-    std::unordered_map<uint32_t, uint32_t> liveUsers_;  // data owner: live versions using it
-    std::unordered_map<uint32_t, uint64_t> freed_;      // data owner: sequence of its erasure
-    std::unordered_map<uint64_t, Erasure> erasures_;    // by sequence
+    struct File {
+        uint32_t parent = 0;
+        std::string name;
+    };
+    IdTable<std::string> directories_;  // id: path below the root ("" for the root, id 0)
+    IdTable<File> files_;
+    IdTable<Version> versions_;
+    std::unordered_map<uint32_t, uint64_t> freed_;    // data owner: sequence of its erasure
+    std::unordered_map<uint64_t, Erasure> erasures_;  // by sequence
 };
 
 // Where a walk of the chain stopped.

@@ -43,7 +43,7 @@ Status ImageVolume::followAppends(uint64_t before) {
     // index before anything is decided on it (it also cut any torn tail seen at mount).
     if (now < records_.end())
         return fail(Status(Code::Failed, "another program cut the image short"));
-    verifiedPayload_ = 0;
+    dropWindow();
     uint64_t end = records_.end(), next = records_.nextSequence();
     Status followed = followImage(*storage_, records_.tag(), index_, end, next);
     records_.followed(end, next);

@@ -41,6 +41,9 @@ class Storage {
     // After a failed claim or release: not even the reader's lock is held any more, so
     // another program may be writing and what this one knows may be out of date.
     virtual bool lockLost() const { return false; }
+    // The host file's descriptor, for a reader that has the kernel move verified bytes
+    // (-1 where the bytes are not in one: a blank disc, a test's storage).
+    virtual int descriptor() const { return -1; }
     // Appends `head` then `body` as one write (a record without copying its payload).
     virtual Status appendGathered(std::span<const uint8_t> head, std::span<const uint8_t> body) {
         std::vector<uint8_t> whole(head.begin(), head.end());

@@ -145,15 +145,27 @@ Status ImageVolume::versions(const Path& file, std::vector<VersionInfo>& out) co
     return {};
 }
 
+Status ImageVolume::readable(const Path& file, uint16_t number, uint32_t& id) {
+    if (Status s = usable(false); !s.ok()) return s;
+    if (!index_.initialised) return Status(Code::NotInitialised);
+    if (Status s = findVersion(index_, file, number, id); !s.ok()) return s;
+    // A version still being written is read with every byte given to it so far.
+    return flushWriterOf(index_.versions[id].owner);
+}
+
+Status ImageVolume::verified(uint32_t owner, size_t i, Extent& x) {
+    if (!x.checked) {
+        if (Status s = verifyExtent(owner, i, x); !s.ok()) return s;
+        x = index_.extent(owner, i);
+    }
+    return x.verified ? Status() : damaged(x.payload - kHeaderSize);
+}
+
 Status ImageVolume::read(const Path& file, uint16_t number, uint64_t offset,
                          std::span<uint8_t> into, uint32_t& count) {
     count = 0;
-    if (Status s = usable(false); !s.ok()) return s;
-    if (!index_.initialised) return Status(Code::NotInitialised);
     uint32_t id;
-    if (Status s = findVersion(index_, file, number, id); !s.ok()) return s;
-    // A version still being written is read with every byte given to it so far.
-    if (Status s = flushWriterOf(index_.versions[id].owner); !s.ok()) return s;
+    if (Status s = readable(file, number, id); !s.ok()) return s;
     const VersionNode& v = index_.versions[id];
     uint64_t end = std::min<uint64_t>(v.size, offset + into.size());
     if (offset >= end) return {};
@@ -161,14 +173,12 @@ Status ImageVolume::read(const Path& file, uint16_t number, uint64_t offset,
     for (size_t i = index_.extentHolding(v.owner, offset), n = index_.extentCount(v.owner);
          pos < end && i < n; ++i) {
         Extent x = index_.extent(v.owner, i);
-        if (!x.checked)
-            if (Status s = verifyExtent(v.owner, i, x); !s.ok()) return s;
-        if (!x.verified) return damaged(x.payload - kHeaderSize);
+        if (Status s = verified(v.owner, i, x); !s.ok()) return s;
         uint64_t within = pos - x.start;
         uint64_t length = std::min<uint64_t>(x.length - within, end - pos);
         std::span<uint8_t> to = into.subspan(pos - offset, length);
-        if (verifiedPayload_ == x.payload && verifiedRecord_.size() == kHeaderSize + x.length)
-            std::memcpy(to.data(), verifiedRecord_.data() + kHeaderSize + within, length);
+        if (const uint8_t* held = windowHolds(x.payload + within, length))
+            std::memcpy(to.data(), held, length);
         else if (Status s = storage_->read(x.payload + within, to); !s.ok())
             return fail(s.within("read from the image failed"));
         pos += length;
@@ -177,15 +187,65 @@ Status ImageVolume::read(const Path& file, uint16_t number, uint64_t offset,
     return {};
 }
 
+Status ImageVolume::locate(const Path& file, uint16_t number, uint64_t offset, uint64_t length,
+                           std::vector<ImagePiece>& pieces) {
+    pieces.clear();
+    if (storage_->descriptor() < 0) return Status(Code::NotFound);
+    uint32_t id;
+    if (Status s = readable(file, number, id); !s.ok()) return s;
+    const VersionNode& v = index_.versions[id];
+    uint64_t end = offset < v.size ? std::min<uint64_t>(v.size, offset + length) : offset;
+    uint64_t pos = offset;
+    for (size_t i = pos < end ? index_.extentHolding(v.owner, offset) : 0,
+                n = index_.extentCount(v.owner);
+         pos < end && i < n; ++i) {
+        Extent x = index_.extent(v.owner, i);
+        if (Status s = verified(v.owner, i, x); !s.ok()) {
+            pieces.clear();
+            return s;
+        }
+        uint64_t within = pos - x.start;
+        auto piece = static_cast<uint32_t>(std::min<uint64_t>(x.length - within, end - pos));
+        pieces.push_back({x.payload + within, piece});
+        pos += piece;
+    }
+    return {};
+}
+
+const uint8_t* ImageVolume::windowHolds(uint64_t offset, uint64_t length) const {
+    if (windowSize_ == 0 || offset < windowAt_ || offset - windowAt_ > windowSize_ ||
+        length > windowSize_ - (offset - windowAt_))
+        return nullptr;
+    return buffer_.data() + (offset - windowAt_);
+}
+
 Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
-    verifiedPayload_ = 0;
-    verifiedRecord_.resize(kHeaderSize + x.length);
-    if (Status s = storage_->read(x.payload - kHeaderSize, verifiedRecord_); !s.ok())
-        return fail(s.within("read from the image failed"));
+    const uint64_t record = x.payload - kHeaderSize;
+    const uint64_t whole = kHeaderSize + uint64_t{x.length};
+    const uint8_t* bytes = windowHolds(record, whole);
+    if (!bytes) {
+        // Small records read one after another, as an export or a copy of many small
+        // files reads them, bring the records that follow with them: one read of the
+        // image a window, not one each. Any other read costs its record alone.
+        const bool sequence = whole < kSmallRecord && lastSmallEnd_ != 0 &&
+                              record >= lastSmallEnd_ && record - lastSmallEnd_ < kReadWindow;
+        uint64_t size = sequence
+                            ? std::max<uint64_t>(
+                                  whole, std::min<uint64_t>(kReadWindow, records_.end() - record))
+                            : whole;
+        dropWindow();
+        if (buffer_.size() < size) buffer_.resize(size);
+        if (Status s = storage_->read(record, {buffer_.data(), size}); !s.ok())
+            return fail(s.within("read from the image failed"));
+        windowAt_ = record;
+        windowSize_ = size;
+        bytes = buffer_.data();
+    }
+    lastSmallEnd_ = whole < kSmallRecord ? record + whole : 0;
     // The header verified at mount; it is read again with the payload it vouches for.
-    std::span<const uint8_t> payload{verifiedRecord_.data() + kHeaderSize, x.length};
+    std::span<const uint8_t> payload{bytes + kHeaderSize, x.length};
     RecordHeader h;
-    const HeaderFault fault = decodeHeader(verifiedRecord_.data(), records_.tag(), h);
+    const HeaderFault fault = decodeHeader(bytes, records_.tag(), h);
     bool ok = fault == HeaderFault::None && h.payloadLength == x.length &&
               common::maskCrc(common::crc32c(0, payload)) == h.payloadCrc;
     bool zero =
@@ -194,7 +254,6 @@ Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
     if (!ok) {
         // Found by a read, not by the mount: said as the mount says damage, and in the same
         // words whenever the record is read again, since such a read can only fail.
-        const uint64_t record = x.payload - kHeaderSize;
         damage_[record] =
             "committed data damaged at offset " + std::to_string(record) + ": " +
             (fault != HeaderFault::None    ? describe(fault)
@@ -204,7 +263,6 @@ Status ImageVolume::verifyExtent(uint32_t owner, size_t i, const Extent& x) {
             "; what the damage touches is not served";
         return damaged(record);
     }
-    verifiedPayload_ = x.payload;
     return {};
 }
 

@@ -58,6 +58,9 @@ class ImageVolume : public Volume {
     Status read(const Path& file, uint16_t version, uint64_t offset, std::span<uint8_t> into,
                 uint32_t& count) override;
     Status dataKey(const Path& file, uint16_t version, uint64_t& key) const override;
+    Status locate(const Path& file, uint16_t version, uint64_t offset, uint64_t length,
+                  std::vector<ImagePiece>& pieces) override;
+    int imageDescriptor() const override { return storage_->descriptor(); }
     Status createVersion(const Path& file, uint16_t time, uint16_t date,
                          std::unique_ptr<VersionWriter>& writer) override;
     Status shareVersion(const Path& source, uint16_t version, const Path& target,
@@ -104,6 +107,13 @@ class ImageVolume : public Volume {
     // Extent `i` of `owner` verified against its record (read whole, checksummed), for a
     // read that reaches it; Corrupt when it fails, and so for every later read.
     Status verifyExtent(uint32_t owner, size_t i, const Extent& x);
+    // Where the window holds image bytes [offset, offset + length), or null.
+    const uint8_t* windowHolds(uint64_t offset, uint64_t length) const;
+    void dropWindow() { windowSize_ = 0; }
+    // The extent `i` of `owner` verified, read if it was not yet; the status read() gives.
+    Status verified(uint32_t owner, size_t i, Extent& x);
+    // The version `read` and `locate` reach, its writer's bytes flushed; its id in `id`.
+    Status readable(const Path& file, uint16_t number, uint32_t& id);
     // Damage a read met, in the words it was first found in.
     Status damaged(uint64_t record) const;
     VersionInfo info(uint32_t version) const;
@@ -120,10 +130,18 @@ class ImageVolume : public Volume {
     Notices notices_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers
-    // The last data record a read verified, whole: reads of it in smaller pieces, as a
-    // copy makes them, cost one read of the image.
-    std::vector<uint8_t> verifiedRecord_;
-    uint64_t verifiedPayload_ = 0;  // its payload's offset in the image; 0: none
+    // The image's bytes from the last data record a read verified, that record whole
+    // and, when small records are read one after another, what follows it up to
+    // kReadWindow: reads of it in smaller pieces, as a copy makes them, and of the small
+    // records after it cost one read of the image. Dropped whenever bytes it may hold
+    // are changed.
+    static constexpr uint64_t kReadWindow = uint64_t{256} << 10;
+    static constexpr uint64_t kSmallRecord = uint64_t{16} << 10;
+    // Its bytes lie in `buffer_`, which keeps its size between windows (never zero-filled
+    // again); windowSize_ 0 is no window.
+    std::vector<uint8_t> buffer_;
+    uint64_t windowAt_ = 0, windowSize_ = 0;
+    uint64_t lastSmallEnd_ = 0;  // the end of the last record verified, if it was small
     // Data records a read found damaged, by offset: what was found, said again whenever
     // they are read.
     std::unordered_map<uint64_t, std::string> damage_;

@@ -113,6 +113,22 @@ class Volume {
     // Reads a version (0 = the newest) from `offset`; returns the bytes read.
     virtual Status read(const Path& file, uint16_t version, uint64_t offset,
                         std::span<uint8_t> into, uint32_t& count) = 0;
+    // Where bytes [offset, offset + length) of a version (0 = the newest) lie in the image
+    // file, each piece verified first as read() verifies it (the same answer for damage),
+    // for a reader that has the kernel copy them from `imageDescriptor()`. NotFound from
+    // a volume that cannot tell; `pieces` then stays empty.
+    struct ImagePiece {
+        uint64_t offset = 0;  // in the image
+        uint32_t length = 0;
+    };
+    virtual Status locate(const Path& file, uint16_t version, uint64_t offset, uint64_t length,
+                          std::vector<ImagePiece>& pieces) {
+        (void)file, (void)version, (void)offset, (void)length;
+        pieces.clear();
+        return Status(Code::NotFound);
+    }
+    virtual int imageDescriptor() const { return -1; }
+
     // Starts a new version of `file` (made if new), recorded at once as incomplete.
     virtual Status createVersion(const Path& file, uint16_t time, uint16_t date,
                                  std::unique_ptr<VersionWriter>& writer) = 0;

@@ -40,7 +40,7 @@ class HostViewTest : public ::testing::Test {
         const voltool::ViewDirectory* d = nullptr;
         std::vector<std::string> out;
         if (view->directory(path, d) != 0) return out;
-        for (const voltool::ViewEntry& e : d->entries) out.push_back(e.name);
+        for (size_t i = 0; i < d->size(); ++i) out.push_back(d->at(i).name);
         return out;
     }
 
@@ -116,6 +116,30 @@ TEST_F(HostViewTest, DamagedBytesAreAnIoErrorForTheirVersionsOnly) {
     EXPECT_EQ(contents("/DOCS/A.TXT;2"), "(error)");
     EXPECT_EQ(contents("/DOCS/A.TXT;1"), "first");
     EXPECT_EQ(contents("/B.TXT"), "first");
+}
+
+// A name is found only as the listing spells it: NAME;N with N as the listing writes it.
+TEST_F(HostViewTest, OnlyTheNamesListedAreFound) {
+    for (const char* path : {"/DOCS/A.TXT;02", "/DOCS/A.TXT;", "/DOCS/A.TXT;2x", "/DOCS/A.TXT;0",
+                             "/DOCS/A.TXT;65538", "/DOCS;1", "/B.TXT;2", "/DOCS/A.TXT;3;1"}) {
+        const voltool::ViewEntry* e = nullptr;
+        EXPECT_EQ(view->entry(path, e), -ENOENT) << path;
+    }
+}
+
+// Listings past the limit go, the one used longest ago first, and come back from the
+// index the same when asked again.
+TEST_F(HostViewTest, ListingsPastTheLimitAreMadeAgainTheSame) {
+    view->limitListings(4);  // room for one of the two at a time
+    const auto root = names("/"), docs = names("/DOCS");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(names("/"), root) << round;
+        EXPECT_EQ(view->listedNames(), root.size()) << round << ": only the root's listing held";
+        EXPECT_EQ(names("/DOCS"), docs) << round;
+        EXPECT_EQ(view->listedNames(), docs.size()) << round << ": only /DOCS's listing held";
+        EXPECT_EQ(contents("/DOCS/A.TXT;1"), "first") << round;
+        EXPECT_EQ(contents("/B.TXT"), "first") << round;
+    }
 }
 
 }  // namespace

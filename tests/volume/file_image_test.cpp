@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "support/file_storage.h"
 #include "support/test_machine.h"
@@ -262,6 +263,76 @@ TEST_F(FileImage, HostFileThatCannotGrow) {
     EXPECT_NE(versions[0].status, 0);
     EXPECT_EQ(versions[0].size, 0u) << "no part of the cut record is taken";
     ASSERT_EQ(writeVersion(*vol, {"BIG"}, "now it fits"), Code::Ok);
+}
+
+// A version's bytes as places in the image file: each piece is verified before it is
+// named, the pieces together are the version's bytes, and a damaged record is refused
+// as a read refuses it, for its own versions only.
+TEST_F(FileImage, LocatedPiecesAreTheVersionsVerifiedBytes) {
+    mount();
+    ASSERT_EQ(vol->initialise("PLACES", 0, 0), Code::Ok);
+    std::string big(3 * volume::kMaxDataPayload + 1234, '\0');
+    std::mt19937 random(36);
+    for (char& c : big) c = static_cast<char>(random());
+    ASSERT_EQ(writeVersion(*vol, {"BIG"}, big, 1 << 22), Code::Ok);
+    ASSERT_EQ(writeVersion(*vol, {"SMALL"}, "small bytes"), Code::Ok);
+    mount();
+    auto gather = [&](const volume::Path& file, uint64_t offset, uint64_t length,
+                      std::string& out) {
+        std::vector<volume::Volume::ImagePiece> pieces;
+        Status s = vol->locate(file, 0, offset, length, pieces);
+        out.clear();
+        const std::string bytes = fileBytes(image);
+        for (const auto& p : pieces) out += bytes.substr(p.offset, p.length);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        volume::Path file;
+        uint64_t offset, length;
+    } cases[] = {
+        {"the whole version", {"BIG"}, 0, big.size()},
+        {"across a record's end", {"BIG"}, volume::kMaxDataPayload - 10, 100},
+        {"past the end: up to it", {"BIG"}, big.size() - 5, 100},
+        {"from the end: nothing", {"BIG"}, big.size(), 100},
+        {"a small version", {"SMALL"}, 2, 5},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        ASSERT_EQ(gather(c.file, c.offset, c.length, got), Code::Ok) << c.what;
+        std::string whole = c.file[0] == "BIG" ? big : std::string("small bytes");
+        EXPECT_EQ(got, whole.substr(std::min<uint64_t>(c.offset, whole.size()), c.length))
+            << c.what;
+    }
+    std::string got;
+    EXPECT_EQ(gather({"NONE"}, 0, 1, got), Code::NotFound);
+    EXPECT_GE(vol->imageDescriptor(), 0);
+
+    // A byte of BIG's second record changed: what reaches it is refused, what does not
+    // is still named, and SMALL is untouched.
+    vol.reset();
+    const size_t at = fileBytes(image).find(big.substr(volume::kMaxDataPayload + 50, 64));
+    ASSERT_NE(at, std::string::npos);
+    auto put = [&](char c) {
+        std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.put(c);
+    };
+    put(static_cast<char>(~big[volume::kMaxDataPayload + 50]));
+    mount();
+    EXPECT_EQ(gather({"BIG"}, 0, big.size(), got), Code::Corrupt);
+    EXPECT_EQ(got, "") << "nothing is named once a piece fails";
+    EXPECT_EQ(gather({"BIG"}, 0, 1000, got), Code::Ok);
+    EXPECT_EQ(got, big.substr(0, 1000));
+    EXPECT_EQ(gather({"BIG"}, 2 * volume::kMaxDataPayload, 10, got), Code::Ok);
+    EXPECT_EQ(gather({"SMALL"}, 0, 100, got), Code::Ok);
+    EXPECT_EQ(got, "small bytes");
+    uint32_t count = 0;
+    std::vector<uint8_t> into(100);
+    EXPECT_EQ(vol->read({"BIG"}, 0, volume::kMaxDataPayload + 10, into, count), Code::Corrupt)
+        << "a read meets the same damage";
+    vol.reset();
+    put(big[volume::kMaxDataPayload + 50]);  // the image whole again for the check after
 }
 
 }  // namespace

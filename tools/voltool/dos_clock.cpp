@@ -1,8 +1,21 @@
 #include "tools/voltool/dos_clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace voltool {
+namespace {
+
+// glibc reads the zone's file again (a stat of it at least) at every mktime while TZ is
+// not set; named in TZ, the rules read at the first conversion serve the whole run.
+void nameTheZone() {
+    static const bool named = [] {
+        return ::getenv("TZ") || ::setenv("TZ", ":/etc/localtime", 0) == 0;
+    }();
+    (void)named;
+}
+
+}  // namespace
 
 DosStamp dosStamp(std::time_t when) {
     std::tm tm{};
@@ -16,8 +29,14 @@ DosStamp nowStamp() {
 }
 
 std::time_t hostTime(uint16_t time, uint16_t date) {
-    std::tm tm = volume::localTm(volume::unpackDosStamp({time, date}));
-    return std::mktime(&tm);
+    std::tm local;
+    return hostTime(time, date, local);
+}
+
+std::time_t hostTime(uint16_t time, uint16_t date, std::tm& local) {
+    nameTheZone();
+    local = volume::localTm(volume::unpackDosStamp({time, date}));
+    return std::mktime(&local);
 }
 
 std::string showStamp(uint16_t time, uint16_t date) {

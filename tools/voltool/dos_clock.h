@@ -18,6 +18,9 @@ DosStamp nowStamp();
 
 // The moment a stamp names, read as local time as dosStamp wrote it.
 std::time_t hostTime(uint16_t time, uint16_t date);
+// The same, with the local time's fields (tm_gmtoff the zone's offset then) in `local`;
+// -1 when the moment cannot be told.
+std::time_t hostTime(uint16_t time, uint16_t date, std::tm& local);
 
 // "YYYY-MM-DD HH:MM:SS"
 std::string showStamp(uint16_t time, uint16_t date);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "tools/iso9660/writer.h"
 #include "tools/voltool/commands/commands.h"
@@ -21,14 +22,42 @@ namespace voltool {
 namespace {
 
 // The image file, with a progress line on a terminal once the export takes a while.
+// Small pieces (directories, a small version's bytes and its padding) are gathered into
+// writes of a mebibyte; a large piece goes out as it is.
 class ImageOutput : public iso9660::Output {
   public:
-    ImageOutput(int fd, uint64_t total) : fd_(fd), total_(total), start_(Clock::now()) {}
+    ImageOutput(int fd, uint64_t total) : fd_(fd), total_(total), start_(Clock::now()) {
+        gathered_.reserve(kGather);
+    }
     ~ImageOutput() override {
         if (shown_) std::cerr << '\n';
     }
 
     bool write(std::span<const uint8_t> bytes) override {
+        if (gathered_.size() + bytes.size() <= kGather) {
+            gathered_.insert(gathered_.end(), bytes.begin(), bytes.end());
+            return true;
+        }
+        if (!flush()) return false;
+        if (bytes.size() < kGather) {
+            gathered_.assign(bytes.begin(), bytes.end());
+            return true;
+        }
+        return put(bytes);
+    }
+    // Writes out what is gathered; the image is whole only after it.
+    bool flush() {
+        bool ok = put(gathered_);
+        gathered_.clear();
+        return ok;
+    }
+    int error = 0;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr size_t kGather = size_t{1} << 20;
+
+    bool put(std::span<const uint8_t> bytes) {
         const uint8_t* p = bytes.data();
         size_t n = bytes.size();
         while (n) {
@@ -45,10 +74,6 @@ class ImageOutput : public iso9660::Output {
         if (terminal_) progress();
         return true;
     }
-    int error = 0;
-
-  private:
-    using Clock = std::chrono::steady_clock;
 
     void progress() {
         auto now = Clock::now();
@@ -69,6 +94,7 @@ class ImageOutput : public iso9660::Output {
     Clock::time_point start_, last_{};
     bool terminal_ = ::isatty(2) == 1;
     bool shown_ = false;
+    std::vector<uint8_t> gathered_;
 };
 
 }  // namespace
@@ -119,7 +145,7 @@ int exportCommand(const Args& args) {
                        r.readError);
         return r.ok();
     };
-    if (!writer->write(output, data, why)) {
+    if (!writer->write(output, data, why) || !output.flush()) {
         if (readFailure != kOk) return readFailure;
         complain(out + ": " + (output.error ? std::strerror(output.error) : why));
         return output.error ? kIoError : kCorrupt;

@@ -1,16 +1,18 @@
 // voltool log: the volume's history from its chain of records, one line per event.
-#include <cinttypes>
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
-#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "common/cp437.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/held_output.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
+#include "volume/dos_stamp.h"
 #include "volume/history.h"
 
 namespace voltool {
@@ -57,37 +59,109 @@ struct Event {
     }
 };
 
+// Writes `value` right-aligned in `width` columns.
+void appendNumber(std::string& out, uint64_t value, size_t width = 0) {
+    char digits[24];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (width > n) out.append(width - n, ' ');
+    while (n > 0) out += digits[--n];
+}
+
+// "YYYY-MM-DD HH:MM:SS", as showStamp makes it, without a format to read each time.
+void appendStamp(std::string& out, uint16_t time, uint16_t date) {
+    volume::DosMoment m = volume::unpackDosStamp({time, date});
+    auto two = [&](int value) {
+        out += static_cast<char>('0' + value / 10 % 10);
+        out += static_cast<char>('0' + value % 10);
+    };
+    two(m.year / 100);
+    two(m.year);
+    out += '-';
+    two(m.month);
+    out += '-';
+    two(m.day);
+    out += ' ';
+    two(m.hour);
+    out += ':';
+    two(m.minute);
+    out += ':';
+    two(m.second);
+}
+
+// Prints each event as the chain is walked. Whether a version is left incomplete is
+// known only at its commit or at the chain's end, and the line that says so belongs
+// just after its last record; so while a version is open what follows its start is held,
+// and let go at its commit (or, with that line put in, at the end).
 class HistoryPrinter {
   public:
-    // `endings`: a version not committed by the end of `final` was left incomplete (false
-    // when the history is cut short by damage, and a commit may lie beyond it).
-    HistoryPrinter(const ChainHistory& final, bool endings, std::string within, bool json)
-        : final_(final), endings_(endings), within_(std::move(within)), json_(json) {}
+    HistoryPrinter(std::string within, bool json) : within_(std::move(within)), json_(json) {}
 
     // Prints what the event just taken into `now` says, if anything of it is shown.
     void record(const volume::HistoryEvent& event, const ChainHistory& now) {
         Event e;
         if (describe(event, now, e))
-            print(event.sequence, event.offset, event.stamped, event.time, event.date, e);
-        // A version never committed stays incomplete: said after its last record.
-        if (endings_ && (event.kind == Kind::Started || event.kind == Kind::Shared ||
-                         event.kind == Kind::DataWritten)) {
-            auto id = static_cast<uint32_t>(event.subject);
-            const ChainHistory::Version* v = final_.version(id);
-            if (v && !v->committed && v->lastSequence == event.sequence &&
-                shown(final_.filePath(v->file))) {
-                Event left("incomplete", final_.versionName(id) + " left incomplete, " +
-                                             std::to_string(v->size) + " bytes");
-                versionFields(final_, id, left);
-                left.add("size", v->size);
-                print(event.sequence, event.offset, false, 0, 0, left);
+            print(out_.text(), event.sequence, event.offset, event.stamped, event.time, event.date,
+                  e);
+        out_.made();
+        auto id = static_cast<uint32_t>(event.subject);
+        switch (event.kind) {
+            case Kind::Started:
+                if (within_.empty() || shown(now.filePath(now.version(id)->file))) {
+                    open_[id] = {event.sequence, event.offset, out_.mark(), order_++};
+                    out_.hold();
+                }
+                break;
+            case Kind::DataWritten:
+                if (auto it = open_.find(id); it != open_.end())
+                    it->second = {event.sequence, event.offset, out_.mark(), it->second.order};
+                break;
+            case Kind::Committed:
+                if (open_.erase(id) && open_.empty()) out_.release();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Ends the log: `endings`, each version never committed is said to be left incomplete
+    // (false when the history is cut short by damage, and a commit may lie beyond it).
+    bool finish(const ChainHistory& final, bool endings) {
+        std::vector<std::pair<uint64_t, std::string>> lines;
+        if (endings) {
+            std::vector<std::pair<uint32_t, Open>> left(open_.begin(), open_.end());
+            std::sort(left.begin(), left.end(),
+                      [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
+            for (const auto& [id, at] : left) {
+                const ChainHistory::Version* v = final.version(id);
+                Event e("incomplete", final.versionName(id) + " left incomplete, " +
+                                          std::to_string(v->size) + " bytes");
+                versionFields(final, id, e);
+                e.add("size", v->size);
+                std::string line;
+                print(line, at.sequence, at.offset, false, 0, 0, e);
+                lines.emplace_back(at.place, std::move(line));
             }
         }
+        open_.clear();
+        out_.release(std::move(lines));
+        return out_.finish();
     }
 
     uint64_t lines() const { return lines_; }
 
   private:
+    // A version started and not yet committed: its last record, and where the line
+    // saying it is left incomplete would go.
+    struct Open {
+        uint64_t sequence = 0, offset = 0;
+        uint64_t place = 0;
+        uint64_t order = 0;  // of its start among the others
+    };
+
     bool shown(const std::string& path) const {
         return within_.empty() || path == within_ ||
                (path.size() > within_.size() && path.compare(0, within_.size(), within_) == 0 &&
@@ -171,30 +245,47 @@ class HistoryPrinter {
         return false;
     }
 
-    void print(uint64_t sequence, uint64_t offset, bool stamped, uint16_t time, uint16_t date,
-               const Event& e) {
+    void print(std::string& out, uint64_t sequence, uint64_t offset, bool stamped, uint16_t time,
+               uint16_t date, const Event& e) {
         ++lines_;
-        std::string stamp = stamped ? showStamp(time, date) : "-          -       ";
         if (!json_) {
-            char head[64];
-            std::snprintf(head, sizeof head, "%6" PRIu64 " %10" PRIu64 "  ", sequence, offset);
-            std::cout << head << stamp << "  " << e.text << '\n';
+            appendNumber(out, sequence, 6);
+            out += ' ';
+            appendNumber(out, offset, 10);
+            out += "  ";
+            if (stamped)
+                appendStamp(out, time, date);
+            else
+                out += "-          -       ";
+            out += "  ";
+            out += e.text;
+            out += '\n';
             return;
         }
-        std::string day = "null", clock = "null";
+        out += "{\"sequence\":";
+        appendNumber(out, sequence);
+        out += ",\"offset\":";
+        appendNumber(out, offset);
         if (stamped) {
-            day = '"' + stamp.substr(0, 10) + '"';
-            clock = '"' + stamp.substr(11) + '"';
+            std::string stamp;
+            appendStamp(stamp, time, date);
+            out += ",\"date\":\"" + stamp.substr(0, 10) + "\",\"time\":\"" + stamp.substr(11) + '"';
+        } else {
+            out += ",\"date\":null,\"time\":null";
         }
-        std::cout << "{\"sequence\":" << sequence << ",\"offset\":" << offset << ",\"date\":" << day
-                  << ",\"time\":" << clock << ",\"event\":\"" << e.kind << '"' << e.fields << "}\n";
+        out += ",\"event\":\"";
+        out += e.kind;
+        out += '"';
+        out += e.fields;
+        out += "}\n";
     }
 
-    const ChainHistory& final_;
-    bool endings_;
     std::string within_;
     bool json_;
     uint64_t lines_ = 0;
+    HeldOutput out_;
+    std::unordered_map<uint32_t, Open> open_;
+    uint64_t order_ = 0;
 };
 
 }  // namespace
@@ -222,12 +313,18 @@ int logCommand(const Args& args) {
         complain(image + ": read error: " + end.readFailure.message());
         return kIoError;
     };
-    // The first walk learns how each version ended, so that one left incomplete is said
-    // in its place; the second prints.
-    ChainHistory final;
-    ChainEnd end = volume::walkHistory(*storage, volume::DataPayloads::Skip, final,
-                                       [](const auto&, const auto&) { return true; });
-    if (end.how == ChainEnd::How::IoError) return readError(end);
+    HistoryPrinter printer(within, json);
+    ChainHistory history;
+    ChainEnd end =
+        volume::walkHistory(*storage, volume::DataPayloads::Skip, history,
+                            [&](const volume::HistoryEvent& event, const ChainHistory& now) {
+                                printer.record(event, now);
+                                return true;
+                            });
+    if (end.how == ChainEnd::How::IoError) {
+        printer.finish(history, false);
+        return readError(end);
+    }
     if (end.how == ChainEnd::How::Break && end.offset == 0) {
         complain(image + ": not a volume image: offset 0: " + end.why);
         return kCorrupt;
@@ -244,15 +341,10 @@ int logCommand(const Args& args) {
             result = kCorrupt;
         }
     }
-    HistoryPrinter printer(final, result == kOk, within, json);
-    ChainHistory now;
-    ChainEnd again =
-        volume::walkHistory(*storage, volume::DataPayloads::Skip, now,
-                            [&](const volume::HistoryEvent& event, const ChainHistory& history) {
-                                printer.record(event, history);
-                                return true;
-                            });
-    if (again.how == ChainEnd::How::IoError) return readError(again);
+    if (!printer.finish(history, result == kOk)) {
+        complain(image + ": the log could not be written out");
+        return kIoError;
+    }
     if (!within.empty() && printer.lines() == 0) {
         complain(image + ": " + within + ": nothing of that name in the volume's history");
         return kRefused;

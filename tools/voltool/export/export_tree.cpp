@@ -1,8 +1,8 @@
 #include "tools/voltool/export/export_tree.h"
 
 #include <ctime>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "tools/iso9660/records.h"
 #include "tools/voltool/dos_clock.h"
@@ -25,8 +25,7 @@ class TreeGatherer {
             child.push_back(entry.name);
             if (entry.directory) {
                 auto sub = static_cast<uint32_t>(out_.tree.directories.size());
-                out_.tree.directories.push_back(
-                    {entry.name, recordingDate(entry.time, entry.date), {}, {}});
+                out_.tree.directories.push_back({entry.name, date(entry.time, entry.date), {}, {}});
                 out_.tree.directories[index].subdirectories.push_back(sub);
                 if (volume::Status e = directory(child, sub); !e.ok()) return e;
             } else if (volume::Status e = file(child, index); !e.ok()) {
@@ -50,11 +49,19 @@ class TreeGatherer {
             if (newestOnly_ && !entry.versions.empty()) break;
             uint32_t data = dataIndex(path, v);
             entry.versions.push_back(
-                {newestOnly_ ? uint16_t{1} : v.number, recordingDate(v.time, v.date), data});
+                {newestOnly_ ? uint16_t{1} : v.number, date(v.time, v.date), data});
         }
         if (!entry.versions.empty())
             out_.tree.directories[parent].files.push_back(std::move(entry));
         return {};
+    }
+
+    // Remembered: a volume holds many versions of the same few stamps, and each costs a
+    // conversion by the zone's rules.
+    iso9660::RecordingDate date(uint16_t time, uint16_t date) {
+        auto [it, added] = dates_.try_emplace(uint32_t{date} << 16 | time);
+        if (added) it->second = recordingDate(time, date);
+        return it->second;
     }
 
     uint32_t dataIndex(const volume::Path& path, const volume::VersionInfo& v) {
@@ -72,15 +79,16 @@ class TreeGatherer {
     volume::Volume& vol_;
     bool newestOnly_;
     VolumeTree& out_;
-    std::map<uint64_t, uint32_t> keys_;
+    std::unordered_map<uint64_t, uint32_t> keys_;
+    std::unordered_map<uint32_t, iso9660::RecordingDate> dates_;
 };
 
 }  // namespace
 
 iso9660::RecordingDate recordingDate(uint16_t time, uint16_t date) {
     volume::DosMoment m = volume::unpackDosStamp({time, date});
-    std::tm resolved = volume::localTm(m);
-    long offset = std::mktime(&resolved) == -1 ? 0 : resolved.tm_gmtoff;
+    std::tm resolved;
+    long offset = hostTime(time, date, resolved) == -1 ? 0 : resolved.tm_gmtoff;
     return iso9660::recordingDate(m.year, m.month, m.day, m.hour, m.minute, m.second,
                                   static_cast<int>(offset / 60));
 }

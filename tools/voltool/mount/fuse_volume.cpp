@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
@@ -70,6 +72,9 @@ void* init(fuse_conn_info* conn, fuse_config* cfg) {
     cfg->kernel_cache = 1;
     cfg->entry_timeout = cfg->attr_timeout = cfg->negative_timeout = 86400;
     conn->max_readahead = 1 << 20;
+    // Verified bytes are answered as places in the image, which the kernel splices from
+    // the image's pages into the reply: no copy of them passes through this program.
+    conn->want |= conn->capable & (FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE);
     // Every listing carries the attributes, so ls -l asks nothing more per name.
     conn->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
     return fuse_get_context()->private_data;
@@ -93,10 +98,12 @@ int readdir(const char* path, void* buf, fuse_fill_dir_t filler, off_t offset, f
     off_t place = 0;
     for (const char* dot : {".", ".."})
         if (++place > offset && filler(buf, dot, &st, place, fuse_fill_dir_flags{}) != 0) return 0;
-    for (const ViewEntry& e : d->entries) {
-        if (++place <= offset) continue;
+    // A long listing comes in many calls: each starts at its offset, not from the top.
+    for (size_t i = offset > place ? static_cast<size_t>(offset - place) : 0; i < d->size(); ++i) {
+        ViewEntry e = d->at(i);
         fill(e, &st);
-        if (filler(buf, e.name.c_str(), &st, place, FUSE_FILL_DIR_PLUS) != 0) break;
+        off_t next = place + static_cast<off_t>(i) + 1;
+        if (filler(buf, e.name.c_str(), &st, next, FUSE_FILL_DIR_PLUS) != 0) break;
     }
     return 0;
 }
@@ -116,6 +123,47 @@ int read(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi) 
     const ViewVersion& v = served().open.at(fi->fh);
     return static_cast<int>(
         view().read(v, static_cast<uint64_t>(offset), {reinterpret_cast<uint8_t*>(buf), size}));
+}
+
+// A reply of the image's own bytes where they are verified: pieces of the image file,
+// which libfuse has the kernel splice; where the volume cannot name them, a copy.
+int readBuf(const char*, fuse_bufvec** bufp, size_t size, off_t offset, fuse_file_info* fi) {
+    const ViewVersion& v = served().open.at(fi->fh);
+    std::vector<volume::Volume::ImagePiece> pieces;
+    int error = view().locate(v, static_cast<uint64_t>(offset), size, pieces);
+    if (error == -ENOTSUP) {
+        auto* buf = static_cast<fuse_bufvec*>(std::malloc(sizeof(fuse_bufvec)));
+        void* bytes = std::malloc(std::max<size_t>(size, 1));
+        if (!buf || !bytes) {
+            std::free(buf);
+            std::free(bytes);
+            return -ENOMEM;
+        }
+        *buf = FUSE_BUFVEC_INIT(size);
+        buf->buf[0].mem = bytes;
+        *bufp = buf;  // libfuse frees both, also on failure
+        long count =
+            view().read(v, static_cast<uint64_t>(offset), {static_cast<uint8_t*>(bytes), size});
+        if (count < 0) return static_cast<int>(count);
+        buf->buf[0].size = static_cast<size_t>(count);
+        return 0;
+    }
+    if (error != 0) return error;
+    size_t n = std::max<size_t>(pieces.size(), 1);
+    auto* buf =
+        static_cast<fuse_bufvec*>(std::calloc(1, sizeof(fuse_bufvec) + (n - 1) * sizeof(fuse_buf)));
+    if (!buf) return -ENOMEM;
+    buf->count = pieces.size();
+    const int fd = view().volume().imageDescriptor();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        fuse_buf& b = buf->buf[i];
+        b.size = pieces[i].length;
+        b.flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+        b.fd = fd;
+        b.pos = static_cast<off_t>(pieces[i].offset);
+    }
+    *bufp = buf;
+    return 0;
 }
 
 int release(const char*, fuse_file_info* fi) {
@@ -178,6 +226,7 @@ constexpr fuse_operations kOperations = [] {
     ops.getattr = getattr;
     ops.open = open;
     ops.read = read;
+    ops.read_buf = readBuf;
     ops.statfs = statfs;
     ops.release = release;
     ops.getxattr = getxattr;

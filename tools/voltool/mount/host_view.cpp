@@ -51,6 +51,91 @@ std::string hostPath(const volume::Path& file, uint16_t version) {
     return versionName(out, version);
 }
 
+uint32_t ViewDirectory::addName(const std::string& name) {
+    if (nameAt_.empty()) nameAt_.push_back(0);
+    names_.insert(names_.end(), name.begin(), name.end());
+    nameAt_.push_back(static_cast<uint32_t>(names_.size()));
+    return static_cast<uint32_t>(nameAt_.size() - 2);
+}
+
+std::string_view ViewDirectory::baseName(uint32_t base) const {
+    return {names_.data() + nameAt_[base], nameAt_[base + 1] - nameAt_[base]};
+}
+
+void ViewDirectory::addDirectory(const volume::EntryInfo& entry) {
+    items_.push_back(
+        {.base = addName(entry.name), .time = entry.time, .date = entry.date, .directory = true});
+    ++subdirectories_;
+}
+
+void ViewDirectory::addFile(const std::string& name,
+                            const std::vector<volume::VersionInfo>& versions) {
+    uint32_t base = addName(name);
+    // Newest first: the plain name is the newest version that was finished.
+    for (const volume::VersionInfo& v : versions) {
+        if (v.status != 0) continue;
+        items_.push_back({.base = base,
+                          .size = v.size,
+                          .version = v.number,
+                          .time = v.time,
+                          .date = v.date,
+                          .plain = true});
+        break;
+    }
+    for (const volume::VersionInfo& v : versions)
+        items_.push_back({.base = base,
+                          .size = v.size,
+                          .version = v.number,
+                          .time = v.time,
+                          .date = v.date,
+                          .complete = v.status == 0});
+}
+
+void ViewDirectory::index() {
+    // names_ no longer grows, so views into it stay put.
+    byName_.reserve(nameAt_.size());
+    for (size_t i = 0; i < items_.size(); ++i) byName_.emplace(baseName(items_[i].base), i);
+}
+
+ViewEntry ViewDirectory::at(size_t i) const {
+    const Item& item = items_[i];
+    std::string name(baseName(item.base));
+    if (!item.directory && !item.plain) name = versionName(name, item.version);
+    return {.name = std::move(name),
+            .directory = item.directory,
+            .version = item.version,
+            .size = item.size,
+            .time = item.time,
+            .date = item.date,
+            .complete = item.complete};
+}
+
+bool ViewDirectory::find(std::string_view name, size_t& i) const {
+    size_t semicolon = name.find(';');
+    auto it = byName_.find(name.substr(0, semicolon));
+    if (it == byName_.end()) return false;
+    const Item& first = items_[it->second];
+    if (semicolon == std::string_view::npos) {
+        // A directory, or a file's plain name (none when no version was finished).
+        i = it->second;
+        return first.directory || first.plain;
+    }
+    // NAME;N exactly as the listing shows it: digits, no leading zero.
+    std::string_view digits = name.substr(semicolon + 1);
+    if (first.directory || digits.empty() || digits.size() > 5 || digits[0] == '0') return false;
+    uint32_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + static_cast<uint32_t>(c - '0');
+    }
+    for (size_t j = it->second; j < items_.size() && items_[j].base == first.base; ++j)
+        if (!items_[j].plain && items_[j].version == number) {
+            i = j;
+            return true;
+        }
+    return false;
+}
+
 HostView::HostView(std::unique_ptr<volume::Volume> vol, std::time_t rootTime)
     : vol_(std::move(vol)) {
     root_.name = "/";
@@ -62,7 +147,8 @@ HostView::HostView(std::unique_ptr<volume::Volume> vol, std::time_t rootTime)
 
 int HostView::list(const std::string& path, const ViewDirectory*& out) {
     if (auto it = dirs_.find(path); it != dirs_.end()) {
-        out = &it->second;
+        recent_.splice(recent_.begin(), recent_, it->second.used);
+        out = &it->second.names;
         return 0;
     }
     volume::Path dir = splitHostPath(path);
@@ -70,37 +156,29 @@ int HostView::list(const std::string& path, const ViewDirectory*& out) {
     if (int e = hostError(vol_->list(dir, entries)); e != 0) return e;
     ViewDirectory d;
     std::vector<volume::VersionInfo> versions;
+    volume::Path file = dir;
+    file.emplace_back();
     for (const volume::EntryInfo& entry : entries) {
         if (entry.directory) {
-            d.entries.push_back(
-                {.name = entry.name, .directory = true, .time = entry.time, .date = entry.date});
-            ++d.subdirectories;
+            d.addDirectory(entry);
             continue;
         }
-        volume::Path file = dir;
-        file.push_back(entry.name);
+        file.back() = entry.name;
         if (!vol_->versions(file, versions).ok()) continue;
-        // Newest first: the plain name is the newest version that was finished.
-        for (const volume::VersionInfo& v : versions) {
-            if (v.status != 0) continue;
-            d.entries.push_back({.name = entry.name,
-                                 .version = v.number,
-                                 .size = v.size,
-                                 .time = v.time,
-                                 .date = v.date});
-            break;
-        }
-        for (const volume::VersionInfo& v : versions)
-            d.entries.push_back({.name = versionName(entry.name, v.number),
-                                 .version = v.number,
-                                 .size = v.size,
-                                 .time = v.time,
-                                 .date = v.date,
-                                 .complete = v.status == 0});
+        d.addFile(entry.name, versions);
     }
-    d.byName.reserve(d.entries.size());
-    for (size_t i = 0; i < d.entries.size(); ++i) d.byName.emplace(d.entries[i].name, i);
-    out = &dirs_.emplace(path, std::move(d)).first->second;
+    d.index();
+    // Room for it first: the listings used longest ago go (never the one being made).
+    while (!recent_.empty() && listed_ + d.size() > listedLimit_) {
+        auto old = dirs_.find(recent_.back());
+        listed_ -= old->second.names.size();
+        dirs_.erase(old);
+        recent_.pop_back();
+    }
+    listed_ += d.size();
+    recent_.push_front(path);
+    Listing& made = dirs_.emplace(path, Listing{std::move(d), recent_.begin()}).first->second;
+    out = &made.names;
     return 0;
 }
 
@@ -121,9 +199,10 @@ int HostView::entry(const std::string& path, const ViewEntry*& out) {
     auto [parent, name] = splitLast(path);
     const ViewDirectory* d;
     if (int error = directory(parent, d); error != 0) return error;
-    auto it = d->byName.find(name);
-    if (it == d->byName.end()) return -ENOENT;
-    out = &d->entries[it->second];
+    size_t i;
+    if (!d->find(name, i)) return -ENOENT;
+    found_ = d->at(i);
+    out = &found_;
     return 0;
 }
 
@@ -131,9 +210,9 @@ int HostView::version(const std::string& path, ViewVersion& out) {
     const ViewEntry* e;
     if (int error = entry(path, e); error != 0) return error;
     if (e->directory) return -EISDIR;
+    out.version = e->version;
     out.file = splitHostPath(splitLast(path).first);
     out.file.push_back(e->name.substr(0, e->name.find(';')));
-    out.version = e->version;
     return 0;
 }
 
@@ -141,6 +220,12 @@ long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> in
     uint32_t count = 0;
     if (int e = hostError(vol_->read(v.file, v.version, offset, into, count)); e != 0) return e;
     return count;
+}
+
+int HostView::locate(const ViewVersion& v, uint64_t offset, uint64_t size,
+                     std::vector<volume::Volume::ImagePiece>& pieces) {
+    if (vol_->imageDescriptor() < 0) return -ENOTSUP;
+    return hostError(vol_->locate(v.file, v.version, offset, size, pieces));
 }
 
 std::string HostView::status(const ViewVersion& v, const ViewEntry& e) const {

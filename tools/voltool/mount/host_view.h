@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,10 +27,40 @@ struct ViewEntry {
     bool complete = true;
 };
 
-struct ViewDirectory {
-    std::vector<ViewEntry> entries;  // in the order the volume lists them
-    std::unordered_map<std::string, size_t> byName;
-    size_t subdirectories = 0;
+// The names one directory shows, kept small (16 bytes a name, and its file's name once
+// for all its versions), so that a listing of a million versions costs little memory.
+class ViewDirectory {
+  public:
+    size_t size() const { return items_.size(); }
+    ViewEntry at(size_t i) const;
+    // The place of the entry called `name`; false when there is none.
+    bool find(std::string_view name, size_t& i) const;
+    size_t subdirectories() const { return subdirectories_; }
+
+    void addDirectory(const volume::EntryInfo& entry);
+    // A file's names: its newest complete version plainly, then every version as NAME;N.
+    void addFile(const std::string& name, const std::vector<volume::VersionInfo>& versions);
+    // Once every name is added: the table that finds them.
+    void index();
+
+  private:
+    struct Item {
+        uint32_t base = 0;  // its name (without ;N) in names_, at nameAt_[base]
+        uint32_t size = 0;
+        uint16_t version = 0;
+        uint16_t time = 0, date = 0;
+        bool directory : 1 = false;
+        bool complete : 1 = true;
+        bool plain : 1 = false;  // a file's plain name, for its newest complete version
+    };
+    std::string_view baseName(uint32_t base) const;
+    uint32_t addName(const std::string& name);
+
+    std::vector<Item> items_;       // in the order the volume lists them
+    std::vector<char> names_;       // (a vector: moving the listing leaves its bytes in place)
+    std::vector<uint32_t> nameAt_;  // where each name starts in names_ (and its end)
+    std::unordered_map<std::string_view, uint32_t> byName_;  // a name: its first item
+    size_t subdirectories_ = 0;
 };
 
 // A version as the mount reads it.
@@ -44,11 +76,16 @@ class HostView {
 
     // Each answers 0 or a negative errno: ENOENT for a name the volume does not show,
     // ENOTDIR, EIO when the volume failed. `path` is absolute: "/", "/DOCS/A.DAT;2".
+    // What `out` points to holds until the next call.
     int directory(const std::string& path, const ViewDirectory*& out);
     int entry(const std::string& path, const ViewEntry*& out);
     int version(const std::string& path, ViewVersion& out);
     // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage.
     long read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into);
+    // Where bytes [offset, offset + size) of the version lie in the image, verified (as
+    // read verifies them): 0, or -EIO for damage, -ENOTSUP where the volume cannot tell.
+    int locate(const ViewVersion& v, uint64_t offset, uint64_t size,
+               std::vector<volume::Volume::ImagePiece>& pieces);
     // "complete", "incomplete" or "shared", and for a shared version the mounted name of
     // the version whose bytes it uses.
     std::string status(const ViewVersion& v, const ViewEntry& e) const;
@@ -62,8 +99,24 @@ class HostView {
 
     std::unique_ptr<volume::Volume> vol_;
     ViewEntry root_;
-    // Listed once, when first asked: the image does not change while it is mounted.
-    std::unordered_map<std::string, ViewDirectory> dirs_;
+    ViewEntry found_;  // what entry() answered last
+    // Listings made when first asked (the image does not change while it is mounted),
+    // up to kListedNames names in all: past that the ones used longest ago go, and are
+    // made again from the index when asked again.
+    struct Listing {
+        ViewDirectory names;
+        std::list<std::string>::iterator used;
+    };
+    std::unordered_map<std::string, Listing> dirs_;
+    std::list<std::string> recent_;  // the listings' paths, the one used last first
+    size_t listed_ = 0;              // names in all the listings
+    size_t listedLimit_ = kListedNames;
+
+  public:
+    static constexpr size_t kListedNames = size_t{1} << 21;
+    // For tests: a smaller limit, so that listings go and come back.
+    void limitListings(size_t names) { listedLimit_ = names; }
+    size_t listedNames() const { return listed_; }  // in the listings held now
 };
 
 // The mounted name of a version: NAME;N.
