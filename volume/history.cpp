@@ -1,5 +1,8 @@
 #include "volume/history.h"
 
+#include <optional>
+#include <vector>
+
 #include "volume/record_visit.h"
 
 namespace volume {
@@ -158,25 +161,58 @@ const ChainHistory::Erasure* ChainHistory::freedBy(uint32_t dataOwner) const {
     return f == freed_.end() ? nullptr : erasure(f->second);
 }
 
+namespace {
+
+// Takes one record into the history and hands its event on; the end of the walk when
+// the history refuses it or the caller stops.
+std::optional<ChainEnd> deliver(
+    const ScannedRecord& record, ChainHistory& history,
+    const std::function<bool(const HistoryEvent&, const ChainHistory&)>& each) {
+    HistoryEvent event;
+    ChainEnd end;
+    if (Status s = history.add(record, event); !s.ok()) {
+        end.how = ChainEnd::How::Break;
+        end.refused = true;
+        end.why = s.message();
+        end.offset = record.offset;
+        end.sequence = record.header.sequence;
+        return end;
+    }
+    if (!each(event, history)) {
+        end.how = ChainEnd::How::Stopped;
+        end.offset = event.end;
+        end.sequence = record.header.sequence + 1;
+        return end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 ChainEnd walkHistory(Storage& storage, DataPayloads data, ChainHistory& history,
                      const std::function<bool(const HistoryEvent&, const ChainHistory&)>& each) {
     using Step = RecordScanner::Step;
     RecordScanner scanner(storage, data);
-    ScannedRecord record;
-    HistoryEvent event;
-    ChainEnd end;
+    std::vector<ScannedRecord> held;  // data records since the last record of another kind
+    auto ended = [&](ChainEnd end) {
+        end.unfinished = std::move(held);
+        return end;
+    };
     for (;;) {
+        ScannedRecord record;
         Step step = scanner.next(record);
         if (step == Step::Record && record.offset != 0 &&
             record.header.type == static_cast<uint16_t>(RecordType::Volume)) {
             // The scanner frames it as any record; for the history it ends the chain.
+            ChainEnd end;
             end.how = ChainEnd::How::Break;
             end.why = "a second volume record";
             end.offset = record.offset;
             end.sequence = record.header.sequence;
-            return end;
+            return ended(std::move(end));
         }
         if (step != Step::Record) {
+            ChainEnd end;
             end.offset = scanner.cursor();
             end.sequence = scanner.nextSequence();
             if (step == Step::IoError) {
@@ -189,23 +225,29 @@ ChainEnd walkHistory(Storage& storage, DataPayloads data, ChainHistory& history,
                 if (scanner.breakKind() == RecordScanner::BreakKind::ShortPayload)
                     end.why = recordTypeName(scanner.breakHeader().type) + (" " + end.why);
             }
-            return end;
+            return ended(std::move(end));
         }
-        if (Status s = history.add(record, event); !s.ok()) {
-            end.how = ChainEnd::How::Break;
-            end.refused = true;
-            end.why = s.message();
-            end.offset = record.offset;
-            end.sequence = record.header.sequence;
-            return end;
+        if (record.header.type == static_cast<uint16_t>(RecordType::Data) && !record.payloadRead) {
+            held.push_back(record);
+            continue;
         }
-        if (!each(event, history)) {
-            end.how = ChainEnd::How::Stopped;
-            end.offset = scanner.cursor();
-            end.sequence = scanner.nextSequence();
-            return end;
-        }
+        // Data held back is followed by another record: it is inside the chain, its
+        // bytes verified when read, as a mount leaves them.
+        for (const ScannedRecord& data : held)
+            if (std::optional<ChainEnd> stop = deliver(data, history, each)) return *stop;
+        held.clear();
+        if (std::optional<ChainEnd> stop = deliver(record, history, each)) return *stop;
     }
+}
+
+std::optional<ChainEnd> takeUnfinished(
+    const ChainEnd& end, uint64_t before, ChainHistory& history,
+    const std::function<bool(const HistoryEvent&, const ChainHistory&)>& each) {
+    for (const ScannedRecord& data : end.unfinished) {
+        if (data.offset >= before) break;
+        if (std::optional<ChainEnd> stop = deliver(data, history, each)) return stop;
+    }
+    return std::nullopt;
 }
 
 }  // namespace volume

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,6 +109,10 @@ struct ChainEnd {
     std::string why;        // Break: what is wrong there
     bool refused = false;   // Break: a whole record the history could not take
     Status readFailure;     // IoError: the system's words
+    // The data records the walk skipped after the chain's last record of another kind,
+    // not yet taken into the history: the unfinished append, if the chain ends there.
+    // A mount verifies them and cuts a torn one; takeUnfinished takes in those before it.
+    std::vector<ScannedRecord> unfinished;
 };
 
 // Walks the chain from the start of the image (data payloads skipped by their length,
@@ -116,5 +121,12 @@ struct ChainEnd {
 // that are no part of an intact chain, where a mount reports damage and goes on.
 ChainEnd walkHistory(Storage& storage, DataPayloads data, ChainHistory& history,
                      const std::function<bool(const HistoryEvent&, const ChainHistory&)>& each);
+
+// Takes the walk's unfinished data records that lie before `before` into the history,
+// as walkHistory takes the others; the end of the walk when the history refuses one or
+// `each` stops.
+std::optional<ChainEnd> takeUnfinished(
+    const ChainEnd& end, uint64_t before, ChainHistory& history,
+    const std::function<bool(const HistoryEvent&, const ChainHistory&)>& each);
 
 }  // namespace volume

@@ -189,11 +189,11 @@ TEST_F(History, LogEndsAtDamage) {
     }
 }
 
-// A tear that begins before where the history stops (a data record whose bytes never
-// all reached the image, then a header cut short): the history never calls the bytes it
-// stopped at the torn tail, which begins where the check says it does, nor counts the
+// A tear at the end of an unfinished append: a data record whose bytes never all reached
+// the image, alone or followed by a header cut short. The history ends where the check
+// and the mount say the tear begins, exits 0 as for any torn tail, and counts none of the
 // torn bytes into the version they were written for.
-TEST_F(History, LogNeverPlacesATornTailWhereTheCheckDoesNot) {
+TEST_F(History, LogEndsATornTailWhereTheCheckSaysItBegins) {
     auto disk = std::make_shared<volume_test::Disk>();
     const std::string scriptedBytes = scriptedVolume();
     disk->bytes.assign(scriptedBytes.begin(), scriptedBytes.end());
@@ -202,19 +202,34 @@ TEST_F(History, LogNeverPlacesATornTailWhereTheCheckDoesNot) {
     ASSERT_EQ(volume_test::writeVersion(*vol, {"TAIL.TXT"}, "torn data", 1 << 20, false),
               volume::Code::Ok);
     vol.reset();
-    std::string bytes(disk->bytes.begin(), disk->bytes.end());
-    const size_t dataAt = recordsOf(bytes).back().first;
-    bytes.back() ^= 0x5a;
-    const size_t stop = bytes.size();
-    bytes += std::string("OVOL\x05", 5);
-    std::string img = host("torn.img", bytes);
-    Outcome check = tool({"check", img});
-    ASSERT_EQ(check.code, kTornTail) << check.err;
-    ASSERT_NE(check.err.find("torn tail: offset " + std::to_string(dataAt)), std::string::npos)
-        << check.err;
-    Outcome r = tool({"log", img});
-    EXPECT_EQ(r.err.find("torn tail: offset " + std::to_string(stop)), std::string::npos) << r.err;
-    EXPECT_EQ(r.out.find("\\TAIL.TXT[1] left incomplete, 9 bytes"), std::string::npos) << r.out;
+    std::string torn(disk->bytes.begin(), disk->bytes.end());
+    const size_t dataAt = recordsOf(torn).back().first;
+    torn.back() ^= 0x5a;
+    const std::string full = tool({"log", scripted()}).out;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"the torn data record last", torn},
+        {"a header cut short after it", torn + std::string("OVOL\x05", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string img = host("torn.img", c.bytes);
+        Outcome check = tool({"check", img});
+        ASSERT_EQ(check.code, kTornTail) << check.err;
+        ASSERT_NE(check.err.find("torn tail: offset " + std::to_string(dataAt)), std::string::npos)
+            << check.err;
+        Outcome r = tool({"log", img});
+        EXPECT_EQ(r.code, kOk) << r.err;
+        EXPECT_NE(r.err.find("torn tail: offset " + std::to_string(dataAt) + ": "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find(full), 0u) << "the history before the tear is as it was";
+        EXPECT_NE(r.out.find("\\TAIL.TXT[1] left incomplete, 0 bytes"), std::string::npos) << r.out;
+        EXPECT_NE(tool({"list", img, "\\TAIL.TXT"}).out.find("\nI          0  "), std::string::npos)
+            << "the mount shows the same bytes";
+    }
 }
 
 // The offsets of a given type of record in an image.

@@ -330,16 +330,40 @@ int logCommand(const Args& args) {
         return kCorrupt;
     }
     int result = kOk;
+    // Where the history ends: a torn tail, even one that begins before where the walk
+    // stopped (data of an unfinished append, then a record cut short), is no part of it,
+    // as a mount cuts it; damage ends it where the walk stopped.
+    uint64_t historyEnd = UINT64_MAX;
+    auto torn = [&](uint64_t offset, const std::string& why) {
+        complain(image + ": torn tail: offset " + std::to_string(offset) + ": " + why +
+                 " (an unfinished write, cut at the next write; not part of the history)");
+        historyEnd = offset;
+    };
     if (end.how == ChainEnd::How::Break) {
         volume::CheckReport check = volume::checkImage(*storage);
-        if (check.state == volume::ImageState::TornTail && check.faultOffset == end.offset) {
-            complain(image + ": torn tail: offset " + std::to_string(end.offset) + ": " + end.why +
-                     " (an unfinished write, cut at the next write; not part of the history)");
+        if (check.state == volume::ImageState::TornTail && check.faultOffset <= end.offset) {
+            torn(check.faultOffset, check.faultOffset == end.offset ? end.why : check.faultReason);
         } else {
             complain(image + ": the image is damaged (voltool check tells more); the history " +
                      "ends at offset " + std::to_string(end.offset) + ": " + end.why);
             result = kCorrupt;
         }
+    } else if (end.how == ChainEnd::How::End && !end.unfinished.empty()) {
+        // The chain ends with data the walk skipped: the mount's verdict says whether its
+        // last record is torn.
+        volume::CheckReport check = volume::checkImage(*storage, volume::DataPayloads::Skip);
+        if (check.state == volume::ImageState::TornTail) torn(check.faultOffset, check.faultReason);
+    }
+    if (auto stop =
+            volume::takeUnfinished(end, historyEnd, history,
+                                   [&](const volume::HistoryEvent& event, const ChainHistory& now) {
+                                       printer.record(event, now);
+                                       return true;
+                                   });
+        stop && stop->how == ChainEnd::How::Break) {
+        complain(image + ": the image is damaged (voltool check tells more); the history " +
+                 "ends at offset " + std::to_string(stop->offset) + ": " + stop->why);
+        result = kCorrupt;
     }
     if (!printer.finish(history, result == kOk)) {
         complain(image + ": the log could not be written out");
