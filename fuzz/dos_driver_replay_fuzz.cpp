@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool nativeServes = native.state == N::Clean || native.state == N::TornTail;
     const bool residentServes = facts.state == R::Clean || facts.state == R::TornTail;
     const std::string seen = std::string("native ") + volume::describe(native.state) + " (" +
-                             native.faultReason + "), resident " + facts.reason;
+                             native.faultReason + "), resident " + facts.reason + " at " +
+                             std::to_string(facts.faultOffset);
     if (facts.state == R::TooLarge) return 0;  // ids past what 16 bits hold
     FUZZ_CHECK(nativeServes == residentServes, seen);
     if (!residentServes) return 0;

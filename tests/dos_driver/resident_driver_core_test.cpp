@@ -429,6 +429,10 @@ TEST_F(ResidentCore, AnInterruptedErasureIsFinished) {
     sampleVolume();
     ASSERT_EQ(voltool({"erase", "v.img", "\\SUB\\B.TXT"}), 0);
     std::vector<uint8_t> bytes = image();
+    // Finished, its wiped record after it: replayed as the store replays it.
+    ASSERT_EQ(host_driver::residentReplay(bytes).state, resident::ImageState::Clean);
+    EXPECT_EQ(residentListing(), nativeListing(host_driver::nativeReplay(bytes)));
+    EXPECT_EQ(resident::indexState().pendingCount, 0);
     bytes.resize(bytes.size() - 48);  // the wiped record
     ASSERT_EQ(checkBytes(bytes).erasureUnfinished, true);
     host_driver::residentReplay(bytes);

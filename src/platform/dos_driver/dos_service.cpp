@@ -409,7 +409,7 @@ bool searchFrom(uint8_t* dta, uint16_t directory, uint32_t next) {
         fcbName(found.name, fcb);
         if (!attributesMatch(found.attributes, search) || !fcbMatch(pattern, fcb)) continue;
         store16(dta + kDtaNext, static_cast<uint16_t>(next + 1));
-        store16(dta + kDtaNext + 2, directory);
+        store16(dta + kDtaDirectory, directory);
         dta[kDtaTag] = kDtaTagValue;
         dta[kDtaTag + 1] = static_cast<uint8_t>((next + 1) >> 16);
         dta[kDtaTag + 2] = 0;
@@ -467,7 +467,7 @@ bool findFirstCall(Frame& f) {
         putName(dta, found.name);
         // Past the only entry: find next ends the search.
         store16(dta + kDtaNext, 0xFFFF);
-        store16(dta + kDtaNext + 2, 0);
+        store16(dta + kDtaDirectory, 0);
         dta[kDtaTag] = kDtaTagValue;
         dta[kDtaTag + 1] = 0xFF;
         dta[kDtaCheck] = dtaCheck(dta);
@@ -490,7 +490,7 @@ bool findNextCall(Frame& f) {
         return false;
     if (!volumeReady()) return failed(f, kNoMoreFiles);
     uint32_t next = load16(dta + kDtaNext) | (uint32_t{dta[kDtaTag + 1]} << 16);
-    uint16_t directory = load16(dta + kDtaNext + 2);
+    uint16_t directory = load16(dta + kDtaDirectory);
     if (directory >= indexState().nextDirectory) return failed(f, kNoMoreFiles);
     bool found = searchFrom(dta, directory, next);
     callerStore(segment, offset, dta, kDtaBytes);

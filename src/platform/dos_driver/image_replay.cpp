@@ -349,6 +349,7 @@ ImageFacts replayImage(const IndexLimits& limits) {
                                         "the first record is no volume record");
                     w.tag = facts.tag = h.tag;
                     w.tagKnown = true;
+                    volumeState().tag = h.tag;  // erase records are read again by it
                     facts.capacityLow = load32(p + 8);
                     facts.capacityHigh = load32(p + 12);
                 } else {
