@@ -242,6 +242,10 @@ TEST_F(ResidentDriver, EradicateLatestAllAndNo) {
     // The erased bytes are gone from the image.
     EXPECT_FALSE(has(readHostFile(drive() / "OPTICAL.IMG"), "third and last")) << history;
     EXPECT_FALSE(has(readHostFile(drive() / "OPTICAL.IMG"), "a note"));
+    // The image with its erasures is served again as it was left.
+    const DriverRun again = run("UTIL7D40 VLIST E:\\ >OUT.TXT\r\n");
+    EXPECT_EQ(again.driver, "ORV7D40: drive E: C:\\OPTICAL.IMG\r\n");
+    EXPECT_TRUE(has(again.output, "A        TXT        8")) << again.output;
 }
 
 // The menu's dialogs: Opinit with a label typed in, then Vlist and Eradicate.
@@ -306,6 +310,28 @@ TEST_F(ResidentDriver, ATornTailIsCutAtTheNextWrite) {
     expectChecked();
     EXPECT_EQ(get("\\A.TXT"), "second\r\n");
     EXPECT_EQ(readHostFile(drive() / "OPTICAL.IMG").substr(whole, 4), "OVOL");
+}
+
+// The size goal, run for real: a volume of 5 000 versions, each a file of its own, is
+// served with the program beside the driver in dosbox's 640 KiB.
+TEST_F(ResidentDriver, AVolumeOfFiveThousandVersionsIsServedBesideTheProgram) {
+    for (int d = 1; d <= 5; ++d) {
+        fs::create_directories(work_ / "tree" / ("D" + std::to_string(d)));
+        for (int i = 1; i <= 1000; ++i)
+            writeHostFile(
+                work_ / "tree" / ("D" + std::to_string(d)) / ("F" + std::to_string(i) + ".TXT"),
+                "file " + std::to_string(d * 1000 + i));
+    }
+    ASSERT_EQ(voltool({"create", "OPTICAL.IMG", "--capacity", "64M", "--init"}).code, 0);
+    ASSERT_EQ(voltool({"import", "OPTICAL.IMG", (work_ / "tree").string(), "\\"}).code, 0);
+    const DriverRun r =
+        run("UTIL7D40 PROMOTE E:\\D5\\F999.TXT E:\\D1\\NEW.TXT /NOSHR\r\n"
+            "UTIL7D40 VLIST E:\\D1\\NEW.TXT >OUT.TXT\r\n");
+    EXPECT_EQ(r.failed, "");
+    EXPECT_EQ(r.driver, "ORV7D40: drive E: C:\\OPTICAL.IMG\r\n");
+    EXPECT_TRUE(has(r.output, "NEW      TXT        9")) << r.output;
+    EXPECT_EQ(get("\\D1\\NEW.TXT"), "file 5999");
+    expectChecked();
 }
 
 }  // namespace
