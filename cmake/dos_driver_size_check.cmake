@@ -12,7 +12,8 @@ math(EXPR resident "0x${CMAKE_MATCH_1}")
 file(SIZE ${COM} file_bytes)
 # The tables (resident_index.cpp, whose static_asserts keep these sizes): 24 bytes a
 # version, 26 an entry and 2 its file map, 2 a directory, 2 a hash bucket (one for two
-# entries, at most 4096), and the room kept for what is added while it runs.
+# entries, at most 4096), and the room kept for what is added while it runs
+# (withRoomToGrow).
 set(version_bytes 24)
 set(entry_bytes 28)
 set(spare_versions 512)

@@ -12,6 +12,7 @@
 
 #include "dos_driver/host_driver_io.h"
 #include "dos_driver/resident_replay.h"
+#include "platform/dos_driver/dos_names.h"
 #include "platform/dos_driver/dos_service.h"
 #include "platform/dos_driver/image_append.h"
 #include "platform/dos_driver/resident_index.h"
@@ -441,6 +442,123 @@ TEST_F(ResidentCore, AnInterruptedErasureIsFinished) {
     const volume::CheckReport report = checkBytes(machine().image);
     EXPECT_EQ(report.state, volume::ImageState::Clean) << report.faultReason;
     EXPECT_FALSE(report.erasureUnfinished);
+}
+
+TEST_F(ResidentCore, OlderVersionsOpenByTheirSuffix) {
+    host_driver::residentReplay(sampleVolume());
+    Program p;
+    for (auto [path, bytes] : std::vector<std::pair<std::string, std::string>>{
+             {"E:\\A.TXT[2]", "two two"}, {"E:\\A.TXT[1]", "one"}, {"E:\\A.TXT", "three"}}) {
+        const int h = p.open(path, 0x3D00);
+        ASSERT_GE(h, 0) << path;
+        EXPECT_EQ(p.readAll(h), bytes) << path;
+        EXPECT_EQ(p.close(h), 0);
+    }
+    EXPECT_EQ(p.open("E:\\A.TXT[0]", 0x3D00), -2);
+    EXPECT_EQ(p.open("E:\\A.TXT[4]", 0x3D00), -2);
+}
+
+// Find first and next (AH=4Eh, 4Fh) in the caller's DTA: the dots below the root, the
+// entries in the order made, the label with attribute 08h alone.
+TEST_F(ResidentCore, FindFirstAndNextListWhatDosWouldList) {
+    host_driver::residentReplay(sampleVolume());
+    Program p;
+    auto names = [&p](const std::string& pattern, uint16_t attributes) {
+        std::vector<std::string> found;
+        const uint32_t dta = (uint32_t{machine().dtaSegment} << 4) + machine().dtaOffset;
+        Frame f = p.call(0x4E00, 0, attributes, p.text(pattern));
+        while (!f.carry) {
+            found.push_back(reinterpret_cast<const char*>(&machine().memory[dta + 30]));
+            f = p.call(0x4F00);
+        }
+        EXPECT_EQ(f.ax, 18);
+        return found;
+    };
+    EXPECT_EQ(names("E:\\*.*", 0x10), (std::vector<std::string>{"A.TXT", "SUB", "BIG.BIN"}));
+    EXPECT_EQ(names("E:\\*.*", 0), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
+    EXPECT_EQ(names("E:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", "..", "B.TXT"}));
+    EXPECT_EQ(names("E:\\SUB\\?.TXT", 0), (std::vector<std::string>{"B.TXT"}));
+    EXPECT_EQ(names("E:\\*.*", 0x08), (std::vector<std::string>{"SAMPLE"}));
+    Frame missing = p.call(0x4E00, 0, 0x10, p.text("E:\\NONE\\*.*"));
+    EXPECT_TRUE(missing.carry);
+    EXPECT_EQ(missing.ax, 3);
+}
+
+TEST_F(ResidentCore, AnInitRequestInitialisesAnEmptyVolumeOnly) {
+    ASSERT_EQ(voltool({"create", "v.img", "--capacity", "1M"}), 0);
+    host_driver::residentReplay(image());
+    Program p;
+    auto init = [&p](const std::string& label) {
+        std::string packet(46, '\0');
+        packet[0] = 2;
+        packet[2] = 0x40, packet[4] = 0x65;
+        packet.replace(26, label.size(), label);
+        return p.control(0x4405, packet);
+    };
+    EXPECT_EQ(p.open("E:\\X.TXT", 0x3C00), -21);  // not initialised: not ready
+    EXPECT_EQ(init("my.disc"), 13);
+    EXPECT_EQ(init("mydisc"), 0);
+    EXPECT_EQ(init("again"), 0);  // an empty volume may be labelled again
+    const int h = p.open("E:\\X.TXT", 0x3C00);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(p.close(h), 0);
+    EXPECT_EQ(init("third"), 5);
+    const volume::Replay native = host_driver::nativeReplay(machine().image);
+    ASSERT_EQ(native.state, volume::ImageState::Clean);
+    EXPECT_EQ(native.index.label, "AGAIN");
+    EXPECT_EQ(native.index.initTime, 0x40);
+    EXPECT_EQ(native.index.initDate, 0x65);
+}
+
+// Enough names that every hash bucket is used, and a second version of each.
+TEST_F(ResidentCore, ManyNamesAreAllFoundAgain) {
+    ASSERT_EQ(voltool({"create", "v.img", "--capacity", "4M", "--init"}), 0);
+    host_driver::residentReplay(image());
+    Program p;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 60; ++i) {
+            const int h = p.open("E:\\F" + std::to_string(i) + ".TXT", 0x3C00);
+            ASSERT_GE(h, 0) << i;
+            EXPECT_EQ(p.write(h, std::to_string(round * 100 + i)),
+                      std::to_string(round * 100 + i).size());
+            EXPECT_EQ(p.close(h), 0);
+        }
+    const volume::Replay native = host_driver::nativeReplay(machine().image);
+    ASSERT_EQ(native.state, volume::ImageState::Clean);
+    EXPECT_EQ(native.index.files.size(), 60u);
+    Listing listing = nativeListing(native);
+    for (int i = 0; i < 60; ++i) EXPECT_EQ(listing["\\F" + std::to_string(i) + ".TXT"].size(), 2u);
+    EXPECT_EQ(residentListing(), listing);
+}
+
+// A directory path as long as DOS's 64-byte answer of AH=47h holds, and one more.
+TEST(ResidentNames, DirectoriesFitTheCurrentDirectoryAnswer) {
+    resident::CleanPath path;
+    const std::string fits =
+        "\\AAAAAAAA.AAA\\BBBBBBBB.BBB\\CCCCCCCC.CCC\\DDDDDDDD.DDD\\EEEEEEEE.EE\\F";
+    EXPECT_EQ(resident::cleanPath(fits.data(), static_cast<uint16_t>(fits.size()), "",
+                                  resident::PathUse::File, true, path),
+              resident::kNoError);
+    EXPECT_EQ(path.count, 6);
+    const std::string longer =
+        "\\AAAAAAAA.AAA\\BBBBBBBB.BBB\\CCCCCCCC.CCC\\DDDDDDDD.DDD\\EEEEEEEE.EEE\\F";
+    EXPECT_EQ(resident::cleanPath(longer.data(), static_cast<uint16_t>(longer.size()), "",
+                                  resident::PathUse::File, true, path),
+              resident::kPathNotFound);
+}
+
+// Unfinished erasures are remembered up to a fixed number; one more makes the volume too
+// large to serve rather than one left unfinished.
+TEST(ResidentIndex, PendingErasuresHaveARoomOfTheirOwn) {
+    host_driver::reset({});
+    resident::resetIndex({16, 16, 4});
+    for (uint16_t i = 0; i < resident::kMaxPendingErasures; ++i)
+        EXPECT_TRUE(resident::notePendingErase(100 + i, 1000 + i));
+    EXPECT_FALSE(resident::notePendingErase(200, 2000));
+    resident::PendingErase erase;
+    EXPECT_TRUE(resident::takePendingErase(103, erase));
+    EXPECT_EQ(erase.offset, 1003u);
+    EXPECT_FALSE(resident::takePendingErase(103, erase));
 }
 
 }  // namespace

@@ -11,10 +11,7 @@ namespace host_driver {
 
 resident::ImageFacts residentReplay(const std::vector<uint8_t>& image) {
     reset(image);
-    resident::IndexLimits limits = resident::countRecords();
-    limits.versions = static_cast<uint16_t>(limits.versions + 16);
-    limits.entries = static_cast<uint16_t>(limits.entries + 16);
-    limits.directories = static_cast<uint16_t>(limits.directories + 4);
+    const resident::IndexLimits limits = resident::withRoomToGrow(resident::countRecords());
     resident::ImageFacts facts = resident::replayImage(limits);
     resident::VolumeState& v = resident::volumeState();
     v = resident::VolumeState{};

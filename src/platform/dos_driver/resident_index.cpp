@@ -84,6 +84,16 @@ IndexState& indexState() {
     return state;
 }
 
+IndexLimits withRoomToGrow(IndexLimits counted) {
+    auto grow = [](uint16_t n, uint16_t spare) {
+        return static_cast<uint16_t>(n > 0xFFF0u - spare ? 0xFFF0u : n + spare);
+    };
+    counted.versions = grow(counted.versions, 512);
+    counted.entries = grow(counted.entries, 256);
+    counted.directories = grow(counted.directories, 32);
+    return counted;
+}
+
 uint32_t tableBytes(const IndexLimits& limits) {
     return (uint32_t{limits.versions} + 1) * sizeof(Version) +
            uint32_t{limits.entries} * (sizeof(Entry) + 2) + (uint32_t{limits.directories} + 1) * 2 +

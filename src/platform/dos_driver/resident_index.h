@@ -64,6 +64,10 @@ struct IndexState {
 
 IndexState& indexState();
 
+// Room made for what is added while the driver runs: 512 more versions, 256 more names,
+// 32 more directories (cmake/dos_driver_size_check.cmake counts on these).
+IndexLimits withRoomToGrow(IndexLimits counted);
+
 // The table memory the limits need, in bytes.
 uint32_t tableBytes(const IndexLimits& limits);
 // An empty volume's index in tables of these limits.

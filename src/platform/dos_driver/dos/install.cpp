@@ -16,9 +16,6 @@ namespace resident {
 
 namespace {
 
-// Room made for what is added while the driver runs.
-constexpr uint16_t kSpareVersions = 512, kSpareEntries = 256, kSpareDirectories = 32;
-
 char line[160];
 unsigned used = 0;
 
@@ -125,16 +122,6 @@ uint16_t openImage(const Arguments& a) {
            2);
 }
 
-IndexLimits withSpare(IndexLimits counted) {
-    auto grow = [](uint16_t n, uint16_t spare) {
-        return static_cast<uint16_t>(n > 0xFFF0u - spare ? 0xFFF0u : n + spare);
-    };
-    counted.versions = grow(counted.versions, kSpareVersions);
-    counted.entries = grow(counted.entries, kSpareEntries);
-    counted.directories = grow(counted.directories, kSpareDirectories);
-    return counted;
-}
-
 void sayFacts(const ImageFacts& facts) {
     switch (facts.state) {
         case ImageState::Clean:
@@ -177,7 +164,7 @@ extern "C" [[noreturn]] void driverMain() {
     const uint16_t tables =
         static_cast<uint16_t>(self + (reinterpret_cast<uintptr_t>(__bss_end) + 15) / 16);
     const uint16_t memoryEnd = farWord(self, 2);
-    IndexLimits limits = withSpare(countRecords());
+    IndexLimits limits = withRoomToGrow(countRecords());
     uint32_t bytes = tableBytes(limits);
     if (memoryEnd <= tables || bytes > (static_cast<uint32_t>(memoryEnd - tables) << 4)) {
         put("the volume's index (");
