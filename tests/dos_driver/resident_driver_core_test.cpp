@@ -12,6 +12,7 @@
 
 #include "dos_driver/host_driver_io.h"
 #include "dos_driver/resident_replay.h"
+#include "pc/drive.h"
 #include "platform/dos_driver/dos_names.h"
 #include "platform/dos_driver/dos_service.h"
 #include "platform/dos_driver/image_append.h"
@@ -85,7 +86,7 @@ class ResidentCore : public testing::Test {
     }
     // \A.TXT with three versions, \SUB\B.TXT, \BIG.BIN in two data records.
     std::vector<uint8_t> sampleVolume() {
-        EXPECT_EQ(voltool({"create", "v.img", "--capacity", "8M", "--label", "SAMPLE"}), 0);
+        EXPECT_EQ(voltool({"create", "v.img", "--capacity", "8M", "--label", "SAMPLELABEL"}), 0);
         put("one", "\\A.TXT");
         put("two two", "\\A.TXT");
         put("three", "\\A.TXT");
@@ -478,7 +479,15 @@ TEST_F(ResidentCore, FindFirstAndNextListWhatDosWouldList) {
     EXPECT_EQ(names("E:\\*.*", 0), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
     EXPECT_EQ(names("E:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", "..", "B.TXT"}));
     EXPECT_EQ(names("E:\\SUB\\?.TXT", 0), (std::vector<std::string>{"B.TXT"}));
-    EXPECT_EQ(names("E:\\*.*", 0x08), (std::vector<std::string>{"SAMPLE"}));
+    EXPECT_EQ(names("E:\\*.*", 0x08), (std::vector<std::string>{"SAMPLELA.BEL"}));
+    // "." carries its directory's date and time.
+    const uint32_t dta = (uint32_t{machine().dtaSegment} << 4) + machine().dtaOffset;
+    ASSERT_FALSE(p.call(0x4E00, 0, 0x10, p.text("E:\\SUB\\*.*")).carry);
+    const volume::Replay native = host_driver::nativeReplay(machine().image);
+    EXPECT_EQ(machine().memory[dta + 24] | machine().memory[dta + 25] << 8,
+              native.index.dirs[1].date);
+    EXPECT_EQ(machine().memory[dta + 22] | machine().memory[dta + 23] << 8,
+              native.index.dirs[1].time);
     Frame missing = p.call(0x4E00, 0, 0x10, p.text("E:\\NONE\\*.*"));
     EXPECT_TRUE(missing.carry);
     EXPECT_EQ(missing.ax, 3);
@@ -529,6 +538,86 @@ TEST_F(ResidentCore, ManyNamesAreAllFoundAgain) {
     Listing listing = nativeListing(native);
     for (int i = 0; i < 60; ++i) EXPECT_EQ(listing["\\F" + std::to_string(i) + ".TXT"].size(), 2u);
     EXPECT_EQ(residentListing(), listing);
+}
+
+// The drive's directories and files as DOS programs ask about them: attributes,
+// current directory (and a relative path from it), free space as the native drives
+// tell it, a file's date and time, and the extended error of a refusal.
+TEST_F(ResidentCore, DirectoriesAttributesFreeSpaceAndErrorsAsDosTellsThem) {
+    ASSERT_EQ(voltool({"create", "v.img", "--capacity", "64M", "--init"}), 0);
+    put("one", "\\A.TXT");
+    ASSERT_EQ(voltool({"mkdir", "v.img", "\\SUB"}), 0);
+    put("bee", "\\SUB\\B.TXT");
+    host_driver::residentReplay(image());
+    Program p;
+    Frame a = p.call(0x4300, 0, 0, p.text("E:\\A.TXT"));
+    EXPECT_FALSE(a.carry);
+    EXPECT_EQ(a.cx, 0x20);
+    EXPECT_EQ(p.call(0x4300, 0, 0, p.text("E:\\SUB")).cx, 0x10);
+    EXPECT_EQ(p.call(0x4300, 0, 0, p.text("E:\\SUB[1]")).ax, 2);
+    // Change directory, then a path relative to it.
+    EXPECT_FALSE(p.call(0x3B00, 0, 0, p.text("E:\\SUB")).carry);
+    Frame cwd;
+    cwd.ax = 0x4700, cwd.dx = 5, cwd.ds = Program::kSegment, cwd.si = p.bytes(std::string(64, '?'));
+    ASSERT_TRUE(resident::serveDos(cwd));
+    EXPECT_EQ(p.read(cwd.si, 4), std::string("SUB\0", 4));
+    const int h = p.open("E:B.TXT", 0x3D00);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(p.readAll(h), "bee");
+    Frame stamp = p.call(0x5700, static_cast<uint16_t>(h));
+    const volume::Replay native = host_driver::nativeReplay(machine().image);
+    const Listing listing = nativeListing(native);
+    EXPECT_EQ(stamp.cx, listing.at("\\SUB\\B.TXT")[0][3]);
+    EXPECT_EQ(stamp.dx, listing.at("\\SUB\\B.TXT")[0][4]);
+    EXPECT_TRUE(p.call(0x5701, static_cast<uint16_t>(h), 1, 2).carry);  // never changes
+    EXPECT_EQ(p.close(h), 0);
+    EXPECT_FALSE(p.call(0x3B00, 0, 0, p.text("E:\\")).carry);
+    Frame other;
+    other.ax = 0x4700, other.dx = 3;
+    EXPECT_FALSE(resident::serveDos(other));  // C: is DOS's
+    // Free space: the native drives' reading of the capacity and the bytes left.
+    Frame space = p.call(0x3600, 0, 0, 5);
+    const pc::FreeSpace expected =
+        pc::freeSpaceFromBytes(64u << 20, (64u << 20) - machine().image.size());
+    EXPECT_EQ(space.ax, expected.sectorsPerCluster);
+    EXPECT_EQ(space.bx, expected.availableClusters);
+    EXPECT_EQ(space.cx, expected.bytesPerSector);
+    EXPECT_EQ(space.dx, expected.totalClusters);
+    // A refusal's extended error (AH=59h), until DOS is called for anything else.
+    EXPECT_EQ(p.open("E:\\NONE.TXT", 0x3D00), -2);
+    Frame error = p.call(0x5900);
+    EXPECT_TRUE(p.served);
+    EXPECT_EQ(error.ax, 2);
+    EXPECT_EQ(error.bx, 0x0803);
+    p.call(0x3000);
+    EXPECT_FALSE(p.served);
+    p.call(0x5900);
+    EXPECT_FALSE(p.served);
+}
+
+// Erasing the newest version leaves the others; erasing a version whose bytes lie in
+// several data records zero-fills every one of them.
+TEST_F(ResidentCore, ErasuresTakeWhatTheyNameAndDestroyAllTheirData) {
+    host_driver::residentReplay(sampleVolume());
+    Program p;
+    auto erase = [&p](const std::string& path, char scope) {
+        uint16_t at = p.text(path);
+        std::string packet = std::string{1, scope, 0, 0} + p.farPointer(at) +
+                             std::string{static_cast<char>(path.size()), 0};
+        return p.control(0x4405, packet);
+    };
+    EXPECT_EQ(erase("\\A.TXT", 2), 0);
+    EXPECT_EQ(erase("\\BIG.BIN", 3), 0);
+    EXPECT_EQ(erase("\\BIG.BIN", 3), 2);
+    EXPECT_EQ(erase("\\SUB", 3), 5);
+    const volume::CheckReport report = checkBytes(machine().image);
+    EXPECT_EQ(report.state, volume::ImageState::Clean) << report.faultReason;
+    const Listing listing = nativeListing(host_driver::nativeReplay(machine().image));
+    ASSERT_EQ(listing.at("\\A.TXT").size(), 2u);
+    EXPECT_EQ(listing.at("\\A.TXT")[0][0], 2u);
+    EXPECT_EQ(listing.count("\\BIG.BIN"), 0u);
+    const std::string all(machine().image.begin(), machine().image.end());
+    EXPECT_EQ(all.find("xxxx"), std::string::npos);
 }
 
 // A directory path as long as DOS's 64-byte answer of AH=47h holds, and one more.
