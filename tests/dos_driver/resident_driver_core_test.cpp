@@ -620,6 +620,29 @@ TEST_F(ResidentCore, ErasuresTakeWhatTheyNameAndDestroyAllTheirData) {
     EXPECT_EQ(all.find("xxxx"), std::string::npos);
 }
 
+// Tables another program wrote over never make a walk endless: a version chain or a
+// name's hash chain that turns back on itself ends there.
+TEST_F(ResidentCore, AWalkOverScribbledTablesEnds) {
+    host_driver::residentReplay(sampleVolume());
+    resident::Version newest = resident::loadVersion(3);
+    newest.previous = 3;
+    resident::storeVersion(3, newest);
+    resident::Entry a = resident::loadEntry(0);
+    a.nextSameHash = 0;
+    resident::storeEntry(0, a);
+    Program p;
+    EXPECT_EQ(p.open("E:\\A.TXT[1]", 0x3D00), -2);
+    // Names in every bucket, A.TXT's among them, looked up and not found.
+    for (int i = 0; i < 100; ++i) {
+        char name[12] = {};
+        std::snprintf(name, sizeof name, "N%d.TXT", i);
+        EXPECT_EQ(resident::findEntry(0, name), resident::kNoEntry) << name;
+    }
+    const int h = p.open("E:\\A.TXT", 0x3D00);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(p.readAll(h), "three");
+}
+
 // A directory path as long as DOS's 64-byte answer of AH=47h holds, and one more.
 TEST(ResidentNames, DirectoriesFitTheCurrentDirectoryAnswer) {
     resident::CleanPath path;

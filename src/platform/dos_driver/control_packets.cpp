@@ -133,7 +133,7 @@ DosError shareCopy(const uint8_t* packet) {
             found = id;
             break;
         }
-        id = v.previous;
+        id = olderVersion(v, id);
     }
     if (found == 0) return kFileNotFound;
     Version v = loadVersion(found);
@@ -203,7 +203,7 @@ uint16_t newestLive(const Entry& e) {
     for (uint16_t id = e.newest; id != 0;) {
         Version v = loadVersion(id);
         if (v.flags & kLive) return id;
-        id = v.previous;
+        id = olderVersion(v, id);
     }
     return 0;
 }
@@ -266,17 +266,18 @@ DosError answerVersion(uint8_t* q, uint8_t* entryArea, Cursor& c, uint16_t direc
         for (uint16_t id = e.newest; id != 0 && !found;) {
             Version v = loadVersion(id);
             if ((v.flags & kLive) && ++place == index) found = id;
-            id = v.previous;
+            id = olderVersion(v, id);
         }
     } else if (!(c.flags & Cursor::kIndexed)) {
         // The version after the one last reported, newest first: numbers fall along the
         // chain, so an erasure meanwhile cannot make the search skip or repeat one.
-        uint16_t id =
-            (c.flags & Cursor::kVersionReported) ? loadVersion(c.lastId).previous : e.newest;
+        uint16_t id = (c.flags & Cursor::kVersionReported)
+                          ? olderVersion(loadVersion(c.lastId), c.lastId)
+                          : e.newest;
         for (; id != 0 && !found;) {
             Version v = loadVersion(id);
             if (v.flags & kLive) found = id;
-            id = v.previous;
+            id = olderVersion(v, id);
         }
     }
     if (!found) {

@@ -113,7 +113,7 @@ DosError findVersionOf(const CleanPath& path, Named& named) {
             named.version = id;
             return kNoError;
         }
-        id = v.previous;
+        id = olderVersion(v, id);
     }
     return kFileNotFound;
 }
@@ -379,7 +379,7 @@ bool listedEntry(const Entry& e, Found& out) {
             out.size = v.size;
             return true;
         }
-        id = v.previous;
+        id = olderVersion(v, id);
     }
     return false;
 }

@@ -316,7 +316,7 @@ DosError eraseFile(uint16_t entry, bool all) {
     Entry f = loadEntry(entry);
     // The versions to erase, newest first, and the record's checksum over them.
     uint32_t count = 0, crc = 0;
-    for (uint16_t id = f.newest; id != 0; id = loadVersion(id).previous) {
+    for (uint16_t id = f.newest; id != 0; id = olderVersion(loadVersion(id), id)) {
         Version v = loadVersion(id);
         if (!(v.flags & kLive)) continue;
         if ((v.flags & kWriterOpen) || (loadVersion(v.owner).flags & kWriterOpen))
@@ -329,7 +329,7 @@ DosError eraseFile(uint16_t entry, bool all) {
     store32(word, count);
     crc = crc32c(crc, word, 4);
     uint32_t n = 0;
-    for (uint16_t id = f.newest; id != 0 && n < count; id = loadVersion(id).previous) {
+    for (uint16_t id = f.newest; id != 0 && n < count; id = olderVersion(loadVersion(id), id)) {
         if (!(loadVersion(id).flags & kLive)) continue;
         store32(word, id);
         crc = crc32c(crc, word, 4);
@@ -348,7 +348,7 @@ DosError eraseFile(uint16_t entry, bool all) {
     bool anyFreed = false;
     for (uint16_t id = f.newest; id != 0 && n < count;) {
         Version v = loadVersion(id);
-        uint16_t previous = v.previous;
+        uint16_t previous = olderVersion(v, id);
         if (v.flags & kLive) {
             store32(buffer + filled, id);
             filled = static_cast<uint16_t>(filled + 4);
@@ -367,7 +367,7 @@ DosError eraseFile(uint16_t entry, bool all) {
     if (!imageSync()) return failed();
     n = 0;
     for (uint16_t id = f.newest; id != 0 && n < count;) {
-        uint16_t previous = loadVersion(id).previous;
+        uint16_t previous = olderVersion(loadVersion(id), id);
         if (loadVersion(id).flags & kLive) {
             bool freed = false;
             applyErase(id, freed);

@@ -134,7 +134,8 @@ uint16_t findEntry(uint16_t parent, const char* name) {
     for (uint16_t i = load16At(bucketsAt() + uint32_t{hashOf(parent, name)} * 2); i != kNoEntry;) {
         Entry e = loadEntry(i);
         if (e.parent == parent && std::memcmp(e.name, name, kMaxNameLength) == 0) return i;
-        i = e.nextSameHash;
+        // Older entries only, as they were filed: a walk always ends.
+        i = e.nextSameHash < i ? e.nextSameHash : kNoEntry;
     }
     return kNoEntry;
 }

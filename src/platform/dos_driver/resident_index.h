@@ -73,6 +73,12 @@ uint32_t tableBytes(const IndexLimits& limits);
 // An empty volume's index in tables of these limits.
 void resetIndex(const IndexLimits& limits);
 
+// The version before `id` in its file's chain, 0 at the end. A chain only ever goes to
+// older (smaller) ids, so a walk ends even over tables another program scribbled on.
+inline uint16_t olderVersion(const Version& v, uint16_t id) {
+    return v.previous < id ? v.previous : 0;
+}
+
 Entry loadEntry(uint16_t index);
 void storeEntry(uint16_t index, const Entry& entry);
 Version loadVersion(uint16_t id);
