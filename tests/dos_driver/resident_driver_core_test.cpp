@@ -618,6 +618,16 @@ TEST_F(ResidentCore, ErasuresTakeWhatTheyNameAndDestroyAllTheirData) {
     EXPECT_EQ(listing.count("\\BIG.BIN"), 0u);
     const std::string all(machine().image.begin(), machine().image.end());
     EXPECT_EQ(all.find("xxxx"), std::string::npos);
+    EXPECT_EQ(residentListing(), listing);
+}
+
+// The tables are sized from the records the headers announce, before the replay.
+TEST_F(ResidentCore, TheRecordsAreCountedBeforeTheReplay) {
+    host_driver::reset(sampleVolume());
+    const resident::IndexLimits counted = resident::countRecords();
+    EXPECT_EQ(counted.versions, 5);
+    EXPECT_EQ(counted.entries, 4);
+    EXPECT_EQ(counted.directories, 1);
 }
 
 // Tables another program wrote over never make a walk endless: a version chain or a
