@@ -53,10 +53,35 @@ add_custom_command(TARGET util7d40_dos_image POST_BUILD
   VERBATIM)
 add_custom_target(util7d40_dos ALL DEPENDS util7d40_dos_image)
 
+# ORV7D40.COM, the resident optical file system driver: its core (src/platform/dos_driver)
+# and its DOS ways in and out (dos/), a .COM image from offset 100h.
+file(GLOB DOS_DRIVER_SOURCES CONFIGURE_DEPENDS src/platform/dos_driver/*.cpp
+     src/platform/dos_driver/dos/*.cpp)
+set(DOS_DRIVER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos_driver/dos/driver.ld)
+add_executable(orv7d40_image ${DOS_DRIVER_SOURCES} src/platform/dos/string.cpp)
+target_include_directories(orv7d40_image PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(orv7d40_image PROPERTIES
+  COMPILE_OPTIONS "${DOS_FLAGS};-Wall;-Wextra;-Werror"
+  LINK_OPTIONS "-m16;-nostdlib;-static;-no-pie;-Wl,--gc-sections;-Wl,-T,${DOS_DRIVER_LINKER_SCRIPT}"
+  LINK_DEPENDS ${DOS_DRIVER_LINKER_SCRIPT}
+  RUNTIME_OUTPUT_DIRECTORY ${DOS_DIR})
+# The resident size goal: the largest volume whose index fits beside the program in
+# 640 KiB, with DOS itself and its shell; the build fails when it is below the goal.
+set(DOS_DRIVER_VERSION_GOAL 5000)
+add_custom_command(TARGET orv7d40_image POST_BUILD
+  COMMAND ${OBJCOPY_PROGRAM} -O binary -j .text -j .rodata -j .data
+          $<TARGET_FILE:orv7d40_image> ${DOS_DIR}/ORV7D40.COM
+  COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:orv7d40_image> -DCOM=${DOS_DIR}/ORV7D40.COM
+          -DPROGRAM_IMAGE=$<TARGET_FILE:util7d40_dos_image> -DGOAL=${DOS_DRIVER_VERSION_GOAL}
+          -P ${CMAKE_SOURCE_DIR}/cmake/dos_driver_size_check.cmake
+  VERBATIM)
+add_dependencies(orv7d40_image util7d40_dos_image)
+add_custom_target(orv7d40_dos ALL DEPENDS orv7d40_image)
+
 # The tests' resident helpers: KEYS.COM answers the program's keys and keeps its screens;
 # DRIVER.COM stands in for the optical driver's drive query.
 set(DOS_HELPERS)
-foreach(helper keys driver)
+foreach(helper keys driver setclock)
   string(TOUPPER ${helper} name)
   add_custom_command(OUTPUT ${DOS_DIR}/${name}.COM
     COMMAND ${CMAKE_CXX_COMPILER} -m32 -c ${CMAKE_SOURCE_DIR}/tests/dos/${helper}.S
@@ -70,5 +95,5 @@ foreach(helper keys driver)
 endforeach()
 add_custom_target(dos_helpers ALL DEPENDS ${DOS_HELPERS})
 if(TARGET dos_tests)
-  add_dependencies(dos_tests util7d40_dos dos_helpers)
+  add_dependencies(dos_tests util7d40_dos orv7d40_dos dos_helpers)
 endif()

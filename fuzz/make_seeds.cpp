@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     for (size_t steps = 0; steps <= fuzzing::scenarioLength(); ++steps)
         images.push_back(bytesOf(fuzzing::scenarioImage(steps)));
     writeSeeds(corpus / "image", images);
+    writeSeeds(corpus / "dos_driver_replay", images);
     // Operations are read from the bytes; an image's bytes make a varied program.
     writeSeeds(
         corpus / "volume_ops",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dosbox_session.h"
 #include "messages/catalogue.h"
 #include "messages/language_file.h"
 #include "messages/message_numbers.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using testing_support::readHostFile;
 using testing_support::writeHostFile;
 
-const fs::path kDosDirectory = fs::path(UTIL_BINARY_DIR) / "dos";
+using dos_test::kDosDirectory;
 constexpr int kScreenBytes = 4000;
 
 // Sets video mode 1 (40 by 25 colour) and ends: B8 01 00, CD 10, B8 00 4C, CD 21.
@@ -55,15 +56,8 @@ struct DosRun {
 class DosExecutable : public testing::Test {
   protected:
     void SetUp() override {
-        if (!fs::exists(kDosDirectory / "UTIL7D40.EXE"))
-            GTEST_SKIP() << "skipped: the DOS executable is not built in this configuration";
-        if (std::system("command -v dosbox >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "skipped: dosbox is not installed (scripts/setup.sh installs it)";
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        work_ = fs::temp_directory_path() /
-                ("util7d40-dos-" + std::to_string(getpid()) + "-" + info->name());
-        fs::remove_all(work_);
-        fs::create_directories(work_ / "c");
+        if (std::string why = dos_test::skipReason(); !why.empty()) GTEST_SKIP() << why;
+        work_ = dos_test::freshWork(testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::copy_file(kDosDirectory / "UTIL7D40.EXE", drive() / "UTIL7D40.EXE");
         fs::copy_file(kDosDirectory / "KEYS.COM", drive() / "KEYS.COM");
         fs::copy_file(kDosDirectory / "DRIVER.COM", drive() / "DRIVER.COM");
@@ -77,16 +71,8 @@ class DosExecutable : public testing::Test {
     // Runs the batch lines in DOSBox, each program with KEYS.COM answering `keys`; the
     // last line's exit code is recorded.
     DosRun run(const std::string& lines, const std::string& keys = "") {
-        writeHostFile(drive() / "RUN.BAT",
-                      "@echo off\r\nKEYS " + keys + "\r\n" + lines + kRecordExitCode);
-        writeHostFile(work_ / "dosbox.conf",
-                      "[sdl]\noutput=surface\n[dosbox]\nmemsize=4\n[cpu]\ncycles=max\n"
-                      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-                      "[autoexec]\nmount c \"" +
-                          drive().string() + "\"\nc:\ncall RUN.BAT\nexit\n");
-        const auto outcome = testing_support::runCommandIn(
-            work_, {"env", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "timeout", "60",
-                    "dosbox", "-conf", "dosbox.conf", "-exit"});
+        const auto outcome =
+            dos_test::runBatch(work_, "KEYS " + keys + "\r\n" + lines + kRecordExitCode);
         EXPECT_EQ(outcome.code, 0) << "dosbox: " << outcome.err;
         DosRun result;
         result.exitCode = readHostFile(drive() / "RC.TXT");
