@@ -59,7 +59,7 @@ file(GLOB DOS_DRIVER_SOURCES CONFIGURE_DEPENDS src/platform/dos_driver/*.cpp
      src/platform/dos_driver/dos/*.cpp)
 set(DOS_DRIVER_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/src/platform/dos_driver/dos/driver.ld)
 add_executable(orv7d40_image ${DOS_DRIVER_SOURCES} src/platform/dos/string.cpp)
-target_include_directories(orv7d40_image PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(orv7d40_image PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
 set_target_properties(orv7d40_image PROPERTIES
   COMPILE_OPTIONS "${DOS_FLAGS};-Wall;-Wextra;-Werror"
   LINK_OPTIONS "-m16;-nostdlib;-static;-no-pie;-Wl,--gc-sections;-Wl,-T,${DOS_DRIVER_LINKER_SCRIPT}"

@@ -7,16 +7,10 @@
 namespace common {
 namespace {
 
-constexpr uint32_t kPolynomial = 0x82f63b78u;  // reflected Castagnoli
-
 // Slicing-by-8 tables for hosts without the CRC32 instruction.
 constexpr std::array<std::array<uint32_t, 256>, 8> makeTables() {
     std::array<std::array<uint32_t, 256>, 8> tables{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t crc = i;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) ? kPolynomial : 0);
-        tables[0][i] = crc;
-    }
+    for (uint32_t i = 0; i < 256; ++i) tables[0][i] = kCrcTable.entry[i];
     for (uint32_t i = 0; i < 256; ++i)
         for (size_t t = 1; t < 8; ++t)
             tables[t][i] = (tables[t - 1][i] >> 8) ^ tables[0][tables[t - 1][i] & 0xff];
@@ -68,7 +62,7 @@ struct ShiftTables {
     // The operator that appends `length` zero bytes to a checksum.
     explicit ShiftTables(size_t length) {
         uint32_t even[32], odd[32];
-        odd[0] = kPolynomial;
+        odd[0] = kCrcPolynomial;
         for (int n = 1; n < 32; ++n) odd[n] = 1u << (n - 1);
         gf2Square(even, odd);  // two zero bits
         gf2Square(odd, even);  // four zero bits

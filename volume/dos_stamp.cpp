@@ -1,13 +1,17 @@
 #include "volume/dos_stamp.h"
 
+#include "volume/format.h"
+
 namespace volume {
 
 DosStamp packDosStamp(const DosMoment& moment) {
     DosMoment m = moment;
     if (m.year < 1980) m = DosMoment{};
     if (m.year > 2107) m = DosMoment{2107, 12, 31, 23, 59, 58};
-    return {static_cast<uint16_t>((m.hour << 11) | ((m.minute & 63) << 5) | ((m.second / 2) & 31)),
-            static_cast<uint16_t>(((m.year - 1980) << 9) | ((m.month & 15) << 5) | (m.day & 31))};
+    return {dosTimeWord(static_cast<unsigned>(m.hour), static_cast<unsigned>(m.minute),
+                        static_cast<unsigned>(m.second)),
+            dosDateWord(static_cast<unsigned>(m.year), static_cast<unsigned>(m.month),
+                        static_cast<unsigned>(m.day))};
 }
 
 DosMoment unpackDosStamp(DosStamp stamp) {

@@ -1,18 +1,6 @@
 #include "volume/names.h"
 
-#include <cstring>
-
 namespace volume {
-namespace {
-
-bool nameCharacter(unsigned char c) {
-    if (c >= 0x80) return true;  // code page characters
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= '0' && c <= '9') return true;
-    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
-}  // namespace
 
 bool validName(const std::string& name) {
     size_t dot = name.find('.');
@@ -29,10 +17,8 @@ bool validName(const std::string& name) {
 
 bool validLabel(const std::string& label) {
     if (label.size() > kMaxLabelLength) return false;
-    for (unsigned char c : label) {
-        if (c < 0x20 || c == 0x7f) return false;
-        if (std::strchr("*?./\\[]:;|,=+<>\"", c) != nullptr) return false;
-    }
+    for (unsigned char c : label)
+        if (!labelCharacter(c)) return false;
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "volume/format.h"
+
 namespace volume {
 
 // A DOS name as the driver hands it over: upper case, 1 to 8 characters, optionally a
@@ -11,7 +13,5 @@ bool validName(const std::string& name);
 
 // A volume label: up to 11 characters that a DOS label may hold (no '.').
 bool validLabel(const std::string& label);
-
-constexpr size_t kMaxLabelLength = 11;
 
 }  // namespace volume

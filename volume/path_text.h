@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "volume/format.h"
 #include "volume/volume.h"
 
 namespace volume {
@@ -15,7 +16,6 @@ std::string showPath(const Path& path);
 // The same text appended to `text`, which keeps its room (for text made often).
 void appendPath(std::string& text, const Path& path);
 
-constexpr uint32_t kMaxVersionNumber = 0xFFFF;
 constexpr size_t kMaxVersionDigits = 5;
 
 // What stands between the brackets of a version suffix: "." for the newest version, or

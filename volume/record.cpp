@@ -49,14 +49,6 @@ const char* describe(HeaderFault fault) {
     return "unknown fault";
 }
 
-namespace {
-// Header field offsets.
-constexpr size_t kMagicAt = 0, kHeaderCrcAt = 4, kSequenceAt = 8, kLengthAt = 16,
-                 kPayloadCrcAt = 20, kTagAt = 24, kTypeAt = 28, kReserved16At = 30, kOwnerAt = 32,
-                 kReserved32At = 36;
-constexpr size_t kCoveredFrom = kSequenceAt;  // the header checksum covers bytes 8..39
-}  // namespace
-
 void encodeHeader(const RecordHeader& h, std::span<const uint8_t> payload, uint8_t* out) {
     common::storeU32(out + kMagicAt, kRecordMagic);
     common::storeU64(out + kSequenceAt, h.sequence);

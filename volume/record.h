@@ -8,27 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "volume/format.h"
+
 namespace volume {
-
-constexpr uint32_t kRecordMagic = 0x4c4f564f;  // "OVOL" in the file
-constexpr size_t kHeaderSize = 40;
-// Data is cut into records of at most this much; metadata records are far smaller.
-constexpr uint32_t kMaxDataPayload = 1u << 20;
-constexpr uint32_t kMaxPayload = kMaxDataPayload;
-constexpr uint16_t kFormatVersion = 1;
-
-enum class RecordType : uint16_t {
-    Volume = 1,     // the first record: format, volume tag, capacity
-    Init = 2,       // initialised, with a label
-    Directory = 3,  // a directory made
-    File = 4,       // a file name made (its versions follow)
-    Version = 5,    // a version recorded: new data (incomplete until committed) or shared
-    Data = 6,       // bytes of a version being written; the header names the version
-    Commit = 7,     // a version made complete
-    Erase = 8,      // versions eradicated
-    Wiped = 9,      // the data freed by an erasure has been zero-filled and synced
-};
-constexpr uint16_t kLastRecordType = 9;
 
 const char* recordTypeName(uint16_t type);
 
@@ -88,7 +70,6 @@ struct FileRecord {
     uint32_t id = 0, parent = 0;
     std::string name;
 };
-enum class VersionKind : uint8_t { NewData = 0, Shared = 1 };
 struct VersionRecord {
     uint32_t id = 0, file = 0;
     uint16_t number = 0, time = 0, date = 0;

@@ -62,10 +62,6 @@ struct Replay {
 
 constexpr size_t kMaxFaults = 100;
 
-// The unit a file system writes in, at the least: a crash leaves whole units unwritten
-// (zeros), never a byte here and there.
-constexpr uint64_t kTearUnit = 512;
-
 // `data` Skip: data payloads inside the chain are trusted to their header's length and
 // checksum, to be verified when read; the data records of the unfinished append at the
 // tail are verified all the same, since a torn append must be cut before the next write.

@@ -32,6 +32,7 @@ TEST(Crc32c, KnownValues) {
     for (const auto& c : cases) {
         EXPECT_EQ(common::crc32c(0, c.data), c.crc);
         EXPECT_EQ(common::crc32cPortable(0, c.data), c.crc);
+        EXPECT_EQ(common::crc32cBytes(0, c.data.data(), c.data.size()), c.crc);
     }
 }
 
@@ -50,6 +51,7 @@ TEST(Crc32c, ExtendsAndAgreesWithPortableFormOnEveryLengthAndAlignment) {
             std::span<const uint8_t> part(data.data() + start, n);
             uint32_t whole = common::crc32c(0, part);
             EXPECT_EQ(whole, common::crc32cPortable(0, part));
+            EXPECT_EQ(whole, common::crc32cBytes(0, part.data(), part.size()));
             EXPECT_EQ(common::crc32c(common::crc32c(0, part.first(n / 2)), part.subspan(n / 2)),
                       whole);
         }

@@ -28,6 +28,9 @@ plants=(
     'src/messages/catalogue.cpp|optical/paths.h'
     'src/optical/paths.cpp|pc/machine.h'
     'app/main.cpp|tools/voltool/session.h'
+    'src/platform/dos_driver/resident_index.cpp|volume/store.h'
+    'src/platform/dos_driver/resident_index.cpp|pc/machine.h'
+    'src/platform/dos_driver/resident_index.cpp|common/crc32c.h'
 )
 status=0
 for plant in "${plants[@]}"; do

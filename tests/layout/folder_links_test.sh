@@ -2,8 +2,10 @@
 # Every folder includes only what its place in the layers allows. From the floor up:
 # common/ (what several layers use), volume/ (the store), pc/ (the emulated PC), src/ (the
 # program, whose platform/ is the only door to the PC and whose control/ nothing reaches
-# up into), tools/ (over volume/ and common/, never the PC or the program, but for
-# langtool's reading of the catalogue the program keeps), app/ (the launcher).
+# up into; the DOS executable's resident driver in src/platform/dos_driver/ builds the
+# store's format from volume/format.h), tools/ (over volume/ and common/, never the PC
+# or the program, but for langtool's reading of the catalogue the program keeps), app/
+# (the launcher).
 # tests/layout/folder_links_test.sh SOURCE-DIR
 set -euo pipefail
 root=${1:?usage: folder_links_test.sh SOURCE-DIR}
@@ -27,6 +29,9 @@ declare -A allowed=(
     [volume]="volume common"
     [pc]="pc volume common"
     [src/platform]="src/platform pc"
+    # The DOS executable's resident driver writes the store's format from the store's own
+    # numbers and the shared checksum core: headers that need no more than <cstdint>.
+    [src/platform/dos_driver]="src/platform volume/format.h common/byte_order.h common/crc32c_core.h"
     # The menu's loop resets the request before each key.
     [src/screen]="src/screen src/platform src/messages control/request_state.h"
     [src/messages]="src/messages src/platform src/screen"
@@ -55,7 +60,15 @@ check_folder() {
         fi
         echo "FAIL $file includes $header: $folder may include only ${allowed[$folder]}"
         status=1
-    done < <(grep -rHE '^#include "' "$root/$folder" --include='*.cpp' --include='*.h' || true)
+    done < <(grep -rHE '^#include "' "$root/$folder" --include='*.cpp' --include='*.h' \
+        $(own_subfolders "$folder") || true)
+}
+# --exclude-dir options for the subfolders of `folder` that have rules of their own.
+own_subfolders() {
+    local other
+    for other in "${!allowed[@]}"; do
+        [[ $other == "$1"/* ]] && echo "--exclude-dir=${other#"$1"/}"
+    done
 }
 for folder in "${!allowed[@]}"; do check_folder "$folder"; done
 

@@ -52,13 +52,6 @@ uint16_t hashOf(uint16_t parent, const char* name) {
     return static_cast<uint16_t>(h & (state.hashBuckets - 1));
 }
 
-bool nameCharacter(uint8_t c) {
-    if (c >= 0x80) return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= '0' && c <= '9') return true;
-    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
-
 // Appends an entry and files it under its name's hash.
 bool addEntry(Entry& e) {
     if (state.entries >= state.limits.entries) return false;
@@ -150,16 +143,14 @@ bool validName(const char* name, uint16_t length) {
     if (dot == 0 || dot > 8) return false;
     if (dot < length && (length - dot - 1 == 0 || length - dot - 1 > 3)) return false;
     for (uint16_t i = 0; i < length; ++i)
-        if (i != dot && !nameCharacter(static_cast<uint8_t>(name[i]))) return false;
+        if (i != dot && !volume::nameCharacter(static_cast<uint8_t>(name[i]))) return false;
     return true;
 }
 
 bool validLabel(const char* label, uint16_t length) {
     if (length > kMaxLabelLength) return false;
-    for (uint16_t i = 0; i < length; ++i) {
-        auto c = static_cast<uint8_t>(label[i]);
-        if (c < 0x20 || c == 0x7f || std::strchr("*?./\\[]:;|,=+<>\"", c) != nullptr) return false;
-    }
+    for (uint16_t i = 0; i < length; ++i)
+        if (!volume::labelCharacter(static_cast<uint8_t>(label[i]))) return false;
     return true;
 }
 
