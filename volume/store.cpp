@@ -286,7 +286,8 @@ Status ImageVolume::shareVersion(const Path& source, uint16_t number, const Path
     uint16_t time = timeDate ? timeDate->first : src.time;
     uint16_t date = timeDate ? timeDate->second : src.date;
     uint32_t id = static_cast<uint32_t>(index_.versions.size());
-    records.push_back(
+    records.emplace_back(
+        std::in_place_type<VersionRecord>,
         VersionRecord{id, fileId, targetNumber, time, date, VersionKind::Shared, from});
     if (!fits(kHeaderSize * records.size() + 64 + target.back().size())) return Status(Code::Full);
     if (Status s = appendMeta(std::move(records)); !s.ok()) return s;

@@ -62,7 +62,8 @@ Status ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date
     uint16_t number;
     if (Status s = prepareFile(index_, file, fileId, records, number); !s.ok()) return s;
     uint32_t id = static_cast<uint32_t>(index_.versions.size());
-    records.push_back(VersionRecord{id, fileId, number, time, date, VersionKind::NewData, 0});
+    records.emplace_back(std::in_place_type<VersionRecord>,
+                         VersionRecord{id, fileId, number, time, date, VersionKind::NewData, 0});
     if (!fits(kHeaderSize * records.size() + 64 + file.back().size())) return Status(Code::Full);
     if (Status s = appendMeta(std::move(records)); !s.ok()) return s;
     if (Status s = sync(); !s.ok()) return s;
