@@ -68,6 +68,13 @@ int main(int argc, char** argv) {
                 "ERADICATE E:\\D\\A.TXT /ALL\0y"s, "OPINIT E: /V LABEL\0 "s, "\0v\r\r\x1b"s,
                 "\0p\r\x1b[B\r\r"s, "VLIST C.\\..\\..\0 "s, "/nls LANG.TXT"});
 
+    // voltool's words, split at zero bytes.
+    writeSeeds(corpus / "voltool_options", {"a.img\0--json\0\\X"s, "--label=ONE\0a.img\0-f"s,
+                                            "-fl\0LABEL\0a.img"s, "a.img\0--\0--json\0-"s,
+                                            "--wait\0"
+                                            "3\0a.img\0--help"s,
+                                            "-lX\0--jsn\0a"s});
+
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
         "hour-form = 24\ndos-version = 3.30\nheap = 512K\nclock = 1985-03-07 14:05:30\n",

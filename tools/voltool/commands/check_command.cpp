@@ -9,15 +9,13 @@
 
 namespace voltool {
 
-int checkCommand(const Args& args) {
-    const std::string& image = args[0];
-    if (args.size() == 2 && args[1] != "--quick") {
-        complain("check: unknown option " + args[1]);
-        return kUsage;
-    }
+namespace {
+
+int checkCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
     // --quick trusts the data payloads inside the chain, as a mount does; they are
     // verified when read.
-    auto data = args.size() == 2 ? volume::DataPayloads::Skip : volume::DataPayloads::Verify;
+    auto data = line.has("quick") ? volume::DataPayloads::Skip : volume::DataPayloads::Verify;
     int exitCode = kOk;
     auto storage = openImage(image, true, exitCode);
     if (!storage) return exitCode;
@@ -65,4 +63,16 @@ int checkCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"quick", 0, nullptr, "check what a mount checks: the records, not the data they hold"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kCheckCommand{"check",
+                            "IMAGE",
+                            "verify every record and every byte of the image",
+                            {kOptions, 1, 1},
+                            checkCommand};
 }  // namespace voltool

@@ -71,19 +71,10 @@ class ImageOutput : public iso9660::Output {
     bool shown_ = false;
 };
 
-}  // namespace
-
-int exportCommand(const Args& args) {
-    const std::string& image = args[0];
-    const std::string& out = args[1];
-    bool newestOnly = false;
-    if (args.size() > 2) {
-        if (args[2] != "--newest") {
-            complain("export: unexpected " + args[2]);
-            return kUsage;
-        }
-        newestOnly = true;
-    }
+int exportCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
+    const std::string& out = line.operands[1];
+    bool newestOnly = line.has("newest");
     int code;
     auto vol = openVolume(image, false, code);
     if (!vol) return code;
@@ -132,4 +123,16 @@ int exportCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"newest", 0, nullptr, "only each file's newest complete version"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kExportCommand{"export",
+                             "IMAGE OUT.iso",
+                             "an ISO 9660 image of every complete version (or the newest)",
+                             {kOptions, 2, 2},
+                             exportCommand};
 }  // namespace voltool

@@ -113,9 +113,8 @@ volume::Status makeDirectories(volume::Volume& vol, const volume::Path& path, Do
     return {};
 }
 
-}  // namespace
-
-int importCommand(const Args& args) {
+int importCommand(const Invocation& line) {
+    const auto& args = line.operands;
     const std::string& image = args[0];
     const std::string& hostRoot = args[1];
     VolumePath target;
@@ -200,4 +199,13 @@ int importCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kImportCommand{"import",
+                             "IMAGE HOSTDIR \\DIR",
+                             "add a host directory tree under DIR, a new version a file",
+                             {kOptions, 3, 3},
+                             importCommand};
 }  // namespace voltool

@@ -8,9 +8,7 @@
 
 namespace voltool {
 
-int initCommand(const Args& args) {
-    const std::string& image = args[0];
-    std::string label = args.size() > 1 ? args[1] : std::string();
+int initialiseImage(const std::string& image, const std::string& label) {
     int code;
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
@@ -26,5 +24,19 @@ int initCommand(const Args& args) {
     }
     return e.ok() ? kOk : refuse(image, "initialise", e);
 }
+
+namespace {
+
+int initCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
+    return initialiseImage(image, line.operands.size() > 1 ? line.operands[1] : std::string());
+}
+
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kInitCommand{
+    "init", "IMAGE [LABEL]", "initialise a blank volume", {kOptions, 1, 2}, initCommand};
 
 }  // namespace voltool

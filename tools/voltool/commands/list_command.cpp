@@ -21,9 +21,8 @@ std::string versionLine(const volume::VersionInfo& v, const std::string& name) {
     return line + name + "[" + std::to_string(v.number) + "]";
 }
 
-}  // namespace
-
-int listCommand(const Args& args) {
+int listCommand(const Invocation& line) {
+    const auto& args = line.operands;
     const std::string& image = args[0];
     VolumePath start;
     std::string why;
@@ -77,4 +76,13 @@ int listCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kListCommand{"list",
+                           "IMAGE [\\PATH]",
+                           "the label, the directories and every version, with the free space",
+                           {kOptions, 1, 2},
+                           listCommand};
 }  // namespace voltool

@@ -197,23 +197,14 @@ class HistoryPrinter {
     uint64_t lines_ = 0;
 };
 
-}  // namespace
-
-int logCommand(const Args& args) {
-    const std::string& image = args[0];
+int logCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
     std::string within;
-    bool json = false;
-    for (size_t i = 1; i < args.size(); ++i) {
+    bool json = line.has("json");
+    if (line.operands.size() > 1) {
         VolumePath path;
-        std::string why;
-        if (args[i] == "--json") {
-            json = true;
-        } else if (within.empty() && parseVolumePath(args[i], false, path, why)) {
-            within = path.path.empty() ? "" : showPath(path.path);
-        } else {
-            complain(why.empty() ? "log: unexpected " + args[i] : why);
-            return kUsage;
-        }
+        if (!takeVolumePath(line.operands[1], false, path)) return kUsage;
+        within = path.path.empty() ? "" : showPath(path.path);
     }
     int code = kOk;
     auto storage = openImage(image, true, code);
@@ -260,4 +251,16 @@ int logCommand(const Args& args) {
     return result;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"json", 0, nullptr, "one JSON object a line"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kLogCommand{"log",
+                          "IMAGE [\\PATH]",
+                          "the volume's history, one line an event (of PATH only)",
+                          {kOptions, 1, 2},
+                          logCommand};
 }  // namespace voltool

@@ -13,32 +13,18 @@
 
 namespace voltool {
 
-int mountCommand(const Args& args) {
+namespace {
+
+int mountCommand(const Invocation& line) {
     if (!mountSupported()) {
         complain("mount: this voltool was built without FUSE (libfuse 3)");
         return kRefused;
     }
-    std::vector<std::string> operands;
     MountRequest request;
-    bool snapshot = false;
-    for (const std::string& a : args) {
-        if (a == "-f" || a == "--foreground") {
-            request.foreground = true;
-        } else if (a == "--snapshot") {
-            snapshot = true;
-        } else if (a.starts_with("-") && a.size() > 1) {
-            complain("mount: unknown option " + a);
-            return kUsage;
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() != 2) {
-        complain("mount: an image and a directory are needed");
-        return kUsage;
-    }
-    const std::string& image = operands[0];
-    request.directory = operands[1];
+    request.foreground = line.has("foreground");
+    bool snapshot = line.has("snapshot");
+    const std::string& image = line.operands[0];
+    request.directory = line.operands[1];
     struct stat st;
     if (::stat(image.c_str(), &st) != 0) st.st_mtime = 0;
     int code;
@@ -74,4 +60,17 @@ int mountCommand(const Args& args) {
     return serveVolume(view, request);
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"foreground", 'f', nullptr, "stay in the foreground until interrupted or unmounted"},
+    {"snapshot", 0, nullptr, "mount a private copy taken now, and let the image go"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kMountCommand{"mount",
+                            "IMAGE DIR",
+                            "every version as read-only files under DIR",
+                            {kOptions, 2, 2},
+                            mountCommand};
 }  // namespace voltool

@@ -10,9 +10,11 @@
 
 namespace voltool {
 
-int sealCommand(const Args& args) {
+namespace {
+
+int sealCommand(const Invocation& line) {
     if (!sealAvailable("seal")) return kUsage;
-    const std::string& image = args[0];
+    const std::string& image = line.operands[0];
     int code = kOk;
     auto storage = openImage(image, true, code);
     if (!storage) return code;
@@ -55,4 +57,10 @@ int sealCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kSealCommand{
+    "seal", "IMAGE", "print a seal of the image as it stands", {kOptions, 1, 1}, sealCommand};
 }  // namespace voltool

@@ -127,10 +127,9 @@ Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
     return found;
 }
 
-}  // namespace
-
-int verifyCommand(const Args& args) {
+int verifyCommand(const Invocation& line) {
     if (!sealAvailable("verify")) return kUsage;
+    const auto& args = line.operands;
     const std::string& image = args[0];
     std::string text;
     for (size_t i = 1; i < args.size(); ++i) text += (i > 1 ? " " : "") + args[i];
@@ -188,4 +187,11 @@ int verifyCommand(const Args& args) {
     return kCorrupt;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+// A seal is one line of words, given as one quoted word or as its five words.
+const Command kVerifyCommand{
+    "verify", "IMAGE SEAL", "prove the sealed records unchanged", {kOptions, 2, 6}, verifyCommand};
 }  // namespace voltool

@@ -52,11 +52,10 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
     return {result, true};
 }
 
-int putHostFile(const std::vector<std::string>& args, bool leaveIncomplete, uint64_t limit) {
-    const std::string& image = args[0];
-    const std::string& host = args[1];
+int putHostFile(const std::string& image, const std::string& host, const std::string& path,
+                bool leaveIncomplete, uint64_t limit) {
     VolumePath target;
-    if (!takeVolumePath(args[2], false, target)) return kUsage;
+    if (!takeVolumePath(path, false, target)) return kUsage;
     if (target.path.empty()) {
         complain("the root is not a file name");
         return kUsage;

@@ -21,9 +21,10 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
                          const std::string& host, const volume::Path& target, DosStamp stamp,
                          uint64_t limit, bool leaveIncomplete);
 
-// put and incomplete: the host file args[1] (at most `limit` bytes) as a new version of
-// the volume path args[2] in the image args[0], committed unless `leaveIncomplete`; the
-// new version's name is printed once it is recorded. Returns the exit code.
-int putHostFile(const std::vector<std::string>& args, bool leaveIncomplete, uint64_t limit);
+// put and incomplete: the file `host` (at most `limit` bytes) as a new version of the
+// volume path `path` in `image`, committed unless `leaveIncomplete`; the new version's
+// name is printed once it is recorded. Returns the exit code.
+int putHostFile(const std::string& image, const std::string& host, const std::string& path,
+                bool leaveIncomplete, uint64_t limit);
 
 }  // namespace voltool
