@@ -16,6 +16,8 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/host_file_copy.h"
+#include "tools/voltool/host/newest_comparison.h"
+#include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/names.h"
@@ -29,6 +31,7 @@ struct HostItem {
     bool directory = false;
     std::time_t changed = 0;
     uint64_t size = 0;
+    bool unchanged = false;  // the same bytes as the newest version of its volume file
 };
 
 // Walks the host tree in name order, directories before what they hold; every name
@@ -97,6 +100,23 @@ class HostScan {
     }
 };
 
+// A host file of the tree, never through a link, and only a regular file: a name made a
+// FIFO since the scan would otherwise hang the import. Invalid, with `why`, when not.
+common::UniqueFd openHostFile(const std::string& host, std::string& why) {
+    common::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return {};
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool isFile(const volume::Volume& vol, const volume::Path& path) {
     std::vector<volume::VersionInfo> versions;
     return vol.versions(path, versions).ok();
@@ -160,8 +180,34 @@ int importCommand(const Invocation& line) {
             clashes.push_back(showPath(item.path) + " is a directory in the volume; " + item.host +
                               " is a file");
     }
-    if (scan.bytes > vol->freeBytes())
-        clashes.push_back(std::to_string(scan.bytes) + " bytes do not fit the " +
+    // Only what differs from the newest versions takes room.
+    uint64_t bytes = scan.bytes;
+    size_t unchanged = 0;
+    if (!line.has("all")) {
+        Progress comparing("comparing", scan.bytes, line.has("quiet"));
+        for (HostItem& item : scan.items) {
+            if (item.directory) continue;
+            common::UniqueFd fd = openHostFile(item.host, why);
+            if (!fd.valid()) {
+                complain(item.host + ": " + why + "; nothing imported");
+                return kIoError;
+            }
+            NewestComparison compared = compareWithNewest(*vol, item.path, fd.get(), item.size);
+            if (compared.hostError) {
+                complain(item.host + ": " + std::strerror(compared.hostError) +
+                         "; nothing imported");
+                return kIoError;
+            }
+            item.unchanged = compared.same;
+            if (item.unchanged) {
+                bytes -= item.size;
+                ++unchanged;
+            }
+            comparing.advance(item.size);
+        }
+    }
+    if (bytes > vol->freeBytes())
+        clashes.push_back(std::to_string(bytes) + " bytes do not fit the " +
                           std::to_string(vol->freeBytes()) + " bytes free");
     if (!clashes.empty()) {
         for (const std::string& c : clashes) complain(image + ": " + c);
@@ -171,22 +217,23 @@ int importCommand(const Invocation& line) {
     volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
     if (!e.ok()) return refuse(image, showPath(target.path), e);
     size_t files = 0;
+    Progress progress("importing", bytes, line.has("quiet"));
     for (const HostItem& item : scan.items) {
         if (item.directory) {
             e = makeDirectories(*vol, item.path, dosStamp(item.changed));
             if (!e.ok()) return refuse(image, showPath(item.path), e);
             continue;
         }
-        common::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (item.unchanged) continue;
+        common::UniqueFd fd = openHostFile(item.host, why);
         struct stat now;
-        if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode)) {
-            complain(item.host + ": " +
-                     (!fd.valid() ? std::strerror(errno) : "not a regular file") + "; " +
+        if (!fd.valid() || ::fstat(fd.get(), &now) != 0) {
+            complain(item.host + ": " + (fd.valid() ? std::strerror(errno) : why) + "; " +
                      std::to_string(files) + " files were imported before it");
             return kIoError;
         }
         CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
-                                          dosStamp(now.st_mtime), UINT64_MAX, false);
+                                          dosStamp(now.st_mtime), UINT64_MAX, false, progress);
         std::vector<volume::VersionInfo> versions;
         if (copied.recorded && vol->versions(item.path, versions).ok() && !versions.empty())
             std::cout << showPath(item.path) << '[' << versions.front().number << "]\n";
@@ -196,16 +243,26 @@ int importCommand(const Invocation& line) {
         }
         ++files;
     }
+    progress.finish();
+    if (unchanged)
+        complain(std::to_string(unchanged) + " of " + std::to_string(files + unchanged) +
+                 " files unchanged (the same bytes as their newest versions): no version added "
+                 "for them (--all adds them too)");
     return kOk;
 }
 
-constexpr OptionSpec kOptions[] = {kWaitOption};
+constexpr OptionSpec kOptions[] = {
+    {"all", 0, nullptr, "a version of every file, also of those the volume holds unchanged"},
+    kQuietOption,
+    kWaitOption,
+};
 
 }  // namespace
 
-const Command kImportCommand{"import",
-                             "IMAGE HOSTDIR \\DIR",
-                             "add a host directory tree under DIR, a new version a file",
-                             {kOptions, 3, 3},
-                             importCommand};
+const Command kImportCommand{
+    "import",
+    "IMAGE HOSTDIR \\DIR",
+    "add a host directory tree under DIR: a new version of each file that differs",
+    {kOptions, 3, 3},
+    importCommand};
 }  // namespace voltool

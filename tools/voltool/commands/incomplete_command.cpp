@@ -35,7 +35,11 @@ int incompleteCommand(const Invocation& line) {
         struct stat st;
         if (::stat(words[1].c_str(), &st) == 0) limit = static_cast<uint64_t>(st.st_size) / 2;
     }
-    return putHostFile(words[0], words[1], words[2], true, limit);
+    PutRequest request;
+    request.leaveIncomplete = true;
+    request.limit = limit;
+    request.quiet = true;
+    return putHostFile(words[0], words[1], words[2], request);
 }
 
 constexpr OptionSpec kOptions[] = {kWaitOption};
