@@ -5,6 +5,7 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/watched_storage.h"
 #include "volume/check.h"
 
 namespace voltool {
@@ -19,7 +20,10 @@ int checkCommand(const Invocation& line) {
     int exitCode = kOk;
     auto storage = openImage(image, true, exitCode);
     if (!storage) return exitCode;
-    volume::CheckReport r = volume::checkImage(*storage, data);
+    Progress progress("checking", storage->size(), line.has("quiet"));
+    WatchedStorage watched(*storage, progress);
+    volume::CheckReport r = volume::checkImage(watched, data);
+    progress.finish();
     std::string at = ": offset " + std::to_string(r.faultOffset) + ": ";
     switch (r.state) {
         case volume::ImageState::IoError:
@@ -65,6 +69,7 @@ int checkCommand(const Invocation& line) {
 
 constexpr OptionSpec kOptions[] = {
     {"quick", 0, nullptr, "check what a mount checks: the records, not the data they hold"},
+    kQuietOption,
     kWaitOption,
 };
 

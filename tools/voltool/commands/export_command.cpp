@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -14,19 +12,17 @@
 #include "tools/voltool/export/export_tree.h"
 #include "tools/voltool/export/version_stream.h"
 #include "tools/voltool/host/staged_file.h"
+#include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
 namespace {
 
-// The image file, with a progress line on a terminal once the export takes a while.
+// The image file, with the progress line of its bytes.
 class ImageOutput : public iso9660::Output {
   public:
-    ImageOutput(int fd, uint64_t total) : fd_(fd), total_(total), start_(Clock::now()) {}
-    ~ImageOutput() override {
-        if (shown_) std::cerr << '\n';
-    }
+    ImageOutput(int fd, Progress& progress) : fd_(fd), progress_(progress) {}
 
     bool write(std::span<const uint8_t> bytes) override {
         const uint8_t* p = bytes.data();
@@ -41,34 +37,14 @@ class ImageOutput : public iso9660::Output {
             p += w;
             n -= static_cast<size_t>(w);
         }
-        written_ += bytes.size();
-        if (terminal_) progress();
+        progress_.advance(bytes.size());
         return true;
     }
     int error = 0;
 
   private:
-    using Clock = std::chrono::steady_clock;
-
-    void progress() {
-        auto now = Clock::now();
-        if (now - start_ < std::chrono::seconds(2) || now - last_ < std::chrono::milliseconds(250))
-            return;
-        last_ = now;
-        shown_ = true;
-        char line[80];
-        std::snprintf(line, sizeof line, "\rvoltool: exporting: %llu of %llu MB (%u%%) ",
-                      static_cast<unsigned long long>(written_ >> 20),
-                      static_cast<unsigned long long>(total_ >> 20),
-                      static_cast<unsigned>(total_ ? written_ * 100 / total_ : 100));
-        std::cerr << line << std::flush;
-    }
-
     int fd_;
-    uint64_t total_, written_ = 0;
-    Clock::time_point start_, last_{};
-    bool terminal_ = ::isatty(2) == 1;
-    bool shown_ = false;
+    Progress& progress_;
 };
 
 int exportCommand(const Invocation& line) {
@@ -98,7 +74,8 @@ int exportCommand(const Invocation& line) {
         complain(why);
         return staged.exists() ? kRefused : kIoError;
     }
-    ImageOutput output(staged.fd(), writer->size());
+    Progress progress("exporting", writer->size(), line.has("quiet"));
+    ImageOutput output(staged.fd(), progress);
     int readFailure = kOk;
     auto data = [&](uint32_t index, iso9660::Output& sink) {
         const DataOrigin& origin = gathered.origins[index];
@@ -125,6 +102,7 @@ int exportCommand(const Invocation& line) {
 
 constexpr OptionSpec kOptions[] = {
     {"newest", 0, nullptr, "only each file's newest complete version"},
+    kQuietOption,
     kWaitOption,
 };
 

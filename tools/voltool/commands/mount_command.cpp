@@ -40,7 +40,7 @@ int mountCommand(const Invocation& line) {
         // The copy is taken while the reader's lock keeps writers out; the mount then
         // reads only the copy and lets go of the image.
         std::string why;
-        common::UniqueFd copy = copyImage(image, why);
+        common::UniqueFd copy = copyImage(image, why, line.has("quiet"));
         if (!copy.valid()) {
             complain(image + ": --snapshot: " + why);
             return kIoError;
@@ -63,6 +63,7 @@ int mountCommand(const Invocation& line) {
 constexpr OptionSpec kOptions[] = {
     {"foreground", 'f', nullptr, "stay in the foreground until interrupted or unmounted"},
     {"snapshot", 0, nullptr, "mount a private copy taken now, and let the image go"},
+    kQuietOption,
     kWaitOption,
 };
 

@@ -6,6 +6,7 @@
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/watched_storage.h"
 #include "volume/check.h"
 
 namespace voltool {
@@ -19,7 +20,10 @@ int sealCommand(const Invocation& line) {
     auto storage = openImage(image, true, code);
     if (!storage) return code;
     // Only an intact chain is sealed: a seal of damage would vouch for it.
-    volume::CheckReport check = volume::checkImage(*storage);
+    Progress checking("checking", storage->size(), line.has("quiet"));
+    WatchedStorage checked(*storage, checking);
+    volume::CheckReport check = volume::checkImage(checked);
+    checking.finish();
     std::string at = ": offset " + std::to_string(check.faultOffset) + ": " + check.faultReason;
     uint64_t end = check.imageSize;
     switch (check.state) {
@@ -49,15 +53,18 @@ int sealCommand(const Invocation& line) {
         return kUnfinished;
     }
     ChainDigest digest;
-    if (volume::Status s = digestChain(*storage, end, digest); !s.ok()) {
+    Progress sealing("sealing", end, line.has("quiet"));
+    WatchedStorage watched(*storage, sealing);
+    if (volume::Status s = digestChain(watched, end, digest); !s.ok()) {
         complain(image + ": read error: " + s.message());
         return kIoError;
     }
+    sealing.finish();
     std::cout << formatSeal({digest.records, end, digest.sha256}) << '\n';
     return kOk;
 }
 
-constexpr OptionSpec kOptions[] = {kWaitOption};
+constexpr OptionSpec kOptions[] = {kQuietOption, kWaitOption};
 
 }  // namespace
 

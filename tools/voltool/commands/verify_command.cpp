@@ -17,6 +17,7 @@
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/watched_storage.h"
 #include "volume/history.h"
 
 namespace voltool {
@@ -149,8 +150,11 @@ int verifyCommand(const Invocation& line) {
     };
     if (size >= seal.bytes) {
         ChainDigest digest;
-        if (volume::Status s = digestChain(*storage, seal.bytes, digest); !s.ok())
-            return readError(s.message());
+        Progress progress("verifying", seal.bytes, line.has("quiet"));
+        WatchedStorage watched(*storage, progress);
+        volume::Status s = digestChain(watched, seal.bytes, digest);
+        progress.finish();
+        if (!s.ok()) return readError(s.message());
         if (digest.sha256 == seal.sha256) {
             if (!digest.endsAtRecord || digest.records != seal.records) {
                 complain(image + ": the seal's bytes verify but they hold " +
@@ -163,7 +167,11 @@ int verifyCommand(const Invocation& line) {
             return kOk;
         }
     }
-    Findings found = walkAgainstSeal(*storage, seal);
+    // The digest differs: the records are walked to place the difference.
+    Progress progress("placing the difference", size, line.has("quiet"));
+    WatchedStorage watched(*storage, progress);
+    Findings found = walkAgainstSeal(watched, seal);
+    progress.finish();
     if (found.ioError) return readError(found.readFailure);
     std::string erased = found.firstErased;
     if (found.erasedRecords > 1)
@@ -187,7 +195,7 @@ int verifyCommand(const Invocation& line) {
     return kCorrupt;
 }
 
-constexpr OptionSpec kOptions[] = {kWaitOption};
+constexpr OptionSpec kOptions[] = {kQuietOption, kWaitOption};
 
 }  // namespace
 
