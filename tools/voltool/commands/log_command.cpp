@@ -4,10 +4,10 @@
 #include <iostream>
 #include <map>
 
-#include "common/cp437.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/json_line.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
@@ -19,26 +19,6 @@ namespace {
 using volume::ChainEnd;
 using volume::ChainHistory;
 using Kind = volume::HistoryEvent::Kind;
-
-// A JSON string of DOS text (names and labels are code page 437).
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            common::appendUtf8(out, common::cp437ToUnicode(c));
-        }
-    }
-    return out + "\"";
-}
 
 // One line of the log, in words and as the fields of a JSON object.
 struct Event {
