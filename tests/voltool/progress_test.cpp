@@ -88,8 +88,7 @@ TEST_F(Voltool, ProgressShowsOnATerminalOnly) {
     };
     Outcome shownLine = slowPut("\\A.BIN", "");
     EXPECT_EQ(shownLine.code, kOk) << shownLine.err;
-    EXPECT_NE(shownLine.out.find("\rvoltool: putting: "), std::string::npos)
-        << shownLine.out;
+    EXPECT_NE(shownLine.out.find("\rvoltool: putting: "), std::string::npos) << shownLine.out;
     Outcome quiet = slowPut("\\B.BIN", " --quiet");
     EXPECT_EQ(quiet.out.find("putting"), std::string::npos) << quiet.out;
     EXPECT_NE(quiet.out.find("\\B.BIN[1]"), std::string::npos) << quiet.out;
