@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
                                             "3\0a.img\0--help"s,
                                             "-lX\0--jsn\0a"s});
 
+    // Labels in UTF-8.
+    writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
+                                       "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});
+
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
         "hour-form = 24\ndos-version = 3.30\nheap = 512K\nclock = 1985-03-07 14:05:30\n",

@@ -6,6 +6,7 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/json_line.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/watched_storage.h"
 #include "volume/check.h"
@@ -163,7 +164,8 @@ int checkCommand(const Invocation& line) {
     }
     std::cout << image << ": ok: " << r.records << " records, " << r.imageSize << " of "
               << r.capacity << " bytes; "
-              << (r.initialised ? "label \"" + r.label + "\"" : std::string("not initialised"))
+              << (r.initialised ? "label \"" + cp437ToLocale(r.label) + "\""
+                                : std::string("not initialised"))
               << "; " << r.directories << " directories, " << r.files << " files, " << r.versions
               << " versions (" << r.incomplete << " incomplete, " << r.shared << " shared), "
               << r.erased << " erased\n";

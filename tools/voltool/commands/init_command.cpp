@@ -4,11 +4,18 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 
 namespace voltool {
 
-int initialiseImage(const std::string& image, const std::string& label) {
+int initialiseImage(const std::string& image, const std::string& given) {
+    // The label is stored in code page 437, as DOS stores names and labels.
+    std::string label, why;
+    if (!localeToCp437(given, label, why)) {
+        complain(image + ": invalid label " + why);
+        return kUsage;
+    }
     int code;
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
@@ -19,7 +26,7 @@ int initialiseImage(const std::string& image, const std::string& label) {
         return kRefused;
     }
     if (e == volume::Code::InvalidName) {
-        complain(image + ": invalid label \"" + label + "\" (at most 11 characters, no '.')");
+        complain(image + ": invalid label \"" + given + "\" (at most 11 characters, no '.')");
         return kUsage;
     }
     return e.ok() ? kOk : refuse(image, "initialise", e);

@@ -10,6 +10,7 @@
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/json_line.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 
@@ -37,7 +38,7 @@ class Printer {
     void volume(const std::optional<std::string>& label, bool initialised) {
         if (!json_) {
             std::cout << (!initialised ? std::string("Volume not initialised")
-                          : label      ? "Volume " + *label
+                          : label      ? "Volume " + cp437ToLocale(*label)
                                        : std::string("Volume has no label"))
                       << '\n';
             return;

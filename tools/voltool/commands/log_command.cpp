@@ -8,6 +8,7 @@
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/json_line.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
@@ -89,8 +90,9 @@ class HistoryPrinter {
                 e.add("capacity", h.capacity());
                 return within_.empty();
             case Kind::Initialised:
-                e = Event{"init", h.label().empty() ? std::string("initialised, no label")
-                                                    : "initialised, label \"" + h.label() + "\""};
+                e = Event{"init", h.label().empty()
+                                      ? std::string("initialised, no label")
+                                      : "initialised, label \"" + cp437ToLocale(h.label()) + "\""};
                 e.add("label", h.label());
                 return within_.empty();
             case Kind::DirectoryMade:

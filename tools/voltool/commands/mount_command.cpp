@@ -8,6 +8,7 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/image_copy.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/mount/fuse_volume.h"
 #include "tools/voltool/session.h"
 
@@ -55,7 +56,8 @@ int mountCommand(const Invocation& line) {
         }
     }
     auto label = vol->label();
-    request.fsName = label && !label->empty() ? *label : image.substr(image.rfind('/') + 1);
+    request.fsName =
+        label && !label->empty() ? cp437ToLocale(*label) : image.substr(image.rfind('/') + 1);
     HostView view(std::move(vol), st.st_mtime);
     return serveVolume(view, request);
 }
