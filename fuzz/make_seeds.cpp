@@ -75,6 +75,13 @@ int main(int argc, char** argv) {
                                             "3\0a.img\0--help"s,
                                             "-lX\0--jsn\0a"s});
 
+    // One directory's host names, split at '/'.
+    writeSeeds(corpus / "short_names",
+               {"copyright/README.abs-guide/changelog.gz/changelog.Debian.gz"s,
+                "LONGNA~1.TXT/longnames.txt/OK.TXT/ok.txt"s, ".bashrc/.../name./my file.txt"s,
+                "gr\xc3\xbc\xc3\x9f"
+                "e.text/bad\xffnames.x/a+b,c;d=e[f]g.h"s});
+
     // Labels in UTF-8.
     writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
                                        "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});

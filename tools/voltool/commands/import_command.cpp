@@ -17,6 +17,7 @@
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/host_file_copy.h"
 #include "tools/voltool/host/newest_comparison.h"
+#include "tools/voltool/host/short_names.h"
 #include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
@@ -38,8 +39,11 @@ struct HostItem {
 // that cannot come in is added to `problems`, so that all are told at once.
 class HostScan {
   public:
+    explicit HostScan(bool aliases) : aliases_(aliases) {}
+
     std::vector<HostItem> items;
     std::vector<std::string> problems;
+    std::vector<std::pair<std::string, volume::Path>> aliased;  // host path, volume path
     uint64_t bytes = 0;
 
     void directory(const std::string& host, const volume::Path& path) {
@@ -54,28 +58,25 @@ class HostScan {
                 names.push_back(e->d_name);
         ::closedir(d);
         std::sort(names.begin(), names.end());
-        std::set<std::string> taken;
-        for (const std::string& name : names) entry(host + "/" + name, name, path, taken);
+        std::vector<DosName> dos = dosNames(names, aliases_);
+        for (size_t i = 0; i < names.size(); ++i) entry(host + "/" + names[i], dos[i], path);
     }
 
   private:
-    void entry(const std::string& host, const std::string& name, const volume::Path& parent,
-               std::set<std::string>& taken) {
-        std::string dosName;
-        for (char c : name)
-            dosName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!volume::validName(dosName)) {
+    void entry(const std::string& host, const DosName& dos, const volume::Path& parent) {
+        if (dos.how == DosName::How::TooLong) {
             problems.push_back(host +
                                ": the name does not fit DOS 8.3 (1 to 8 characters, optionally "
                                "'.' and 1 to 3 more; letters, digits and ! # $ % & ' ( ) - @ ^ "
-                               "_ ` { } ~)");
+                               "_ ` { } ~; --short-names gives it an alias)");
             return;
         }
-        if (!taken.insert(dosName).second) {
-            problems.push_back(host + ": another name in its directory is also " + dosName +
+        if (dos.how == DosName::How::Clashing) {
+            problems.push_back(host + ": another name in its directory is also " + dos.name +
                                " in DOS");
             return;
         }
+        const std::string& dosName = dos.name;
         struct stat st;
         if (::lstat(host.c_str(), &st) != 0) {
             problems.push_back(host + ": " + std::strerror(errno));
@@ -94,11 +95,22 @@ class HostScan {
         HostItem item{parent, host, S_ISDIR(st.st_mode), st.st_mtime,
                       S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0};
         item.path.push_back(dosName);
+        if (dos.how == DosName::How::Alias) aliased.emplace_back(host, item.path);
         items.push_back(item);
         bytes += item.size;
         if (item.directory) directory(host, item.path);
     }
+
+    bool aliases_;
 };
+
+// A host path in the mapping's line: a tab, a line end or a backslash in it escaped.
+std::string mappingField(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
+    return out;
+}
 
 // A host file of the tree, never through a link, and only a regular file: a name made a
 // FIFO since the scan would otherwise hang the import. Invalid, with `why`, when not.
@@ -152,7 +164,7 @@ int importCommand(const Invocation& line) {
         complain(hostRoot + ": not a directory (put adds one file)");
         return kUsage;
     }
-    HostScan scan;
+    HostScan scan(line.has("short-names"));
     scan.directory(hostRoot, target.path);
     if (!scan.problems.empty()) {
         for (const std::string& p : scan.problems) complain(p);
@@ -214,6 +226,9 @@ int importCommand(const Invocation& line) {
         complain("nothing imported");
         return kRefused;
     }
+    // The aliases given, host name and volume name a line, before anything is written.
+    for (const auto& [host, path] : scan.aliased)
+        std::cout << mappingField(host) << '\t' << showPath(path) << '\n';
     volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
     if (!e.ok()) return refuse(image, showPath(target.path), e);
     size_t files = 0;
@@ -253,6 +268,7 @@ int importCommand(const Invocation& line) {
 
 constexpr OptionSpec kOptions[] = {
     {"all", 0, nullptr, "a version of every file, also of those the volume holds unchanged"},
+    {"short-names", 0, nullptr, "a DOS alias for each name that does not fit 8.3, printed"},
     kQuietOption,
     kWaitOption,
 };
