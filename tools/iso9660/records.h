@@ -55,6 +55,9 @@ struct VolumeFields {
 
 // The primary volume descriptor and the descriptor ending the set: a sector each.
 std::vector<uint8_t> primaryDescriptor(const VolumeFields& fields);
+// The supplementary descriptor of the Joliet tree (its volume identifier already in
+// UCS-2, big-endian): a sector.
+std::vector<uint8_t> jolietDescriptor(const VolumeFields& fields);
 std::vector<uint8_t> terminatorDescriptor();
 
 }  // namespace iso9660

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "tools/iso9660/identifiers.h"
+#include "tools/iso9660/joliet.h"
 #include "tools/iso9660/records.h"
 
 namespace iso9660 {
@@ -36,7 +37,7 @@ struct PlannedDirectory {
 
 class Plan : public ImageWriter {
   public:
-    explicit Plan(const ImageTree& tree) : tree_(tree) {}
+    explicit Plan(const ImageTree& tree) : tree_(tree), joliet_(tree, dataExtent_) {}
 
     bool lay(std::string& why);
     uint64_t size() const override { return uint64_t{volumeSectors_} * kSectorSize; }
@@ -50,7 +51,9 @@ class Plan : public ImageWriter {
     const ImageTree& tree_;
     std::vector<PlannedDirectory> dirs_;  // in path table order: by level, parent, identifier
     std::vector<uint32_t> dataExtent_;
+    JolietTree joliet_;  // the same directories and data, named for readers that prefer it
     uint32_t pathTableSize_ = 0, lPathTable_ = 0, mPathTable_ = 0;
+    uint32_t jolietLPathTable_ = 0, jolietMPathTable_ = 0;
     uint32_t continuation_ = 0, emptyExtent_ = 0, volumeSectors_ = 0;
 };
 
@@ -114,21 +117,28 @@ bool Plan::lay(std::string& why) {
         }
         gather(next, queue);
     }
+    joliet_.collect();
     uint64_t tableBytes = 0;
     for (const PlannedDirectory& d : dirs_)
         tableBytes += 8 + d.identifier.size() + d.identifier.size() % 2;
-    uint64_t sector = kSystemAreaSectors + 2;  // the primary descriptor and the terminator
+    // The primary descriptor, the Joliet one and the terminator.
+    uint64_t sector = kSystemAreaSectors + 3;
     pathTableSize_ = static_cast<uint32_t>(tableBytes);
     lPathTable_ = static_cast<uint32_t>(sector);
     sector += sectorsFor(tableBytes);
     mPathTable_ = static_cast<uint32_t>(sector);
     sector += sectorsFor(tableBytes);
+    jolietLPathTable_ = static_cast<uint32_t>(sector);
+    sector += sectorsFor(joliet_.pathTableSize());
+    jolietMPathTable_ = static_cast<uint32_t>(sector);
+    sector += sectorsFor(joliet_.pathTableSize());
     continuation_ = static_cast<uint32_t>(sector++);
     for (PlannedDirectory& d : dirs_) {
         d.length = static_cast<uint32_t>(extentOf(d).size());
         d.extent = static_cast<uint32_t>(sector);
         sector += sectorsFor(d.length);
     }
+    sector = joliet_.lay(sector);
     // An empty file points just past the tree, where a reader finds data if it looks.
     emptyExtent_ = static_cast<uint32_t>(sector);
     for (uint32_t bytes : tree_.dataSizes) {
@@ -234,12 +244,22 @@ bool Plan::write(Output& out, const DataSource& data, std::string& why) const {
     v.rootLength = dirs_[0].length;
     std::vector<uint8_t> continuation = extensionReference();
     continuation.resize(kSectorSize, 0);
+    VolumeFields j = v;
+    j.volumeId = ucs2(tree_.volumeId);
+    j.pathTableSize = joliet_.pathTableSize();
+    j.lPathTable = jolietLPathTable_;
+    j.mPathTable = jolietMPathTable_;
+    j.rootExtent = joliet_.rootExtent();
+    j.rootLength = joliet_.rootLength();
     if (!put(std::vector<uint8_t>(kSystemAreaSectors * kSectorSize, 0)) ||
-        !put(primaryDescriptor(v)) || !put(terminatorDescriptor()) || !put(pathTable(false)) ||
-        !put(pathTable(true)) || !put(continuation))
+        !put(primaryDescriptor(v)) || !put(jolietDescriptor(j)) || !put(terminatorDescriptor()) ||
+        !put(pathTable(false)) || !put(pathTable(true)) || !put(joliet_.pathTable(false)) ||
+        !put(joliet_.pathTable(true)) || !put(continuation))
         return false;
     for (const PlannedDirectory& d : dirs_)
         if (!put(extentOf(d))) return false;
+    for (size_t i = 0; i < joliet_.directoryCount(); ++i)
+        if (!put(joliet_.extentOf(i))) return false;
     const std::vector<uint8_t> padding(kSectorSize, 0);
     for (uint32_t i = 0; i < tree_.dataSizes.size(); ++i) {
         uint32_t bytes = tree_.dataSizes[i];
