@@ -35,7 +35,7 @@ TEST(ShortNames, AliasesAsDosMakesThem) {
         {{"a+b,c;d=e[f]g.h"}, {"A_B_C_~1.H"}},            // what a DOS name cannot hold
         {{"gr\xc3\xbc\xc3\x9f"
           "e.text"},
-         {"GR__E~1.TEX"}},                    // non-ASCII, one '_' each
+         {"GR__E~1.TEX"}},                     // non-ASCII, one '_' each
         {{"bad\xffnames.x"}, {"BAD_NA~1.X"}},  // a byte that is no UTF-8
         {{"..."}, {"_~1"}},
         {{"ab.cdef"}, {"AB~1.CDE"}},
