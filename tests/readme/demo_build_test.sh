@@ -62,8 +62,8 @@ done
 configured=$fake/build
 if cmake -S "$source" -B "$configured" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
     >"$fake/configure.log" 2>&1; then
-    ninja -C "$configured" -t commands util7d40 voltool | grep -q voltool ||
-        fail "without GoogleTest the demo's targets are not there"
+    built=$(ninja -C "$configured" -t commands util7d40 voltool)
+    grep -q voltool <<<"$built" || fail "without GoogleTest the demo's targets are not there"
 else
     fail "without GoogleTest the build does not configure: $(tail -5 "$fake/configure.log")"
 fi
