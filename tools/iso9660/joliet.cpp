@@ -6,13 +6,7 @@
 #include "tools/iso9660/records.h"
 
 namespace iso9660 {
-namespace {
-
-uint64_t sectorsFor(uint64_t bytes) {
-    return (bytes + kSectorSize - 1) / kSectorSize;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string ucs2(const std::string& cp437) {
     std::string out;
@@ -89,25 +83,14 @@ uint64_t JolietTree::lay(uint64_t sector) {
 }
 
 std::vector<uint8_t> JolietTree::pathTable(bool bigEndian) const {
-    std::vector<uint8_t> out;
-    for (const Directory& d : dirs_) {
-        std::vector<uint8_t> r =
-            pathTableRecord(d.identifier, d.extent, static_cast<uint16_t>(d.parent + 1), bigEndian);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    out.resize(sectorsFor(out.size()) * kSectorSize, 0);
-    return out;
+    return pathTableOf(dirs_, bigEndian);
 }
 
 std::vector<uint8_t> JolietTree::extentOf(size_t index) const {
     const Directory& d = dirs_[index];
     const Directory& parent = dirs_[d.parent];
     std::vector<uint8_t> out;
-    auto add = [&out](const std::vector<uint8_t>& record) {
-        size_t room = kSectorSize - out.size() % kSectorSize;
-        if (record.size() > room) out.resize(out.size() + room, 0);
-        out.insert(out.end(), record.begin(), record.end());
-    };
+    auto add = [&out](const std::vector<uint8_t>& record) { appendRecord(out, record); };
     add(directoryRecord(
         {d.extent, d.length, tree_.directories[d.tree].date, true, std::string(1, '\0'), {}}));
     add(directoryRecord({parent.extent,

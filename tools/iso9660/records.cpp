@@ -135,6 +135,12 @@ std::vector<uint8_t> extensionReference() {
     return out;
 }
 
+void appendRecord(std::vector<uint8_t>& extent, const std::vector<uint8_t>& record) {
+    size_t room = kSectorSize - extent.size() % kSectorSize;
+    if (record.size() > room) extent.resize(extent.size() + room, 0);
+    extent.insert(extent.end(), record.begin(), record.end());
+}
+
 std::vector<uint8_t> pathTableRecord(const std::string& identifier, uint32_t extent,
                                      uint16_t parent, bool bigEndian) {
     std::vector<uint8_t> out;

@@ -12,10 +12,6 @@ namespace {
 
 constexpr uint32_t kMaxDirectories = 0xFFFF;  // a path table names a parent in 16 bits
 
-uint64_t sectorsFor(uint64_t bytes) {
-    return (bytes + kSectorSize - 1) / kSectorSize;
-}
-
 struct PlannedRecord {
     Identifier id;
     uint16_t version = 0;  // files only
@@ -160,11 +156,7 @@ std::vector<uint8_t> Plan::extentOf(const PlannedDirectory& d) const {
     const DirectoryEntry& self = tree_.directories[d.tree];
     const DirectoryEntry& up = tree_.directories[parent.tree];
     std::vector<uint8_t> out;
-    auto add = [&out](const std::vector<uint8_t>& record) {
-        size_t room = kSectorSize - out.size() % kSectorSize;
-        if (record.size() > room) out.resize(out.size() + room, 0);
-        out.insert(out.end(), record.begin(), record.end());
-    };
+    auto add = [&out](const std::vector<uint8_t>& record) { appendRecord(out, record); };
     RecordFields dot{d.extent, d.length, self.date, true, std::string(1, '\0'), {}};
     if (&d == &dirs_[0]) {
         dot.systemUse =
@@ -203,14 +195,7 @@ std::vector<uint8_t> Plan::extentOf(const PlannedDirectory& d) const {
 }
 
 std::vector<uint8_t> Plan::pathTable(bool bigEndian) const {
-    std::vector<uint8_t> out;
-    for (const PlannedDirectory& d : dirs_) {
-        std::vector<uint8_t> r =
-            pathTableRecord(d.identifier, d.extent, static_cast<uint16_t>(d.parent + 1), bigEndian);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    out.resize(sectorsFor(out.size()) * kSectorSize, 0);
-    return out;
+    return pathTableOf(dirs_, bigEndian);
 }
 
 // Counts what a data source writes, so that a piece of the wrong size is caught.
