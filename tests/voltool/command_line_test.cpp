@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "tests/voltool/voltool_fixture.h"
@@ -154,6 +155,17 @@ TEST_F(VoltoolOptions, EveryCommandAnswersHelpAndTouchesNothing) {
         EXPECT_EQ(r.out.find("usage: voltool "), 0u) << shown << ": " << r.out;
         EXPECT_EQ(r.err, "") << shown;
         EXPECT_NE(r.out.find("--help"), std::string::npos) << shown;
+        EXPECT_EQ(r.out.find("voltool 1."), std::string::npos) << "no version: " << shown;
+        // Each option's line: "  -f, --foreground ..." or, without a letter, "      --now ...".
+        size_t options = r.out.find("\noptions:\n");
+        for (size_t at = r.out.find("\n  ", options);
+             options != std::string::npos && at != std::string::npos;
+             at = r.out.find("\n  ", at + 1)) {
+            std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+            bool lettered = line.size() > 6 && line[2] == '-' && std::islower(line[3]) &&
+                            line.substr(4, 2) == ", ";
+            EXPECT_TRUE(lettered || line.starts_with("      --")) << shown << ": " << line;
+        }
     }
     EXPECT_EQ(slurp(img), before);
     for (const char* made : {"new.img", "out", "--help"})
@@ -204,6 +216,11 @@ TEST_F(VoltoolOptions, BothFormsAndTheEndOfOptions) {
     Outcome version = tool({"--version"});
     EXPECT_EQ(version.code, kOk);
     EXPECT_EQ(version.out.find("voltool "), 0u);
+    EXPECT_EQ(tool({"--", "list", img}).code, kOk) << "-- ends voltool's own options too";
+    Outcome alone = tool({});
+    EXPECT_EQ(alone.code, kUsage);
+    EXPECT_EQ(alone.out, "") << "the usage goes to standard error";
+    EXPECT_EQ(alone.err.find("usage: voltool "), 0u) << alone.err;
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(JsonOutput, VerifyGivesItsFindingsAndSummary) {
                         {R"({"kind":"differs","record":)", R"("path":"\\R.BIN","version":1})"}))
         << differs.out;
     EXPECT_TRUE(hasLine(differs.out, {R"("result":"differs")"})) << differs.out;
+    EXPECT_EQ(differs.out.find("erase_offset"), std::string::npos) << "nothing was erased";
 }
 
 }  // namespace

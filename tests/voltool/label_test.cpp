@@ -5,10 +5,32 @@
 #include <filesystem>
 
 #include "tests/voltool/voltool_fixture.h"
+#include "tools/voltool/locale_text.h"
 
 namespace {
 
 using namespace voltool_test;
+
+// A locale of another character set converts through iconv: its text to UTF-8 and back,
+// a character it lacks shown as '?'.
+TEST(LocaleText, OtherCharacterSets) {
+    std::string out;
+    EXPECT_TRUE(voltool::convertCharset("GR\xdcNE", "ISO-8859-1", "UTF-8", out, false));
+    EXPECT_EQ(out, "GR\xc3\x9cNE");
+    EXPECT_TRUE(voltool::convertCharset("GR\xc3\x9cNE", "UTF-8", "ISO-8859-1", out, false));
+    EXPECT_EQ(out, "GR\xdcNE");
+    EXPECT_FALSE(
+        voltool::convertCharset("A\xe2\x82\xac"
+                                "B",
+                                "UTF-8", "ISO-8859-1", out, false));
+    EXPECT_EQ(out, "A") << "stopped at the euro sign";
+    EXPECT_FALSE(
+        voltool::convertCharset("A\xe2\x82\xac"
+                                "B",
+                                "UTF-8", "ISO-8859-1", out, true));
+    EXPECT_EQ(out, "A???B") << "each byte of it a '?'";
+    EXPECT_FALSE(voltool::convertCharset("x", "NO-SUCH-SET", "UTF-8", out, false));
+}
 
 TEST_F(Voltool, LabelsAreStoredInCodePage437) {
     const std::string utf8 = "C.UTF-8";

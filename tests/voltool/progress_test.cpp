@@ -48,6 +48,13 @@ TEST_F(ProgressLine, AppearsAfterASecondAndAtMostFourTimesASecond) {
     EXPECT_EQ(shown, "") << "nothing after the end";
 }
 
+TEST_F(ProgressLine, CountsFromNothing) {
+    Progress p = make(std::nullopt);
+    now += 2s;
+    p.advance(49'999);
+    EXPECT_EQ(shown, "\rvoltool: importing: 0.0 MB, 0.0 MB/s") << "49999 bytes are not yet 0.1 MB";
+}
+
 TEST_F(ProgressLine, NothingToClearWhenNothingWasShown) {
     {
         Progress p = make(10);

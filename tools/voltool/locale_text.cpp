@@ -24,9 +24,10 @@ std::string localeCharset() {
     return std::string(name);
 }
 
-// `text` from character set `from` to `to` by iconv; false when a byte does not convert.
-bool convert(const std::string& text, const std::string& from, const std::string& to,
-             std::string& out, bool replace) {
+}  // namespace
+
+bool convertCharset(const std::string& text, const std::string& from, const std::string& to,
+                    std::string& out, bool replace) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     out.clear();
@@ -50,12 +51,10 @@ bool convert(const std::string& text, const std::string& from, const std::string
     return whole;
 }
 
-}  // namespace
-
 bool localeToCp437(const std::string& text, std::string& cp437, std::string& why) {
     std::string utf8 = text;
     std::string charset = localeCharset();
-    if (!charset.empty() && !convert(text, charset, "UTF-8", utf8, false)) {
+    if (!charset.empty() && !convertCharset(text, charset, "UTF-8", utf8, false)) {
         why = "'" + text + "' is no text of the locale's character set " + charset;
         return false;
     }
@@ -89,7 +88,7 @@ std::string cp437ToLocale(const std::string& cp437) {
     std::string charset = localeCharset();
     if (charset.empty()) return utf8;
     std::string out;
-    convert(utf8, "UTF-8", charset, out, true);
+    convertCharset(utf8, "UTF-8", charset, out, true);
     return out;
 }
 

@@ -15,4 +15,9 @@ bool localeToCp437(const std::string& text, std::string& cp437, std::string& why
 // Code page 437 text in the locale's characters; one the locale lacks is '?'.
 std::string cp437ToLocale(const std::string& cp437);
 
+// `text` from character set `from` to `to` (iconv's names); false when a character does
+// not convert, which `replace` then gives as '?' and goes on.
+bool convertCharset(const std::string& text, const std::string& from, const std::string& to,
+                    std::string& out, bool replace);
+
 }  // namespace voltool

@@ -114,7 +114,7 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
     // What a read from a pipe has no date of: the moment it is put.
     DosStamp stamp = regular ? dosStamp(st.st_mtime) : nowStamp();
     Progress progress(request.leaveIncomplete ? "writing" : "putting", size, request.quiet);
-    NewestComparison compared;
+    NewestComparison compared;  // nothing read of the host until it is compared
     if (!request.force && !request.leaveIncomplete) {
         compared = compareWithNewest(*vol, target.path, fd, size);
         if (compared.hostError) {
@@ -128,9 +128,8 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
             return kOk;
         }
     }
-    CopyOutcome copied = copyHostFile(
-        *vol, image, fd, shownHost, target.path, stamp, request.limit, request.leaveIncomplete,
-        progress, request.force || request.leaveIncomplete ? nullptr : &compared);
+    CopyOutcome copied = copyHostFile(*vol, image, fd, shownHost, target.path, stamp, request.limit,
+                                      request.leaveIncomplete, progress, &compared);
     progress.finish();
     opened.reset();
     if (!copied.recorded) return copied.code;
