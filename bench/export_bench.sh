@@ -21,7 +21,7 @@ img=$work/v.img
 head -c $((64 * 1024 * 1024)) /dev/urandom >"$work/chunk"
 for i in $(seq 1 13); do "$voltool" put "$img" "$work/chunk" "\\F$i.BIN" >/dev/null; done
 for i in 1 2 3; do
-    "$voltool" put "$img" "$work/chunk" "\\F$i.BIN" >/dev/null
+    "$voltool" put --force "$img" "$work/chunk" "\\F$i.BIN" >/dev/null  # the same bytes again
 done
 "$voltool" share "$img" '\F4.BIN' '\F1.BIN' >/dev/null
 rm -f "$work/chunk"

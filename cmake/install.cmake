@@ -47,6 +47,9 @@ else()
   message(WARNING "mandoc not found: the HTML manual is not built (scripts/setup.sh installs it)")
 endif()
 
+# Bash completion, where bash-completion looks for a command's own file.
+install(FILES completion/voltool completion/util7d40
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES README.md docs/machine.md docs/volume-format.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -67,4 +67,43 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+bool readUtf8(std::string_view text, size_t& at, char32_t& character) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    uint8_t lead = byte(at);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                  : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return false;
+        c = c << 6 | (byte(at + i) & 0x3F);
+    }
+    // The shortest form only, and no surrogate or code past the last plane.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return false;
+    character = c;
+    at += length;
+    return true;
+}
+
+Cp437Text utf8ToCp437(std::string_view text) {
+    Cp437Text out;
+    for (size_t at = 0; at < text.size();) {
+        size_t start = at;
+        char32_t c = 0;
+        int code = readUtf8(text, at, c) ? unicodeToCp437(c) : -1;
+        if (code < 0) {
+            out.ok = false;
+            out.at = start;
+            out.missing = at == start ? 0 : c;
+            return out;
+        }
+        out.text += static_cast<char>(code);
+    }
+    return out;
+}
+
 }  // namespace common

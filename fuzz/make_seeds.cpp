@@ -80,6 +80,24 @@ int main(int argc, char** argv) {
          heldThroughout + "PROMOTE C:\\FILE.TXT E:\\F.TXT",
          heldThroughout + "ERADICATE E:\\D\\A.TXT\0y"s});
 
+    // voltool's words, split at zero bytes.
+    writeSeeds(corpus / "voltool_options", {"a.img\0--json\0\\X"s, "--label=ONE\0a.img\0-f"s,
+                                            "-fl\0LABEL\0a.img"s, "a.img\0--\0--json\0-"s,
+                                            "--wait\0"
+                                            "3\0a.img\0--help"s,
+                                            "-lX\0--jsn\0a"s});
+
+    // One directory's host names, split at '/'.
+    writeSeeds(corpus / "short_names",
+               {"copyright/README.abs-guide/changelog.gz/changelog.Debian.gz"s,
+                "LONGNA~1.TXT/longnames.txt/OK.TXT/ok.txt"s, ".bashrc/.../name./my file.txt"s,
+                "gr\xc3\xbc\xc3\x9f"
+                "e.text/bad\xffnames.x/a+b,c;d=e[f]g.h"s});
+
+    // Labels in UTF-8.
+    writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
+                                       "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});
+
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
         "hour-form = 24\ndos-version = 3.30\nheap = 512K\nclock = 1985-03-07 14:05:30\n",

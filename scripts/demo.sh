@@ -5,10 +5,12 @@
 # with a few files, several versions, a directory, a shared and an incomplete version.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# Only what the demo runs: the tests, benchmarks and the DOS executable are built by
-# scripts/test.sh. The build shows how far it is.
+# Only what the demo runs: it installs cmake, ninja-build, g++ and libncurses-dev where
+# they are missing (saying so), and builds the utility and voltool; the tests, benchmarks
+# and the DOS executable, and what they need, are scripts/test.sh's. The build shows how
+# far it is.
 demo_targets="util7d40 voltool"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" demo
 echo "demo: building $demo_targets (the first time takes a few minutes)..."
 # shellcheck disable=SC2086 # one word a target
 bash "$root/scripts/build.sh" normal $demo_targets

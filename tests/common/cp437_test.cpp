@@ -28,4 +28,37 @@ TEST(CodePageTest, EveryCodeAboveAsciiComesBackFromItsGlyph) {
     EXPECT_EQ(common::unicodeToCp437(U'\x20AC'), -1);  // the euro sign has no code
 }
 
+// Text of the user's locale, in UTF-8, as code page 437: each character the code page
+// has, and the first it lacks or the first byte that is no UTF-8 told by its offset.
+TEST(CodePageTest, Utf8TextInTheCodePage) {
+    struct Case {
+        std::string utf8;
+        bool ok;
+        std::string cp437;  // ok: the text; otherwise ""
+        size_t at;
+        char32_t missing;
+    } cases[] = {
+        {"GR\xc3\x9cNE", true, "GR\x9aNE", 0, 0},
+        {"caf\xc3\xa9 \xe2\x95\x90", true, "caf\x82 \xcd", 0, 0},  // e-acute, a double line
+        {"", true, "", 0, 0},
+        {"EURO\xe2\x82\xac", false, "", 4, U'\x20AC'},
+        {"A\tB", false, "", 1, U'\t'},                   // control codes are not text
+        {"\xff", false, "", 0, 0},                       // no UTF-8 at all
+        {"AB\xc3", false, "", 2, 0},                     // a character cut off
+        {"\xc0\x81", false, "", 0, 0},                   // overlong
+        {"\xed\xa0\x80", false, "", 0, 0},               // a surrogate
+        {"\xf4\x90\x80\x80", false, "", 0, 0},           // past U+10FFFF
+        {"\xe2\x82", false, "", 0, 0},                   // cut at the end
+        {"\xc3\x9c\x80", false, "", 2, 0},               // a stray continuation byte
+        {"\xf0\x9f\x98\x80", false, "", 0, U'\x1F600'},  // a four-byte character it lacks
+    };
+    for (const Case& c : cases) {
+        common::Cp437Text r = common::utf8ToCp437(c.utf8);
+        EXPECT_EQ(r.ok, c.ok) << c.utf8;
+        EXPECT_EQ(r.ok ? r.text : "", c.cp437) << c.utf8;
+        EXPECT_EQ(r.at, c.at) << c.utf8;
+        EXPECT_EQ(r.missing, c.missing) << c.utf8;
+    }
+}
+
 }  // namespace

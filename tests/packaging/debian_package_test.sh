@@ -38,7 +38,8 @@ for file in usr/bin/util7d40 usr/bin/voltool usr/bin/langtool usr/share/man/man1
     usr/share/doc/util7d40/changelog.gz usr/share/util7d40/lang/german.lng \
     usr/share/util7d40/make-demo-volume.sh usr/share/doc/util7d40/machine.md \
     usr/share/doc/util7d40/html/index.html usr/share/doc/util7d40/html/util7d40.1.html \
-    usr/share/doc/util7d40/html/pictures/menu.svg; do
+    usr/share/doc/util7d40/html/pictures/menu.svg \
+    usr/share/bash-completion/completions/voltool usr/share/bash-completion/completions/util7d40; do
     [ -e "$root/$file" ] || fail "$file missing from the package"
 done
 

@@ -93,16 +93,21 @@ if runExamples "$scratch/opinit" "$commands" "README, Initialising a volume (OPI
         fail "README: blank.img is not MYLABEL"
 fi
 
-# machine.md's sample machine file, with the user's shared directory for /srv/shared, is
-# a machine the utility starts on; the error it shows for a country it does not know has
-# the form the page shows.
-mkdir -p "$scratch/sample/work" "$scratch/sample/shared"
-sed -n '/^### The file/,/^### Environment/p' "$source/docs/machine.md" | sed -n 's/^    //p' |
-    sed "s|/srv/shared|$scratch/sample/shared|" >"$scratch/sample/demo.cfg"
+# machine.md's sample machine file, saved as written, and the commands after it: the
+# machine starts, OPINIT makes its image and VLIST lists the volume; the error it shows
+# for a country it does not know has the form the page shows.
+sampleBlock() {
+    sed -n '/^### The file/,/^### Environment/p' "$source/docs/machine.md" |
+        awk -v want="$1" '/^    / { if (!inside) { inside = 1; ++n } if (n == want) print substr($0, 5); next }
+            { inside = 0 }'
+}
+mkdir -p "$scratch/sample"
+sampleBlock 1 >"$scratch/sample/demo.cfg"
 grep -q '^optical E' "$scratch/sample/demo.cfg" || fail "machine.md: no sample machine file"
-(cd "$scratch/sample" && UTIL_MACHINE=demo.cfg util7d40 VLIST 'E:\' </dev/null >out 2>err) || true
-grep -q 'machine configuration' "$scratch/sample/err" &&
-    fail "machine.md: the sample machine does not start: $(cat "$scratch/sample/err")"
+if runExamples "$scratch/sample" "$(sampleBlock 2)" "machine.md, the sample machine"; then
+    grep -qi 'Volume in drive E is DEMO' "$scratch/sample/out" ||
+        fail "machine.md: the sample machine's volume is not listed: $(cat "$scratch/sample/out")"
+fi
 sed -i 's/^country = de/country = atlantis/' "$scratch/sample/demo.cfg"
 expected=$(sed -n 's/^    \(util7d40: machine configuration: demo.cfg:\)[0-9]*\(: country: .*\) (\.\.\.)$/\1N\2/p' \
     "$source/docs/machine.md")

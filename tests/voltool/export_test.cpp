@@ -162,13 +162,45 @@ TEST_F(Export, IsoinfoAnd7ZipListTheSameVersions) {
     Outcome verified = shell("isovfy " + quote(iso));
     EXPECT_NE(verified.out.find("No errors found"), std::string::npos) << verified.out;
 
+    // 7-Zip reads the Joliet tree: each version under a name of its own.
     Outcome seven = shell("7zz l " + quote(iso));
     ASSERT_EQ(seven.code, 0) << seven.err;
-    for (const char* line : {"2023-06-15 10:20:30 .....         5010         5010  REPORTS/Q1.TXT",
-                             "2024-02-29 23:59:58 .....           17           17  REPORTS/Q1.TXT",
-                             "2023-06-15 10:20:30 .....         5010         5010  COPY.TXT",
-                             "1999-12-31 12:00:00 .....            9            9  A$B~1.DAT"})
+    for (const char* line :
+         {"2023-06-15 10:20:30 .....         5010         5010  REPORTS/Q1[1].TXT",
+          "2024-02-29 23:59:58 .....           17           17  REPORTS/Q1.TXT\n",
+          "2023-06-15 10:20:30 .....         5010         5010  COPY.TXT",
+          "1999-12-31 12:00:00 .....            9            9  A$B~1.DAT"})
         EXPECT_NE(seven.out.find(line), std::string::npos) << line << " in\n" << seven.out;
+}
+
+// 7-Zip and Windows prefer the Joliet tree: the newest version under the plain name, an
+// older one as NAME[n].EXT, so that an extraction overwrites nothing and asks nothing.
+TEST_F(Export, SevenZipExtractsTheNewestUnderThePlainName) {
+    NEED("7zz");
+    std::string iso = exported(archive());
+    fs::path to = dir.path() / "seven";
+    fs::create_directory(to);
+    Outcome r = shell("cd " + quote(to.string()) + " && 7zz x " + quote(iso) + " </dev/null");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("already exists"), std::string::npos) << r.out;
+    struct Case {
+        const char* path;
+        std::string bytes;
+    } cases[] = {
+        {"REPORTS/Q1.TXT", third}, {"REPORTS/Q1[1].TXT", first},
+        {"COPY.TXT", first},       {"A$B~1.DAT", "odd names"},
+        {"DIR.X/BIG.BIN", big},    {"DIR.X/IN-DIR.TXT", "in a dotted directory"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(slurp(to / c.path), c.bytes) << c.path;
+    EXPECT_FALSE(fs::exists(to / "REPORTS/Q1[2].TXT")) << "erased";
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(to)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 6u) << "every complete version once, nothing else";
+    // With -y too: nothing was overwritten, so the same files.
+    fs::path again = dir.path() / "again";
+    fs::create_directory(again);
+    ASSERT_EQ(shell("cd " + quote(again.string()) + " && 7zz x -y " + quote(iso)).code, 0);
+    EXPECT_EQ(slurp(again / "REPORTS/Q1.TXT"), third);
 }
 
 TEST_F(Export, MountedImageGivesTheBytesOfGet) {

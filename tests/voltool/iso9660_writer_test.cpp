@@ -6,6 +6,7 @@
 #include <map>
 
 #include "tools/iso9660/identifiers.h"
+#include "tools/iso9660/joliet.h"
 #include "tools/iso9660/records.h"
 #include "tools/iso9660/writer.h"
 
@@ -168,6 +169,14 @@ std::vector<Record> readDirectory(const Bytes& image, uint32_t extent, uint32_t 
     return out;
 }
 
+// UCS-2 big-endian text of ASCII characters as plain text ('?' for any other).
+std::string fromUcs2(const std::string& ucs2) {
+    std::string out;
+    for (size_t i = 0; i + 1 < ucs2.size(); i += 2)
+        out += ucs2[i] == 0 && static_cast<unsigned char>(ucs2[i + 1]) < 0x80 ? ucs2[i + 1] : '?';
+    return out;
+}
+
 TEST(Iso9660Writer, DescriptorsVersionsAndSharedData) {
     ImageTree tree;
     tree.volumeId = "ARCHIVE 1";
@@ -196,7 +205,7 @@ TEST(Iso9660Writer, DescriptorsVersionsAndSharedData) {
     EXPECT_EQ(le32(pvd + 128), 0x00080800u) << "2048 in both byte orders";
     EXPECT_EQ(pvd[156], 34) << "root directory record";
     EXPECT_EQ(std::string(pvd + 813, pvd + 829), "2026121619000000");
-    EXPECT_EQ(img[17 * 2048], 255) << "set terminator";
+    EXPECT_EQ(img[18 * 2048], 255) << "set terminator";
     uint32_t lTable = le32(pvd + 140), mTable = be32(pvd + 148), tableSize = le32(pvd + 132);
     EXPECT_EQ(tableSize, 10u + 14u) << "root and DIR_X";
     EXPECT_EQ(std::string(&img[lTable * 2048 + 18], &img[lTable * 2048 + 23]), "DIR_X");
@@ -219,9 +228,50 @@ TEST(Iso9660Writer, DescriptorsVersionsAndSharedData) {
     EXPECT_EQ(img[root[3].extent * 2048ull + 4999], 'a');
     EXPECT_EQ(img[root[4].extent * 2048ull], 'b');
     EXPECT_EQ(root[0].length, 0u);
-    // The image: 16 system sectors, 2 descriptors, 2 path tables, the Rock Ridge
-    // reference, 2 directories, then 3 + 1 sectors of data.
-    EXPECT_EQ(img.size(), (16u + 2 + 2 + 1 + 2 + 4) * 2048);
+
+    // The Joliet tree: the same directories and data, the names in UCS-2, each version
+    // under a name of its own for readers that keep one file of a name.
+    const uint8_t* svd = &img[17 * 2048];
+    EXPECT_EQ(svd[0], 2) << "supplementary";
+    EXPECT_EQ(std::string(svd + 88, svd + 91), "%/E") << "UCS-2 level 3";
+    EXPECT_EQ(fromUcs2(std::string(svd + 40, svd + 58)), "ARCHIVE 1");
+    EXPECT_EQ(le32(svd + 80), le32(pvd + 80));
+    uint32_t jTable = le32(svd + 140);
+    EXPECT_EQ(le32(svd + 132), 10u + 18u) << "root and DIR.X in UCS-2";
+    EXPECT_EQ(fromUcs2(std::string(&img[jTable * 2048 + 18], &img[jTable * 2048 + 28])), "DIR.X");
+    std::vector<Record> joliet = readDirectory(img, le32(svd + 158), le32(svd + 166));
+    ASSERT_EQ(joliet.size(), 5u);
+    std::vector<std::string> jolietIds;
+    for (const Record& r : joliet) jolietIds.push_back(fromUcs2(r.identifier));
+    EXPECT_EQ(jolietIds, (std::vector<std::string>{"A$B.TXT;1", "COPY.TXT;1", "DIR.X", "Q1.TXT;1",
+                                                   "Q1[1].TXT;1"}));
+    EXPECT_EQ(joliet[3].extent, root[3].extent) << "the newest's data";
+    EXPECT_EQ(joliet[4].extent, root[4].extent) << "version 1's, shared with COPY.TXT";
+    EXPECT_EQ(joliet[1].extent, root[1].extent);
+    EXPECT_EQ(joliet[4].length, 4u);
+    EXPECT_NE(le32(svd + 158), le32(pvd + 158)) << "a root of its own";
+    // The image: 16 system sectors, 3 descriptors, 2 path tables and 2 of the Joliet tree,
+    // the Rock Ridge reference, 2 directories and 2 of the Joliet tree, then 3 + 1
+    // sectors of data.
+    EXPECT_EQ(img.size(), (16u + 3 + 2 + 2 + 1 + 2 + 2 + 4) * 2048);
+}
+
+TEST(Iso9660Joliet, NamesOfEachVersion) {
+    struct Case {
+        std::string name;
+        uint16_t version;
+        bool newest;
+        std::string shown;
+    } cases[] = {
+        {"BUDGET.TXT", 3, true, "BUDGET.TXT"},
+        {"BUDGET.TXT", 2, false, "BUDGET[2].TXT"},
+        {"NOEXT", 12, false, "NOEXT[12]"},
+        {"A.B", 32767, false, "A[32767].B"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fromUcs2(jolietName(c.name, c.version, c.newest)), c.shown) << c.shown;
+    EXPECT_EQ(jolietName("GR\x9aN", 1, true), std::string("\0G\0R\0\xdc\0N", 8))
+        << "code page 437's \x9a is U+00DC";
 }
 
 TEST(Iso9660Writer, LargeDirectorySpansSectorsWithoutSplittingARecord) {

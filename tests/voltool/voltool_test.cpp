@@ -111,6 +111,8 @@ TEST_F(Voltool, UsageErrors) {
         {"create", (dir.path() / "n.img").string(), "--capacity", "lots"},
         {"incomplete", img, file, "\\A", "many"},
         {"init", img, "MY.DISK"},
+        {"repair", img, "extra"},
+        {"check", img, "extra"},
     };
     for (const auto& args : cases) {
         Outcome r = tool(args);

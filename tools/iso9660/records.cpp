@@ -135,6 +135,12 @@ std::vector<uint8_t> extensionReference() {
     return out;
 }
 
+void appendRecord(std::vector<uint8_t>& extent, const std::vector<uint8_t>& record) {
+    size_t room = kSectorSize - extent.size() % kSectorSize;
+    if (record.size() > room) extent.resize(extent.size() + room, 0);
+    extent.insert(extent.end(), record.begin(), record.end());
+}
+
 std::vector<uint8_t> pathTableRecord(const std::string& identifier, uint32_t extent,
                                      uint16_t parent, bool bigEndian) {
     std::vector<uint8_t> out;
@@ -148,18 +154,38 @@ std::vector<uint8_t> pathTableRecord(const std::string& identifier, uint32_t ext
     return out;
 }
 
-std::vector<uint8_t> primaryDescriptor(const VolumeFields& f) {
+namespace {
+
+// A text field of a descriptor: plain, or UCS-2 (big-endian) in a supplementary one,
+// padded with its spaces (and a zero in the odd byte a UCS-2 field leaves).
+void textField(FieldWriter& w, const std::string& text, size_t width, bool ucs2) {
+    if (!ucs2) return w.padded(text, width);
+    std::string field = text.substr(0, width & ~size_t{1});
+    while (field.size() + 2 <= width) field += std::string("\0 ", 2);
+    field.resize(width, '\0');
+    w.bytes(field);
+}
+
+// The primary volume descriptor, or for `joliet` (the volume identifier already in
+// UCS-2) the supplementary one that names a Joliet tree.
+std::vector<uint8_t> volumeDescriptor(const VolumeFields& f, bool joliet) {
     std::vector<uint8_t> out;
     FieldWriter w(out);
-    w.u8(1);  // primary
+    w.u8(joliet ? 2 : 1);  // primary or supplementary
     w.bytes("CD001");
     w.u8(1);  // descriptor version
     w.u8(0);
-    w.padded("", 32);  // system identifier
-    w.padded(f.volumeId, 32);
+    textField(w, "", 32, joliet);  // system identifier
+    textField(w, f.volumeId, 32, joliet);
     w.zeros(8);
     w.both32(f.volumeSectors);
-    w.zeros(32);
+    if (joliet) {
+        // The escape sequence of UCS-2 level 3, which makes it a Joliet descriptor.
+        w.bytes("%/E");
+        w.zeros(29);
+    } else {
+        w.zeros(32);
+    }
     w.both16(1);  // volume set size
     w.both16(1);  // volume sequence number
     w.both16(kSectorSize);
@@ -176,13 +202,14 @@ std::vector<uint8_t> primaryDescriptor(const VolumeFields& f) {
     root.identifier = std::string(1, '\0');
     std::vector<uint8_t> rootRecord = directoryRecord(root);
     out.insert(out.end(), rootRecord.begin(), rootRecord.end());
-    w.padded("", 128);         // volume set
-    w.padded("", 128);         // publisher
-    w.padded("", 128);         // data preparer
-    w.padded("VOLTOOL", 128);  // application
-    w.padded("", 37);          // copyright file
-    w.padded("", 37);          // abstract file
-    w.padded("", 37);          // bibliographic file
+    textField(w, "", 128, joliet);  // volume set
+    textField(w, "", 128, joliet);  // publisher
+    textField(w, "", 128, joliet);  // data preparer
+    textField(w, joliet ? std::string("\0V\0O\0L\0T\0O\0O\0L", 14) : "VOLTOOL", 128,
+              joliet);             // application
+    textField(w, "", 37, joliet);  // copyright file
+    textField(w, "", 37, joliet);  // abstract file
+    textField(w, "", 37, joliet);  // bibliographic file
     longDate(w, f.created);
     longDate(w, f.created);  // modification
     unspecifiedDate(w);      // expiration
@@ -190,6 +217,16 @@ std::vector<uint8_t> primaryDescriptor(const VolumeFields& f) {
     w.u8(1);                 // file structure version
     out.resize(kSectorSize, 0);
     return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> primaryDescriptor(const VolumeFields& fields) {
+    return volumeDescriptor(fields, false);
+}
+
+std::vector<uint8_t> jolietDescriptor(const VolumeFields& fields) {
+    return volumeDescriptor(fields, true);
 }
 
 std::vector<uint8_t> terminatorDescriptor() {

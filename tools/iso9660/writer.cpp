@@ -4,16 +4,13 @@
 #include <deque>
 
 #include "tools/iso9660/identifiers.h"
+#include "tools/iso9660/joliet.h"
 #include "tools/iso9660/records.h"
 
 namespace iso9660 {
 namespace {
 
 constexpr uint32_t kMaxDirectories = 0xFFFF;  // a path table names a parent in 16 bits
-
-uint64_t sectorsFor(uint64_t bytes) {
-    return (bytes + kSectorSize - 1) / kSectorSize;
-}
 
 struct PlannedRecord {
     Identifier id;
@@ -36,7 +33,7 @@ struct PlannedDirectory {
 
 class Plan : public ImageWriter {
   public:
-    explicit Plan(const ImageTree& tree) : tree_(tree) {}
+    explicit Plan(const ImageTree& tree) : tree_(tree), joliet_(tree, dataExtent_) {}
 
     bool lay(std::string& why);
     uint64_t size() const override { return uint64_t{volumeSectors_} * kSectorSize; }
@@ -50,7 +47,9 @@ class Plan : public ImageWriter {
     const ImageTree& tree_;
     std::vector<PlannedDirectory> dirs_;  // in path table order: by level, parent, identifier
     std::vector<uint32_t> dataExtent_;
+    JolietTree joliet_;  // the same directories and data, named for readers that prefer it
     uint32_t pathTableSize_ = 0, lPathTable_ = 0, mPathTable_ = 0;
+    uint32_t jolietLPathTable_ = 0, jolietMPathTable_ = 0;
     uint32_t continuation_ = 0, emptyExtent_ = 0, volumeSectors_ = 0;
 };
 
@@ -114,21 +113,28 @@ bool Plan::lay(std::string& why) {
         }
         gather(next, queue);
     }
+    joliet_.collect();
     uint64_t tableBytes = 0;
     for (const PlannedDirectory& d : dirs_)
         tableBytes += 8 + d.identifier.size() + d.identifier.size() % 2;
-    uint64_t sector = kSystemAreaSectors + 2;  // the primary descriptor and the terminator
+    // The primary descriptor, the Joliet one and the terminator.
+    uint64_t sector = kSystemAreaSectors + 3;
     pathTableSize_ = static_cast<uint32_t>(tableBytes);
     lPathTable_ = static_cast<uint32_t>(sector);
     sector += sectorsFor(tableBytes);
     mPathTable_ = static_cast<uint32_t>(sector);
     sector += sectorsFor(tableBytes);
+    jolietLPathTable_ = static_cast<uint32_t>(sector);
+    sector += sectorsFor(joliet_.pathTableSize());
+    jolietMPathTable_ = static_cast<uint32_t>(sector);
+    sector += sectorsFor(joliet_.pathTableSize());
     continuation_ = static_cast<uint32_t>(sector++);
     for (PlannedDirectory& d : dirs_) {
         d.length = static_cast<uint32_t>(extentOf(d).size());
         d.extent = static_cast<uint32_t>(sector);
         sector += sectorsFor(d.length);
     }
+    sector = joliet_.lay(sector);
     // An empty file points just past the tree, where a reader finds data if it looks.
     emptyExtent_ = static_cast<uint32_t>(sector);
     for (uint32_t bytes : tree_.dataSizes) {
@@ -150,11 +156,7 @@ std::vector<uint8_t> Plan::extentOf(const PlannedDirectory& d) const {
     const DirectoryEntry& self = tree_.directories[d.tree];
     const DirectoryEntry& up = tree_.directories[parent.tree];
     std::vector<uint8_t> out;
-    auto add = [&out](const std::vector<uint8_t>& record) {
-        size_t room = kSectorSize - out.size() % kSectorSize;
-        if (record.size() > room) out.resize(out.size() + room, 0);
-        out.insert(out.end(), record.begin(), record.end());
-    };
+    auto add = [&out](const std::vector<uint8_t>& record) { appendRecord(out, record); };
     RecordFields dot{d.extent, d.length, self.date, true, std::string(1, '\0'), {}};
     if (&d == &dirs_[0]) {
         dot.systemUse =
@@ -193,14 +195,7 @@ std::vector<uint8_t> Plan::extentOf(const PlannedDirectory& d) const {
 }
 
 std::vector<uint8_t> Plan::pathTable(bool bigEndian) const {
-    std::vector<uint8_t> out;
-    for (const PlannedDirectory& d : dirs_) {
-        std::vector<uint8_t> r =
-            pathTableRecord(d.identifier, d.extent, static_cast<uint16_t>(d.parent + 1), bigEndian);
-        out.insert(out.end(), r.begin(), r.end());
-    }
-    out.resize(sectorsFor(out.size()) * kSectorSize, 0);
-    return out;
+    return pathTableOf(dirs_, bigEndian);
 }
 
 // Counts what a data source writes, so that a piece of the wrong size is caught.
@@ -234,12 +229,22 @@ bool Plan::write(Output& out, const DataSource& data, std::string& why) const {
     v.rootLength = dirs_[0].length;
     std::vector<uint8_t> continuation = extensionReference();
     continuation.resize(kSectorSize, 0);
+    VolumeFields j = v;
+    j.volumeId = ucs2(tree_.volumeId);
+    j.pathTableSize = joliet_.pathTableSize();
+    j.lPathTable = jolietLPathTable_;
+    j.mPathTable = jolietMPathTable_;
+    j.rootExtent = joliet_.rootExtent();
+    j.rootLength = joliet_.rootLength();
     if (!put(std::vector<uint8_t>(kSystemAreaSectors * kSectorSize, 0)) ||
-        !put(primaryDescriptor(v)) || !put(terminatorDescriptor()) || !put(pathTable(false)) ||
-        !put(pathTable(true)) || !put(continuation))
+        !put(primaryDescriptor(v)) || !put(jolietDescriptor(j)) || !put(terminatorDescriptor()) ||
+        !put(pathTable(false)) || !put(pathTable(true)) || !put(joliet_.pathTable(false)) ||
+        !put(joliet_.pathTable(true)) || !put(continuation))
         return false;
     for (const PlannedDirectory& d : dirs_)
         if (!put(extentOf(d))) return false;
+    for (size_t i = 0; i < joliet_.directoryCount(); ++i)
+        if (!put(joliet_.extentOf(i))) return false;
     const std::vector<uint8_t> padding(kSectorSize, 0);
     for (uint32_t i = 0; i < tree_.dataSizes.size(); ++i) {
         uint32_t bytes = tree_.dataSizes[i];

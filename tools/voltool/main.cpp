@@ -1,8 +1,10 @@
 // voltool: makes, fills, reads and checks optical volume images on the host.
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "common/sizes.h"
 #include "tools/voltool/commands/commands.h"
@@ -11,94 +13,98 @@
 
 namespace {
 
-struct Command {
-    const char* name;
-    size_t minArgs, maxArgs;
-    int (*run)(const voltool::Args&);
-    const char* usage;
-};
-
-constexpr Command kCommands[] = {
-    {"create", 1, 6, voltool::createCommand,
-     "create IMAGE [--capacity SIZE] [--label LABEL | --init]   new blank image (SIZE: 650M, 1G, "
-     "bytes)"},
-    {"init", 1, 2, voltool::initCommand, "init IMAGE [LABEL]          initialise a blank volume"},
-    {"put", 3, 3, voltool::putCommand,
-     "put IMAGE HOSTFILE \\DIR\\NAME.EXT   add the host file as a new version"},
-    {"incomplete", 3, 4, voltool::incompleteCommand,
-     "incomplete IMAGE HOSTFILE \\PATH [BYTES]   a version whose writing was cut off"},
-    {"get", 3, 3, voltool::getCommand,
-     "get IMAGE \\PATH[n] HOSTFILE   copy a version out ([.] or no suffix: newest; - : stdout)"},
-    {"mkdir", 2, 2, voltool::mkdirCommand, "mkdir IMAGE \\DIR             make a directory"},
-    {"share", 3, 4, voltool::shareCommand,
-     "share IMAGE \\SOURCE[n] \\TARGET [--now]   new version of TARGET sharing SOURCE's data"},
-    {"erase", 2, 3, voltool::eraseCommand,
-     "erase IMAGE \\PATH [--all]    eradicate the newest (or every) version"},
-    {"list", 1, 2, voltool::listCommand, "list IMAGE [\\PATH]           directories and versions"},
-    {"check", 1, 2, voltool::checkCommand,
-     "check IMAGE [--quick]        verify every record and byte (--quick: what a mount "
-     "verifies)"},
-    {"repair", 1, 1, voltool::repairCommand,
-     "repair IMAGE                 cut a torn tail or a damaged last record, saying what"},
-    {"log", 1, 3, voltool::logCommand,
-     "log IMAGE [\\PATH] [--json]   the volume's history, one line per event"},
-    {"seal", 1, 1, voltool::sealCommand, "seal IMAGE                   print a seal of the image"},
-    {"verify", 2, 6, voltool::verifyCommand,
-     "verify IMAGE SEAL            prove the sealed records unchanged"},
-    {"export", 2, 3, voltool::exportCommand,
-     "export IMAGE OUT.iso [--newest]   an ISO 9660 image of every version (or the newest)"},
-    {"import", 3, 3, voltool::importCommand,
-     "import IMAGE HOSTDIR \\DIR     add a host directory tree as new versions"},
-    {"mount", 2, 4, voltool::mountCommand,
-     "mount IMAGE DIR [-f] [--snapshot]   every version as read-only files under DIR"},
-    {"umount", 1, 1, voltool::umountCommand, "umount DIR                   end a mount"},
+const voltool::Command* const kCommands[] = {
+    &voltool::kCreateCommand,     &voltool::kInitCommand,   &voltool::kPutCommand,
+    &voltool::kIncompleteCommand, &voltool::kGetCommand,    &voltool::kMkdirCommand,
+    &voltool::kShareCommand,      &voltool::kEraseCommand,  &voltool::kListCommand,
+    &voltool::kCheckCommand,      &voltool::kRepairCommand, &voltool::kLogCommand,
+    &voltool::kSealCommand,       &voltool::kVerifyCommand, &voltool::kExportCommand,
+    &voltool::kImportCommand,     &voltool::kMountCommand,  &voltool::kUmountCommand,
 };
 
 void usage(std::ostream& out) {
-    out << "usage: voltool [--wait SECONDS] COMMAND ...\n";
-    for (const Command& c : kCommands) out << "  voltool " << c.usage << '\n';
+    out << "usage: voltool [--wait SECONDS] COMMAND [OPTIONS] ...\n"
+           "       voltool COMMAND --help   (that command's options)\n";
+    for (const voltool::Command* c : kCommands)
+        out << "  voltool " << voltool::synopsis(*c) << "\n      " << c->summary << '\n';
     out << "exit codes: 0 ok, 1 refused, 2 usage, 3 torn tail, 4 corrupt, 5 I/O error,\n"
            "            6 erasure unfinished, 7 erased after the seal, 8 repaired (cut),\n"
            "            9 incomplete version copied (get)\n";
 }
 
+void commandUsage(const voltool::Command& c, std::ostream& out) {
+    out << "usage: voltool " << voltool::synopsis(c) << '\n' << c.summary << '\n';
+    if (!c.line.options.empty()) out << "options:\n" << voltool::describeOptions(c.line.options);
+    out << "  -h, --help              this text\n";
+}
+
+// --wait's seconds, as the lock's wait; false (said) when they are no such thing.
+bool takeWait(const std::string& text) {
+    uint32_t ms = 0;
+    if (!common::parseSeconds(text, ms)) {
+        voltool::complain("--wait takes " + std::string(common::kSecondsForm) + ", not '" + text +
+                          "'");
+        return false;
+    }
+    voltool::setLockWait(std::chrono::milliseconds(ms));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        usage(std::cout);
-        return voltool::kOk;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "voltool " << UTIL_VERSION << '\n';
-        return voltool::kOk;
-    }
-    if (argc >= 3 && std::strcmp(argv[1], "--wait") == 0) {
-        // Seconds to wait for an image another program holds, before any command.
-        uint32_t ms = 0;
-        if (!common::parseSeconds(argv[2], ms)) {
-            std::cerr << "voltool: --wait takes " << common::kSecondsForm << ", not '" << argv[2]
-                      << "'\n";
+    std::vector<std::string> words(argv + 1, argv + argc);
+    // The options before the command: --help and --version answer without running one.
+    bool help = false, version = false;
+    std::optional<std::string> wait;
+    size_t at = 0;
+    for (; at < words.size() && words[at].starts_with("-") && words[at] != "-"; ++at) {
+        const std::string& w = words[at];
+        if (w == "--help" || w == "-h") {
+            help = true;
+        } else if (w == "--version") {
+            version = true;
+        } else if (w == "--wait" && at + 1 < words.size()) {
+            wait = words[++at];
+        } else if (w.starts_with("--wait=")) {
+            wait = w.substr(7);
+        } else if (w == "--") {
+            ++at;
+            break;
+        } else {
+            voltool::complain(w == "--wait" ? "--wait needs a value: SECONDS"
+                                            : "unknown option " + w);
+            usage(std::cerr);
             return voltool::kUsage;
         }
-        voltool::setLockWait(std::chrono::milliseconds(ms));
-        argv += 2;
-        argc -= 2;
     }
-    if (argc < 2) {
+    if (at == words.size()) {
+        if (help || !version) usage(help ? std::cout : std::cerr);
+        if (!help && version) std::cout << "voltool " << UTIL_VERSION << '\n';
+        return help || version ? voltool::kOk : voltool::kUsage;
+    }
+    const voltool::Command* command = nullptr;
+    for (const voltool::Command* c : kCommands)
+        if (words[at] == c->name) command = c;
+    if (!command) {
+        voltool::complain("unknown command " + words[at]);
         usage(std::cerr);
         return voltool::kUsage;
     }
-    voltool::Args args(argv + 2, argv + argc);
-    for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0) continue;
-        if (args.size() < c.minArgs || args.size() > c.maxArgs) {
-            std::cerr << "usage: voltool " << c.usage << '\n';
-            return voltool::kUsage;
-        }
-        return c.run(args);
+    voltool::Invocation invocation;
+    std::string why;
+    std::span<const std::string> rest(words.begin() + static_cast<long>(at) + 1, words.end());
+    voltool::Parsed parsed = voltool::parseCommandLine(command->line, rest, invocation, why);
+    if (help || parsed == voltool::Parsed::Help) {
+        commandUsage(*command, std::cout);
+        return voltool::kOk;
     }
-    std::cerr << "voltool: unknown command " << argv[1] << '\n';
-    usage(std::cerr);
-    return voltool::kUsage;
+    if (parsed == voltool::Parsed::Wrong) {
+        voltool::complain(std::string(command->name) + ": " + why);
+        std::cerr << "usage: voltool " << voltool::synopsis(*command) << '\n';
+        return voltool::kUsage;
+    }
+    if (auto own = invocation.value("wait")) wait = own;
+    if (wait && !takeWait(*wait)) return voltool::kUsage;
+    return command->run(invocation);
 }

@@ -1,30 +1,30 @@
-// The commands of voltool; each returns the process exit code.
+// The commands of voltool: each with its words and options, and the function that runs
+// it and returns the process exit code.
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "tools/voltool/command_line.h"
 
 namespace voltool {
 
-using Args = std::vector<std::string>;  // the words after the command name
+struct Command {
+    const char* name;
+    const char* operands;  // as the usage shows them: "IMAGE HOSTFILE \\DIR\\NAME.EXT"
+    const char* summary;   // what it does, in a few words
+    CommandLineSpec line;
+    int (*run)(const Invocation& invocation);
+};
 
-int createCommand(const Args& args);
-int initCommand(const Args& args);
-int putCommand(const Args& args);
-int incompleteCommand(const Args& args);
-int getCommand(const Args& args);
-int mkdirCommand(const Args& args);
-int shareCommand(const Args& args);
-int eraseCommand(const Args& args);
-int listCommand(const Args& args);
-int checkCommand(const Args& args);
-int logCommand(const Args& args);
-int sealCommand(const Args& args);
-int verifyCommand(const Args& args);
-int exportCommand(const Args& args);
-int importCommand(const Args& args);
-int mountCommand(const Args& args);
-int umountCommand(const Args& args);
-int repairCommand(const Args& args);
+extern const Command kCreateCommand, kInitCommand, kPutCommand, kIncompleteCommand, kGetCommand,
+    kMkdirCommand, kShareCommand, kEraseCommand, kListCommand, kCheckCommand, kRepairCommand,
+    kLogCommand, kSealCommand, kVerifyCommand, kExportCommand, kImportCommand, kMountCommand,
+    kUmountCommand;
+
+// "put [--force] [--quiet] IMAGE HOSTFILE \\DIR\\NAME.EXT"
+std::string synopsis(const Command& command);
+
+// Initialises the blank volume of `image` with `label` (empty: none); the exit code.
+int initialiseImage(const std::string& image, const std::string& label);
 
 }  // namespace voltool

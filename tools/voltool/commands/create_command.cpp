@@ -13,26 +13,18 @@
 
 namespace voltool {
 
-int createCommand(const Args& args) {
+namespace {
+
+int createCommand(const Invocation& line) {
     uint64_t capacity = 0;
-    std::optional<std::string> label;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--capacity") {
-            if (i + 1 == args.size() || !common::parseSize(args[i + 1], capacity)) {
-                complain("create: --capacity takes a size such as 650M, 1G or a count of bytes");
-                return kUsage;
-            }
-            ++i;
-        } else if (args[i] == "--label" && i + 1 < args.size()) {
-            label = args[++i];
-        } else if (args[i] == "--init") {
-            label = std::string();
-        } else {
-            complain("create: unexpected " + args[i]);
-            return kUsage;
-        }
+    if (auto size = line.value("capacity"); size && !common::parseSize(*size, capacity)) {
+        complain("create: --capacity takes a size such as 650M, 1G or a count of bytes, not '" +
+                 *size + "'");
+        return kUsage;
     }
-    const std::string& image = args[0];
+    std::optional<std::string> label = line.value("label");
+    if (!label && line.has("init")) label = std::string();
+    const std::string& image = line.operands[0];
     volume::Status e = volume::Volume::createBlank(image, capacity);
     if (e == volume::Code::AccessDenied) {
         complain(image + ": exists already; an image is never overwritten");
@@ -43,11 +35,26 @@ int createCommand(const Args& args) {
         return kIoError;
     }
     if (!label) return kOk;
-    int code = initCommand({image, *label});
+    int code = initialiseImage(image, *label);
     // A create that fails leaves nothing behind, so the same command can simply be
     // run again once corrected.
     if (code != kOk) ::unlink(image.c_str());
     return code;
 }
+
+constexpr OptionSpec kOptions[] = {
+    {"capacity", 0, "SIZE", "650M, 1G or a count of bytes (600 MiB when omitted)"},
+    {"label", 0, "LABEL", "initialise the volume with this label (up to 11 characters)"},
+    {"init", 0, nullptr, "initialise the volume without a label"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kCreateCommand{"create",
+                             "IMAGE",
+                             "make a new blank image, never over a file",
+                             {kOptions, 1, 1},
+                             createCommand};
 
 }  // namespace voltool

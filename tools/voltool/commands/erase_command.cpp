@@ -8,17 +8,13 @@
 
 namespace voltool {
 
-int eraseCommand(const Args& args) {
+namespace {
+
+int eraseCommand(const Invocation& line) {
+    const auto& args = line.operands;
     VolumePath file;
     if (!takeVolumePath(args[1], false, file)) return kUsage;
-    bool all = false;
-    if (args.size() > 2) {
-        if (args[2] != "--all") {
-            complain("erase: unexpected " + args[2]);
-            return kUsage;
-        }
-        all = true;
-    }
+    bool all = line.has("all");
     int code;
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
@@ -35,4 +31,16 @@ int eraseCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"all", 0, nullptr, "every version, not only the newest"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kEraseCommand{"erase",
+                            "IMAGE \\PATH",
+                            "eradicate the newest version (or every one): its data is zero-filled",
+                            {kOptions, 2, 2},
+                            eraseCommand};
 }  // namespace voltool

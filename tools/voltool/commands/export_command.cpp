@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -15,22 +13,20 @@
 #include "tools/voltool/export/export_tree.h"
 #include "tools/voltool/export/version_stream.h"
 #include "tools/voltool/host/staged_file.h"
+#include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
 namespace {
 
-// The image file, with a progress line on a terminal once the export takes a while.
-// Small pieces (directories, a small version's bytes and its padding) are gathered into
-// writes of a mebibyte; a large piece goes out as it is.
+// The image file, with the progress line of its bytes. Small pieces (directories, a
+// small version's bytes and its padding) are gathered into writes of a mebibyte; a large
+// piece goes out as it is.
 class ImageOutput : public iso9660::Output {
   public:
-    ImageOutput(int fd, uint64_t total) : fd_(fd), total_(total), start_(Clock::now()) {
+    ImageOutput(int fd, Progress& progress) : fd_(fd), progress_(progress) {
         gathered_.reserve(kGather);
-    }
-    ~ImageOutput() override {
-        if (shown_) std::cerr << '\n';
     }
 
     bool write(std::span<const uint8_t> bytes) override {
@@ -54,7 +50,6 @@ class ImageOutput : public iso9660::Output {
     int error = 0;
 
   private:
-    using Clock = std::chrono::steady_clock;
     static constexpr size_t kGather = size_t{1} << 20;
 
     bool put(std::span<const uint8_t> bytes) {
@@ -70,46 +65,19 @@ class ImageOutput : public iso9660::Output {
             p += w;
             n -= static_cast<size_t>(w);
         }
-        written_ += bytes.size();
-        if (terminal_) progress();
+        progress_.advance(bytes.size());
         return true;
     }
 
-    void progress() {
-        auto now = Clock::now();
-        if (now - start_ < std::chrono::seconds(2) || now - last_ < std::chrono::milliseconds(250))
-            return;
-        last_ = now;
-        shown_ = true;
-        char line[80];
-        std::snprintf(line, sizeof line, "\rvoltool: exporting: %llu of %llu MB (%u%%) ",
-                      static_cast<unsigned long long>(written_ >> 20),
-                      static_cast<unsigned long long>(total_ >> 20),
-                      static_cast<unsigned>(total_ ? written_ * 100 / total_ : 100));
-        std::cerr << line << std::flush;
-    }
-
     int fd_;
-    uint64_t total_, written_ = 0;
-    Clock::time_point start_, last_{};
-    bool terminal_ = ::isatty(2) == 1;
-    bool shown_ = false;
+    Progress& progress_;
     std::vector<uint8_t> gathered_;
 };
 
-}  // namespace
-
-int exportCommand(const Args& args) {
-    const std::string& image = args[0];
-    const std::string& out = args[1];
-    bool newestOnly = false;
-    if (args.size() > 2) {
-        if (args[2] != "--newest") {
-            complain("export: unexpected " + args[2]);
-            return kUsage;
-        }
-        newestOnly = true;
-    }
+int exportCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
+    const std::string& out = line.operands[1];
+    bool newestOnly = line.has("newest");
     int code;
     auto vol = openVolume(image, false, code);
     if (!vol) return code;
@@ -133,7 +101,8 @@ int exportCommand(const Args& args) {
         complain(why);
         return staged.exists() ? kRefused : kIoError;
     }
-    ImageOutput output(staged.fd(), writer->size());
+    Progress progress("exporting", writer->size(), line.has("quiet"));
+    ImageOutput output(staged.fd(), progress);
     int readFailure = kOk;
     auto data = [&](uint32_t index, iso9660::Output& sink) {
         const DataOrigin& origin = gathered.origins[index];
@@ -158,4 +127,17 @@ int exportCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"newest", 0, nullptr, "only each file's newest complete version"},
+    kQuietOption,
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kExportCommand{"export",
+                             "IMAGE OUT.iso",
+                             "an ISO 9660 image of every complete version (or the newest)",
+                             {kOptions, 2, 2},
+                             exportCommand};
 }  // namespace voltool

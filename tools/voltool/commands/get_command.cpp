@@ -38,9 +38,8 @@ bool incompleteVersion(const volume::Volume& vol, const VolumePath& path) {
     return named && named->status != 0;
 }
 
-}  // namespace
-
-int getCommand(const Args& args) {
+int getCommand(const Invocation& line) {
+    const auto& args = line.operands;
     const std::string& image = args[0];
     const std::string& host = args[2];
     VolumePath source;
@@ -94,4 +93,14 @@ int getCommand(const Args& args) {
     return result;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kGetCommand{
+    "get",
+    "IMAGE \\PATH[n] HOSTFILE",
+    "copy a version out ([.] or no suffix: the newest; HOSTFILE - : standard output)",
+    {kOptions, 3, 3},
+    getCommand};
 }  // namespace voltool

@@ -16,6 +16,9 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/host_file_copy.h"
+#include "tools/voltool/host/newest_comparison.h"
+#include "tools/voltool/host/short_names.h"
+#include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/names.h"
@@ -29,14 +32,18 @@ struct HostItem {
     bool directory = false;
     std::time_t changed = 0;
     uint64_t size = 0;
+    bool unchanged = false;  // the same bytes as the newest version of its volume file
 };
 
 // Walks the host tree in name order, directories before what they hold; every name
 // that cannot come in is added to `problems`, so that all are told at once.
 class HostScan {
   public:
+    explicit HostScan(bool aliases) : aliases_(aliases) {}
+
     std::vector<HostItem> items;
     std::vector<std::string> problems;
+    std::vector<std::pair<std::string, volume::Path>> aliased;  // host path, volume path
     uint64_t bytes = 0;
 
     void directory(const std::string& host, const volume::Path& path) {
@@ -51,28 +58,25 @@ class HostScan {
                 names.push_back(e->d_name);
         ::closedir(d);
         std::sort(names.begin(), names.end());
-        std::set<std::string> taken;
-        for (const std::string& name : names) entry(host + "/" + name, name, path, taken);
+        std::vector<DosName> dos = dosNames(names, aliases_);
+        for (size_t i = 0; i < names.size(); ++i) entry(host + "/" + names[i], dos[i], path);
     }
 
   private:
-    void entry(const std::string& host, const std::string& name, const volume::Path& parent,
-               std::set<std::string>& taken) {
-        std::string dosName;
-        for (char c : name)
-            dosName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!volume::validName(dosName)) {
+    void entry(const std::string& host, const DosName& dos, const volume::Path& parent) {
+        if (dos.how == DosName::How::TooLong) {
             problems.push_back(host +
                                ": the name does not fit DOS 8.3 (1 to 8 characters, optionally "
                                "'.' and 1 to 3 more; letters, digits and ! # $ % & ' ( ) - @ ^ "
-                               "_ ` { } ~)");
+                               "_ ` { } ~; --short-names gives it an alias)");
             return;
         }
-        if (!taken.insert(dosName).second) {
-            problems.push_back(host + ": another name in its directory is also " + dosName +
+        if (dos.how == DosName::How::Clashing) {
+            problems.push_back(host + ": another name in its directory is also " + dos.name +
                                " in DOS");
             return;
         }
+        const std::string& dosName = dos.name;
         struct stat st;
         if (::lstat(host.c_str(), &st) != 0) {
             problems.push_back(host + ": " + std::strerror(errno));
@@ -91,11 +95,39 @@ class HostScan {
         HostItem item{parent, host, S_ISDIR(st.st_mode), st.st_mtime,
                       S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0};
         item.path.push_back(dosName);
+        if (dos.how == DosName::How::Alias) aliased.emplace_back(host, item.path);
         items.push_back(item);
         bytes += item.size;
         if (item.directory) directory(host, item.path);
     }
+
+    bool aliases_;
 };
+
+// A host path in the mapping's line: a tab, a line end or a backslash in it escaped.
+std::string mappingField(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
+    return out;
+}
+
+// A host file of the tree, never through a link, and only a regular file: a name made a
+// FIFO since the scan would otherwise hang the import. Invalid, with `why`, when not.
+common::UniqueFd openHostFile(const std::string& host, std::string& why) {
+    common::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        why = std::strerror(errno);
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return {};
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 bool isFile(const volume::Volume& vol, const volume::Path& path) {
     std::vector<volume::VersionInfo> versions;
@@ -113,9 +145,8 @@ volume::Status makeDirectories(volume::Volume& vol, const volume::Path& path, Do
     return {};
 }
 
-}  // namespace
-
-int importCommand(const Args& args) {
+int importCommand(const Invocation& line) {
+    const auto& args = line.operands;
     const std::string& image = args[0];
     const std::string& hostRoot = args[1];
     VolumePath target;
@@ -133,7 +164,7 @@ int importCommand(const Args& args) {
         complain(hostRoot + ": not a directory (put adds one file)");
         return kUsage;
     }
-    HostScan scan;
+    HostScan scan(line.has("short-names"));
     scan.directory(hostRoot, target.path);
     if (!scan.problems.empty()) {
         for (const std::string& p : scan.problems) complain(p);
@@ -161,33 +192,63 @@ int importCommand(const Args& args) {
             clashes.push_back(showPath(item.path) + " is a directory in the volume; " + item.host +
                               " is a file");
     }
-    if (scan.bytes > vol->freeBytes())
-        clashes.push_back(std::to_string(scan.bytes) + " bytes do not fit the " +
+    // Only what differs from the newest versions takes room.
+    uint64_t bytes = scan.bytes;
+    size_t unchanged = 0;
+    if (!line.has("all")) {
+        Progress comparing("comparing", scan.bytes, line.has("quiet"));
+        for (HostItem& item : scan.items) {
+            if (item.directory) continue;
+            common::UniqueFd fd = openHostFile(item.host, why);
+            if (!fd.valid()) {
+                complain(item.host + ": " + why + "; nothing imported");
+                return kIoError;
+            }
+            NewestComparison compared = compareWithNewest(*vol, item.path, fd.get(), item.size);
+            if (compared.hostError) {
+                complain(item.host + ": " + std::strerror(compared.hostError) +
+                         "; nothing imported");
+                return kIoError;
+            }
+            item.unchanged = compared.same;
+            if (item.unchanged) {
+                bytes -= item.size;
+                ++unchanged;
+            }
+            comparing.advance(item.size);
+        }
+    }
+    if (bytes > vol->freeBytes())
+        clashes.push_back(std::to_string(bytes) + " bytes do not fit the " +
                           std::to_string(vol->freeBytes()) + " bytes free");
     if (!clashes.empty()) {
         for (const std::string& c : clashes) complain(image + ": " + c);
         complain("nothing imported");
         return kRefused;
     }
+    // The aliases given, host name and volume name a line, before anything is written.
+    for (const auto& [host, path] : scan.aliased)
+        std::cout << mappingField(host) << '\t' << showPath(path) << '\n';
     volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
     if (!e.ok()) return refuse(image, showPath(target.path), e);
     size_t files = 0;
+    Progress progress("importing", bytes, line.has("quiet"));
     for (const HostItem& item : scan.items) {
         if (item.directory) {
             e = makeDirectories(*vol, item.path, dosStamp(item.changed));
             if (!e.ok()) return refuse(image, showPath(item.path), e);
             continue;
         }
-        common::UniqueFd fd(::open(item.host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (item.unchanged) continue;
+        common::UniqueFd fd = openHostFile(item.host, why);
         struct stat now;
-        if (!fd.valid() || ::fstat(fd.get(), &now) != 0 || !S_ISREG(now.st_mode)) {
-            complain(item.host + ": " +
-                     (!fd.valid() ? std::strerror(errno) : "not a regular file") + "; " +
+        if (!fd.valid() || ::fstat(fd.get(), &now) != 0) {
+            complain(item.host + ": " + (fd.valid() ? std::strerror(errno) : why) + "; " +
                      std::to_string(files) + " files were imported before it");
             return kIoError;
         }
         CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
-                                          dosStamp(now.st_mtime), UINT64_MAX, false);
+                                          dosStamp(now.st_mtime), UINT64_MAX, false, progress);
         std::vector<volume::VersionInfo> versions;
         if (copied.recorded && vol->versions(item.path, versions).ok() && !versions.empty())
             std::cout << showPath(item.path) << '[' << versions.front().number << "]\n";
@@ -197,7 +258,27 @@ int importCommand(const Args& args) {
         }
         ++files;
     }
+    progress.finish();
+    if (unchanged)
+        complain(std::to_string(unchanged) + " of " + std::to_string(files + unchanged) +
+                 " files unchanged (the same bytes as their newest versions): no version added "
+                 "for them (--all adds them too)");
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"all", 0, nullptr, "a version of every file, also of those the volume holds unchanged"},
+    {"short-names", 0, nullptr, "a DOS alias for each name that does not fit 8.3, printed"},
+    kQuietOption,
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kImportCommand{
+    "import",
+    "IMAGE HOSTDIR \\DIR",
+    "add a host directory tree under DIR: a new version of each file that differs",
+    {kOptions, 3, 3},
+    importCommand};
 }  // namespace voltool

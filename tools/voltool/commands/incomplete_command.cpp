@@ -24,19 +24,33 @@ bool parseCount(const std::string& text, uint64_t& value) {
     return true;
 }
 
-}  // namespace
-
-int incompleteCommand(const Args& args) {
+int incompleteCommand(const Invocation& line) {
+    const auto& words = line.operands;
     uint64_t limit = UINT64_MAX;
-    if (args.size() > 3 && !parseCount(args[3], limit)) {
-        complain("incomplete: bad byte count " + args[3]);
+    if (words.size() > 3 && !parseCount(words[3], limit)) {
+        complain("incomplete: bad byte count " + words[3]);
         return kUsage;
     }
-    if (args.size() <= 3) {
+    if (words.size() <= 3) {
         struct stat st;
-        if (::stat(args[1].c_str(), &st) == 0) limit = static_cast<uint64_t>(st.st_size) / 2;
+        if (::stat(words[1].c_str(), &st) == 0) limit = static_cast<uint64_t>(st.st_size) / 2;
     }
-    return putHostFile(args, true, limit);
+    PutRequest request;
+    request.leaveIncomplete = true;
+    request.limit = limit;
+    request.quiet = true;
+    return putHostFile(words[0], words[1], words[2], request);
 }
+
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kIncompleteCommand{
+    "incomplete",
+    "IMAGE HOSTFILE \\PATH [BYTES]",
+    "a version whose writing was cut off after BYTES (half the file when omitted)",
+    {kOptions, 3, 4},
+    incompleteCommand};
 
 }  // namespace voltool

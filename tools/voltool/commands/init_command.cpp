@@ -4,13 +4,18 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 
 namespace voltool {
 
-int initCommand(const Args& args) {
-    const std::string& image = args[0];
-    std::string label = args.size() > 1 ? args[1] : std::string();
+int initialiseImage(const std::string& image, const std::string& given) {
+    // The label is stored in code page 437, as DOS stores names and labels.
+    std::string label, why;
+    if (!localeToCp437(given, label, why)) {
+        complain(image + ": invalid label " + why);
+        return kUsage;
+    }
     int code;
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
@@ -21,10 +26,24 @@ int initCommand(const Args& args) {
         return kRefused;
     }
     if (e == volume::Code::InvalidName) {
-        complain(image + ": invalid label \"" + label + "\" (at most 11 characters, no '.')");
+        complain(image + ": invalid label \"" + given + "\" (at most 11 characters, no '.')");
         return kUsage;
     }
     return e.ok() ? kOk : refuse(image, "initialise", e);
 }
+
+namespace {
+
+int initCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
+    return initialiseImage(image, line.operands.size() > 1 ? line.operands[1] : std::string());
+}
+
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kInitCommand{
+    "init", "IMAGE [LABEL]", "initialise a blank volume", {kOptions, 1, 2}, initCommand};
 
 }  // namespace voltool

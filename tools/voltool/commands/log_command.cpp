@@ -4,11 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/cp437.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/held_output.h"
+#include "tools/voltool/json_line.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
@@ -21,26 +22,6 @@ namespace {
 using volume::ChainEnd;
 using volume::ChainHistory;
 using Kind = volume::HistoryEvent::Kind;
-
-// A JSON string of DOS text (names and labels are code page 437).
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            common::appendUtf8(out, common::cp437ToUnicode(c));
-        }
-    }
-    return out + "\"";
-}
 
 // One line of the log, in words and as the fields of a JSON object.
 struct Event {
@@ -183,8 +164,9 @@ class HistoryPrinter {
                 e.add("capacity", h.capacity());
                 return within_.empty();
             case Kind::Initialised:
-                e = Event{"init", h.label().empty() ? std::string("initialised, no label")
-                                                    : "initialised, label \"" + h.label() + "\""};
+                e = Event{"init", h.label().empty()
+                                      ? std::string("initialised, no label")
+                                      : "initialised, label \"" + cp437ToLocale(h.label()) + "\""};
                 e.add("label", h.label());
                 return within_.empty();
             case Kind::DirectoryMade:
@@ -288,23 +270,14 @@ class HistoryPrinter {
     uint64_t order_ = 0;
 };
 
-}  // namespace
-
-int logCommand(const Args& args) {
-    const std::string& image = args[0];
+int logCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
     std::string within;
-    bool json = false;
-    for (size_t i = 1; i < args.size(); ++i) {
+    bool json = line.has("json");
+    if (line.operands.size() > 1) {
         VolumePath path;
-        std::string why;
-        if (args[i] == "--json") {
-            json = true;
-        } else if (within.empty() && parseVolumePath(args[i], false, path, why)) {
-            within = path.path.empty() ? "" : showPath(path.path);
-        } else {
-            complain(why.empty() ? "log: unexpected " + args[i] : why);
-            return kUsage;
-        }
+        if (!takeVolumePath(line.operands[1], false, path)) return kUsage;
+        within = path.path.empty() ? "" : showPath(path.path);
     }
     int code = kOk;
     auto storage = openImage(image, true, code);
@@ -376,4 +349,16 @@ int logCommand(const Args& args) {
     return result;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"json", 0, nullptr, "one JSON object a line"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kLogCommand{"log",
+                          "IMAGE [\\PATH]",
+                          "the volume's history, one line an event (of PATH only)",
+                          {kOptions, 1, 2},
+                          logCommand};
 }  // namespace voltool

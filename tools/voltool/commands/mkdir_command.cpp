@@ -7,7 +7,10 @@
 
 namespace voltool {
 
-int mkdirCommand(const Args& args) {
+namespace {
+
+int mkdirCommand(const Invocation& line) {
+    const auto& args = line.operands;
     VolumePath dir;
     if (!takeVolumePath(args[1], false, dir)) return kUsage;
     int code;
@@ -22,4 +25,10 @@ int mkdirCommand(const Args& args) {
     return e.ok() ? kOk : refuse(args[0], showPath(dir.path), e);
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kMkdirCommand{
+    "mkdir", "IMAGE \\DIR", "make a directory", {kOptions, 2, 2}, mkdirCommand};
 }  // namespace voltool

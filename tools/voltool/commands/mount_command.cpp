@@ -8,37 +8,24 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/image_copy.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/mount/fuse_volume.h"
 #include "tools/voltool/session.h"
 
 namespace voltool {
 
-int mountCommand(const Args& args) {
+namespace {
+
+int mountCommand(const Invocation& line) {
     if (!mountSupported()) {
         complain("mount: this voltool was built without FUSE (libfuse 3)");
         return kRefused;
     }
-    std::vector<std::string> operands;
     MountRequest request;
-    bool snapshot = false;
-    for (const std::string& a : args) {
-        if (a == "-f" || a == "--foreground") {
-            request.foreground = true;
-        } else if (a == "--snapshot") {
-            snapshot = true;
-        } else if (a.starts_with("-") && a.size() > 1) {
-            complain("mount: unknown option " + a);
-            return kUsage;
-        } else {
-            operands.push_back(a);
-        }
-    }
-    if (operands.size() != 2) {
-        complain("mount: an image and a directory are needed");
-        return kUsage;
-    }
-    const std::string& image = operands[0];
-    request.directory = operands[1];
+    request.foreground = line.has("foreground");
+    bool snapshot = line.has("snapshot");
+    const std::string& image = line.operands[0];
+    request.directory = line.operands[1];
     struct stat st;
     if (::stat(image.c_str(), &st) != 0) st.st_mtime = 0;
     int code;
@@ -54,7 +41,7 @@ int mountCommand(const Args& args) {
         // The copy is taken while the reader's lock keeps writers out; the mount then
         // reads only the copy and lets go of the image.
         std::string why;
-        common::UniqueFd copy = copyImage(image, why);
+        common::UniqueFd copy = copyImage(image, why, line.has("quiet"));
         if (!copy.valid()) {
             complain(image + ": --snapshot: " + why);
             return kIoError;
@@ -69,9 +56,24 @@ int mountCommand(const Args& args) {
         }
     }
     auto label = vol->label();
-    request.fsName = label && !label->empty() ? *label : image.substr(image.rfind('/') + 1);
+    request.fsName =
+        label && !label->empty() ? cp437ToLocale(*label) : image.substr(image.rfind('/') + 1);
     HostView view(std::move(vol), st.st_mtime);
     return serveVolume(view, request);
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"foreground", 'f', nullptr, "stay in the foreground until interrupted or unmounted"},
+    {"snapshot", 0, nullptr, "mount a private copy taken now, and let the image go"},
+    kQuietOption,
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kMountCommand{"mount",
+                            "IMAGE DIR",
+                            "every version as read-only files under DIR",
+                            {kOptions, 2, 2},
+                            mountCommand};
 }  // namespace voltool

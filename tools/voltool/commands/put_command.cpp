@@ -1,4 +1,5 @@
-// voltool put: a host file as the new newest version of a volume file.
+// voltool put: a host file, or standard input, as the new newest version of a volume
+// file; the same bytes as the newest version add none unless forced.
 #include <cstdint>
 
 #include "tools/voltool/commands/commands.h"
@@ -6,8 +7,29 @@
 
 namespace voltool {
 
-int putCommand(const Args& args) {
-    return putHostFile(args, false, UINT64_MAX);
+namespace {
+
+int putCommand(const Invocation& line) {
+    const auto& words = line.operands;
+    PutRequest request;
+    request.force = line.has("force");
+    request.quiet = line.has("quiet");
+    return putHostFile(words[0], words[1], words[2], request);
 }
+
+constexpr OptionSpec kOptions[] = {
+    {"force", 0, nullptr, "add a version even of the same bytes as the newest"},
+    kQuietOption,
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kPutCommand{
+    "put",
+    "IMAGE HOSTFILE \\DIR\\NAME.EXT",
+    "add the host file (- : standard input) as a new version, unless the newest holds its bytes",
+    {kOptions, 3, 3},
+    putCommand};
 
 }  // namespace voltool

@@ -9,8 +9,10 @@
 
 namespace voltool {
 
-int repairCommand(const Args& args) {
-    const std::string& image = args[0];
+namespace {
+
+int repairCommand(const Invocation& line) {
+    const std::string& image = line.operands[0];
     int exitCode = kOk;
     auto storage = openImage(image, false, exitCode);
     if (!storage) return exitCode;
@@ -52,4 +54,13 @@ int repairCommand(const Args& args) {
     return kIoError;
 }
 
+constexpr OptionSpec kOptions[] = {kWaitOption};
+
+}  // namespace
+
+const Command kRepairCommand{"repair",
+                             "IMAGE",
+                             "cut a torn tail or a damaged last record, saying what",
+                             {kOptions, 1, 1},
+                             repairCommand};
 }  // namespace voltool

@@ -6,18 +6,24 @@
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/watched_storage.h"
 #include "volume/check.h"
 
 namespace voltool {
 
-int sealCommand(const Args& args) {
+namespace {
+
+int sealCommand(const Invocation& line) {
     if (!sealAvailable("seal")) return kUsage;
-    const std::string& image = args[0];
+    const std::string& image = line.operands[0];
     int code = kOk;
     auto storage = openImage(image, true, code);
     if (!storage) return code;
     // Only an intact chain is sealed: a seal of damage would vouch for it.
-    volume::CheckReport check = volume::checkImage(*storage);
+    Progress checking("checking", storage->size(), line.has("quiet"));
+    WatchedStorage checked(*storage, checking);
+    volume::CheckReport check = volume::checkImage(checked);
+    checking.finish();
     std::string at = ": offset " + std::to_string(check.faultOffset) + ": " + check.faultReason;
     uint64_t end = check.imageSize;
     switch (check.state) {
@@ -47,12 +53,21 @@ int sealCommand(const Args& args) {
         return kUnfinished;
     }
     ChainDigest digest;
-    if (volume::Status s = digestChain(*storage, end, digest); !s.ok()) {
+    Progress sealing("sealing", end, line.has("quiet"));
+    WatchedStorage watched(*storage, sealing);
+    if (volume::Status s = digestChain(watched, end, digest); !s.ok()) {
         complain(image + ": read error: " + s.message());
         return kIoError;
     }
+    sealing.finish();
     std::cout << formatSeal({digest.records, end, digest.sha256}) << '\n';
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {kQuietOption, kWaitOption};
+
+}  // namespace
+
+const Command kSealCommand{
+    "seal", "IMAGE", "print a seal of the image as it stands", {kOptions, 1, 1}, sealCommand};
 }  // namespace voltool

@@ -13,18 +13,14 @@
 
 namespace voltool {
 
-int shareCommand(const Args& args) {
+namespace {
+
+int shareCommand(const Invocation& line) {
+    const auto& args = line.operands;
     VolumePath source, target;
     if (!takeVolumePath(args[1], true, source) || !takeVolumePath(args[2], false, target))
         return kUsage;
-    bool currentDate = false;
-    if (args.size() > 3) {
-        if (args[3] != "--now") {
-            complain("share: unexpected " + args[3]);
-            return kUsage;
-        }
-        currentDate = true;
-    }
+    bool currentDate = line.has("now");
     int code;
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
@@ -41,4 +37,16 @@ int shareCommand(const Args& args) {
     return kOk;
 }
 
+constexpr OptionSpec kOptions[] = {
+    {"now", 0, nullptr, "date the new version now, not as the source"},
+    kWaitOption,
+};
+
+}  // namespace
+
+const Command kShareCommand{"share",
+                            "IMAGE \\SOURCE[n] \\TARGET",
+                            "a new version of TARGET sharing SOURCE's data: no bytes move",
+                            {kOptions, 3, 3},
+                            shareCommand};
 }  // namespace voltool

@@ -53,10 +53,8 @@ bool volumeMountedAt(const std::string& directory) {
     return false;
 }
 
-}  // namespace
-
-int umountCommand(const Args& args) {
-    const std::string& directory = args[0];
+int umountCommand(const Invocation& line) {
+    const std::string& directory = line.operands[0];
     char canonical[PATH_MAX];
     if (!::realpath(directory.c_str(), canonical)) {
         complain(directory + ": " + std::strerror(errno));
@@ -86,4 +84,7 @@ int umountCommand(const Args& args) {
     return kRefused;
 }
 
+}  // namespace
+
+const Command kUmountCommand{"umount", "DIR", "end a mount", {{}, 1, 1}, umountCommand};
 }  // namespace voltool

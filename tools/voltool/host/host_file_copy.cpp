@@ -19,14 +19,49 @@ namespace voltool {
 
 CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
                          const std::string& host, const volume::Path& target, DosStamp stamp,
-                         uint64_t limit, bool leaveIncomplete) {
+                         uint64_t limit, bool leaveIncomplete, Progress& progress,
+                         const NewestComparison* compared) {
     std::unique_ptr<volume::VersionWriter> writer;
     volume::Status e = vol.createVersion(target, stamp.time, stamp.date, writer);
     if (!e.ok()) return {refuse(image, showPath(target), e), false};
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
+    // Writes bytes of the new version; false (said) when the volume takes no more.
     int result = kOk;
-    while (total < limit) {
+    auto write = [&](std::span<const uint8_t> bytes) {
+        bytes = bytes.first(static_cast<size_t>(std::min<uint64_t>(bytes.size(), limit - total)));
+        uint32_t written = writer->write(bytes, e);
+        total += written;
+        progress.advance(written);
+        if (written == bytes.size()) return true;
+        complain(image + ": " + showPath(target) + ": " + volume::describe(e.code()) + " after " +
+                 std::to_string(total) + " bytes; the version is left incomplete");
+        result = e == volume::Code::Full ? kRefused : refuse(image, "write", e);
+        return false;
+    };
+    bool going = true;
+    if (compared) {
+        // What was read of the host while it was compared: first the bytes it shares with
+        // the newest version, taken from that version, then those read after them.
+        for (uint64_t offset = 0; going && offset < compared->matched && total < limit;) {
+            uint32_t count = 0;
+            auto want =
+                static_cast<size_t>(std::min<uint64_t>(buffer.size(), compared->matched - offset));
+            e = vol.read(target, compared->newest, offset, std::span(buffer).first(want), count);
+            if (!e.ok() || count == 0) {
+                result =
+                    refuse(image, showPath(target) + "[" + std::to_string(compared->newest) + "]",
+                           e.ok() ? volume::Status(volume::Code::Corrupt) : e);
+                complain(image + ": " + showPath(target) + ": the new version is left incomplete");
+                going = false;
+                break;
+            }
+            going = write(std::span(buffer).first(count));
+            offset += count;
+        }
+        if (going && total < limit) going = write(compared->ahead);
+    }
+    while (going && total < limit) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), limit - total));
         ssize_t n = ::read(fd, buffer.data(), want);
         if (n < 0 && errno == EINTR) continue;
@@ -36,14 +71,7 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
             break;
         }
         if (n == 0) break;
-        uint32_t written = writer->write({buffer.data(), static_cast<size_t>(n)}, e);
-        total += written;
-        if (written < static_cast<uint32_t>(n)) {
-            complain(image + ": " + showPath(target) + ": " + volume::describe(e.code()) +
-                     " after " + std::to_string(total) + " bytes; the version is left incomplete");
-            result = e == volume::Code::Full ? kRefused : refuse(image, "write", e);
-            break;
-        }
+        going = write(std::span(buffer).first(static_cast<size_t>(n)));
     }
     if (result == kOk && !leaveIncomplete) {
         e = writer->commit();
@@ -52,27 +80,58 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
     return {result, true};
 }
 
-int putHostFile(const std::vector<std::string>& args, bool leaveIncomplete, uint64_t limit) {
-    const std::string& image = args[0];
-    const std::string& host = args[1];
+int putHostFile(const std::string& image, const std::string& host, const std::string& path,
+                const PutRequest& request) {
     VolumePath target;
-    if (!takeVolumePath(args[2], false, target)) return kUsage;
+    if (!takeVolumePath(path, false, target)) return kUsage;
     if (target.path.empty()) {
         complain("the root is not a file name");
         return kUsage;
     }
-    common::UniqueFd fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    bool fromInput = host == "-";
+    common::UniqueFd opened;
+    if (!fromInput) opened.reset(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    int fd = fromInput ? 0 : opened.get();
+    const std::string shownHost = fromInput ? "standard input" : host;
     struct stat st;
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        complain(host + ": " + (!fd.valid() ? std::strerror(errno) : "not a regular file"));
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        complain(shownHost + ": " + std::strerror(errno));
+        return kIoError;
+    }
+    // A pipe or a terminal is read to its end; a directory or a device is no file to put.
+    bool regular = S_ISREG(st.st_mode);
+    if (!regular &&
+        !(fromInput && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)))) {
+        complain(shownHost + ": not a regular file" +
+                 (fromInput ? "" : " (- reads standard input)"));
         return kIoError;
     }
     int code;
     auto vol = openVolume(image, true, code);
     if (!vol) return code;
-    CopyOutcome copied = copyHostFile(*vol, image, fd.get(), host, target.path,
-                                      dosStamp(st.st_mtime), limit, leaveIncomplete);
-    fd.reset();
+    std::optional<uint64_t> size;
+    if (regular) size = static_cast<uint64_t>(st.st_size);
+    // What a read from a pipe has no date of: the moment it is put.
+    DosStamp stamp = regular ? dosStamp(st.st_mtime) : nowStamp();
+    Progress progress(request.leaveIncomplete ? "writing" : "putting", size, request.quiet);
+    NewestComparison compared;  // nothing read of the host until it is compared
+    if (!request.force && !request.leaveIncomplete) {
+        compared = compareWithNewest(*vol, target.path, fd, size);
+        if (compared.hostError) {
+            complain(shownHost + ": " + std::strerror(compared.hostError));
+            return kIoError;
+        }
+        if (compared.same) {
+            progress.finish();
+            complain(showPath(target.path) + ": the same bytes as its newest version, [" +
+                     std::to_string(compared.newest) + "]; no version added (--force adds one)");
+            return kOk;
+        }
+    }
+    CopyOutcome copied = copyHostFile(*vol, image, fd, shownHost, target.path, stamp, request.limit,
+                                      request.leaveIncomplete, progress, &compared);
+    progress.finish();
+    opened.reset();
     if (!copied.recorded) return copied.code;
     std::vector<volume::VersionInfo> versions;
     if (vol->versions(target.path, versions).ok() && !versions.empty())

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tools/voltool/dos_clock.h"
+#include "tools/voltool/host/newest_comparison.h"
+#include "tools/voltool/progress.h"
 #include "volume/volume.h"
 
 namespace voltool {
@@ -16,14 +18,25 @@ struct CopyOutcome {
 };
 
 // Copies at most `limit` bytes of the open host file `fd` (named `host`) into a new
-// version of `target` dated `stamp`, and commits it unless `leaveIncomplete`.
+// version of `target` dated `stamp`, and commits it unless `leaveIncomplete`. When the
+// host was read already while it was compared (`compared`), what that read comes first.
 CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
                          const std::string& host, const volume::Path& target, DosStamp stamp,
-                         uint64_t limit, bool leaveIncomplete);
+                         uint64_t limit, bool leaveIncomplete, Progress& progress,
+                         const NewestComparison* compared = nullptr);
 
-// put and incomplete: the host file args[1] (at most `limit` bytes) as a new version of
-// the volume path args[2] in the image args[0], committed unless `leaveIncomplete`; the
-// new version's name is printed once it is recorded. Returns the exit code.
-int putHostFile(const std::vector<std::string>& args, bool leaveIncomplete, uint64_t limit);
+struct PutRequest {
+    bool leaveIncomplete = false;  // incomplete: the version is cut off after `limit` bytes
+    uint64_t limit = UINT64_MAX;
+    bool force = false;  // a version even of the same bytes as the newest
+    bool quiet = false;  // no progress line
+};
+
+// put and incomplete: the file `host` ("-": standard input, a pipe too) as a new version
+// of the volume path `path` in `image`; the same bytes as the newest version add none
+// unless forced. The new version's name is printed once it is recorded. Returns the exit
+// code.
+int putHostFile(const std::string& image, const std::string& host, const std::string& path,
+                const PutRequest& request);
 
 }  // namespace voltool

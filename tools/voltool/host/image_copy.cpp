@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/voltool/progress.h"
+
 namespace voltool {
 namespace {
 
@@ -16,12 +18,13 @@ common::UniqueFd unnamedFileIn(const std::string& directory) {
 }
 
 // Copies `size` bytes in the kernel: shared blocks where the file system can, a plain
-// copy otherwise.
-bool copyBytes(int from, int to, uint64_t size) {
+// copy otherwise. Pieces of 64 MiB let the progress line move.
+bool copyBytes(int from, int to, uint64_t size, Progress& progress) {
     loff_t in = 0, out = 0;
     bool ranged = true;
     while (static_cast<uint64_t>(in) < size) {
-        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - in, 1u << 30));
+        progress.update(static_cast<uint64_t>(in));
+        size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - in, 64u << 20));
         ssize_t n = ranged ? ::copy_file_range(from, &in, to, &out, chunk, 0) : -1;
         if (n < 0 && ranged &&
             (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
@@ -41,7 +44,7 @@ bool copyBytes(int from, int to, uint64_t size) {
 
 }  // namespace
 
-common::UniqueFd copyImage(const std::string& image, std::string& why) {
+common::UniqueFd copyImage(const std::string& image, std::string& why, bool quiet) {
     common::UniqueFd source(::open(image.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!source.valid() || ::fstat(source.get(), &st) != 0) {
@@ -59,7 +62,8 @@ common::UniqueFd copyImage(const std::string& image, std::string& why) {
         why = std::string("no room for a copy: ") + std::strerror(errno);
         return {};
     }
-    if (!copyBytes(source.get(), copy.get(), static_cast<uint64_t>(st.st_size))) {
+    Progress progress("copying the image", static_cast<uint64_t>(st.st_size), quiet);
+    if (!copyBytes(source.get(), copy.get(), static_cast<uint64_t>(st.st_size), progress)) {
         why = std::string("copying failed: ") + std::strerror(errno);
         return {};
     }

@@ -12,7 +12,8 @@ namespace voltool {
 // half way) into an unnamed file beside it, or in TMPDIR when its directory takes none;
 // the copy is gone when its last descriptor closes. An invalid descriptor, with `why`,
 // when it could not be made.
-common::UniqueFd copyImage(const std::string& image, std::string& why);
+// A progress line shows on a terminal unless `quiet`.
+common::UniqueFd copyImage(const std::string& image, std::string& why, bool quiet);
 
 // A path that opens the file of `fd` again.
 std::string reopenPath(const common::UniqueFd& fd);

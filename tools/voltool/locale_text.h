@@ -1,0 +1,23 @@
+// Text between the user's locale and the volume's code page 437, as the program shows
+// it: a label given in the locale's characters is stored as DOS would store it, and
+// shown back in the locale's characters.
+#pragma once
+
+#include <string>
+
+namespace voltool {
+
+// `text` of the locale (UTF-8 also under the plain C locale, whose character set is
+// ASCII) in code page 437; false, with `why` naming the character, where the code page
+// lacks one or the bytes are no text of the locale.
+bool localeToCp437(const std::string& text, std::string& cp437, std::string& why);
+
+// Code page 437 text in the locale's characters; one the locale lacks is '?'.
+std::string cp437ToLocale(const std::string& cp437);
+
+// `text` from character set `from` to `to` (iconv's names); false when a character does
+// not convert, which `replace` then gives as '?' and goes on.
+bool convertCharset(const std::string& text, const std::string& from, const std::string& to,
+                    std::string& out, bool replace);
+
+}  // namespace voltool
