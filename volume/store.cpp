@@ -217,7 +217,8 @@ Error ImageVolume::fail(const std::string& what, bool storageFault) {
               "; the volume refuses further work";
     // The host's disk that ran full fails the volume as any write error does, but tells
     // the user what to free: it is reported as a full volume.
-    return cause == ENOSPC || cause == EDQUOT ? Error::Full : Error::Failed;
+    failure_ = cause == ENOSPC || cause == EDQUOT ? Error::Full : Error::Failed;
+    return failure_;
 }
 
 Error ImageVolume::appendBytes(std::span<const uint8_t> framed, std::span<const uint8_t> more) {

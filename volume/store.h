@@ -44,6 +44,7 @@ class ImageVolume : public Volume {
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
     std::string report() const override { return report_; }
     uint64_t reportNumber() const override { return reportNumber_; }
+    Error failure() const override { return failure_; }
     void letOthersRead() override;
 
     Error makeDirectory(const Path& path, uint16_t time, uint16_t date) override;
@@ -126,7 +127,8 @@ class ImageVolume : public Volume {
     std::vector<uint8_t> tornHead_;    // their first bytes as the mount found them
     bool corrupt_ = false;
     bool failed_ = false;
-    bool claimed_ = false;  // the writer's lock is this volume's
+    Error failure_ = Error::None;  // what fail() answered
+    bool claimed_ = false;         // the writer's lock is this volume's
     std::string report_;
     uint64_t reportNumber_ = 0;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes

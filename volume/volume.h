@@ -162,6 +162,10 @@ class Volume {
     // Changes with every event the report tells, also when its words are the same
     // again (a second refusal), so that each is told.
     virtual uint64_t reportNumber() const { return 0; }
+    // Why the volume refuses further work since a write or sync failed: Full when the
+    // host's disk ran full, else Failed; None while it works. A change that was done
+    // though what followed it failed (an erasure's zero fill) is told by this.
+    virtual Error failure() const { return Error::None; }
     // The program waits for its user: a writer's lock, once no version is being
     // written, goes back to a reader's, so that others may read meanwhile (see
     // Storage::release). The next change takes it again.

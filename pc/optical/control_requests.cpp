@@ -36,6 +36,10 @@ DosError eradicate(MountedVolume& volume, char letter, const uint8_t* packet) {
     // One version can be opened by its suffix, but erasing takes the newest or all.
     if (!path.suffix.empty()) return DosError::FileNotFound;
     volume::Error e = volume.store().eradicate(path.full(), scope == kEraseAll);
+    // Erased, but the zero fill or its closing record failed: the versions are gone and
+    // their bytes are still in the image until the next start fills them. The request
+    // fails, so that the program shows why on the screen, not only on standard error.
+    if (e == volume::Error::None) e = volume.store().failure();
     volume.changed();
     return toDosError(e);
 }
