@@ -115,6 +115,10 @@ struct FillFault {
     int shown;  // the box's message
 };
 
+void PrintTo(const FillFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FailedFillTest : public EradicateMachine, public testing::WithParamInterface<FillFault> {};
 
 TEST_P(FailedFillTest, AnErasureWhoseZeroFillFailedIsToldInABox) {
