@@ -140,13 +140,11 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::replaceExisting(const Lookup& fo
                                                                 bool copy) {
     DosResult<std::unique_ptr<OpenFile>> result;
     // Replaced only where it could have been written: a read-only file stays refused.
-    volume::UniqueFd probe =
-        openBeneath(root_.get(), found.path(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    if (!probe.valid() && errno != ETXTBSY) {
+    if (!openBeneath(root_.get(), found.path(), O_WRONLY | O_NONBLOCK | O_NOCTTY).valid() &&
+        errno != ETXTBSY) {
         result.error = dosErrorOfErrno(errno);
         return result;
     }
-    probe.reset();
     auto place = whereItIs(found);
     if (!place.ok()) {
         result.error = place.error;

@@ -169,7 +169,6 @@ DosError HostFile::close() {
             result = DosError::WriteFault;
         }
     }
-    staged_.reset();
     fd_.reset();
     return result;
 }

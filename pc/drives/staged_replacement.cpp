@@ -54,38 +54,55 @@ bool isStagedName(const std::string& hostName) {
     return makerOf(hostName) != 0;
 }
 
+namespace {
+
+StagedReplacement::Naming chosenNaming = StagedReplacement::Naming::UnnamedWhereSupported;
+
+// Removes `name` from `dir` only when it is a staged file whose program has ended: the
+// name is one a staged file has, its program is gone, no one holds its lock, and the name
+// still stands for the file that was looked at. Anything else is left alone.
+void removeIfAbandoned(int dir, const std::string& name) {
+    // Its program may have made it and not yet locked it.
+    pid_t maker = makerOf(name);
+    if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) return;
+    volume::UniqueFd file(
+        ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // another program writes it
+    struct stat now {};
+    if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+        now.st_ino != st.st_ino)
+        return;
+    ::unlinkat(dir, name.c_str(), 0);
+}
+
+}  // namespace
+
+void StagedReplacement::setNaming(Naming naming) {
+    chosenNaming = naming;
+}
+
 void sweepStagedFiles(int directory) {
     volume::UniqueFd listed(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
     if (!dir) return;
     listed.release();  // the DIR owns it now
     while (dirent* d = ::readdir(dir)) {
-        std::string name = d->d_name;
-        // Its maker may have made it and not yet locked it.
-        pid_t maker = makerOf(name);
-        if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) continue;
-        volume::UniqueFd file(::openat(::dirfd(dir), name.c_str(),
-                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat st {
-        }, now{};
-        if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        // Its program holds the lock for as long as it writes the file.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
-        if (::fstatat(::dirfd(dir), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        // A file removed here must be a staged one: the name is tested again within.
+        if (isStagedName(d->d_name)) removeIfAbandoned(::dirfd(dir), d->d_name);
     }
     ::closedir(dir);
 }
 
 std::optional<StagedReplacement> StagedReplacement::begin(volume::UniqueFd directory,
                                                           std::string name, const struct stat& like,
-                                                          volume::UniqueFd& fd, Naming naming) {
+                                                          volume::UniqueFd& fd) {
     sweepStagedFiles(directory.get());
     StagedReplacement staged(std::move(directory), std::move(name), like);
     const int dir = staged.directory_.get();
     // An unnamed file can be named later only through /proc (or with a privilege).
-    if (naming == Naming::UnnamedWhereSupported && ::access("/proc/self/fd", X_OK) == 0)
+    if (chosenNaming == Naming::UnnamedWhereSupported && ::access("/proc/self/fd", X_OK) == 0)
         fd.reset(::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kWhileStaged));
     for (int attempt = 0; attempt < 16 && !fd.valid(); ++attempt) {
         std::string candidate = freshStagedName(staged.name_);

@@ -20,17 +20,17 @@ namespace pc {
 
 class StagedReplacement {
   public:
-    // Whether the staged file may be made without a name; tests turn it off to see the
-    // named way work.
+    // Whether a staged file may be made without a name: where the file system allows
+    // (the default), or never, as where it does not (tests see both ways work).
     enum class Naming { UnnamedWhereSupported, NamedOnly };
+    static void setNaming(Naming naming);
 
     // A staged file for `name` in `directory` (a directory opened for reading), its
     // descriptor given in `fd`; it takes the permissions and owner of `like` when it is
     // put in place. Stale staged files of the directory are swept first. Nothing, with
     // errno set, when no file can be made there.
     static std::optional<StagedReplacement> begin(volume::UniqueFd directory, std::string name,
-                                                  const struct stat& like, volume::UniqueFd& fd,
-                                                  Naming naming = Naming::UnnamedWhereSupported);
+                                                  const struct stat& like, volume::UniqueFd& fd);
 
     // Puts what was written to `fd` in place of the file: permissions, sync, a name
     // beside it, the rename, the directory's sync. 0, or the errno of the step that

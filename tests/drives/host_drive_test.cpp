@@ -13,6 +13,7 @@
 
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_names.h"
+#include "pc/drives/staged_replacement.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -329,15 +330,22 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     }
     ASSERT_TRUE(busy);
 
-    // A copy that is never written is dropped: the original file is not even replaced.
+    // A copy that is never written is dropped: the original file is not even replaced,
+    // and nothing is left beside it, the copy unnamed or named.
     struct stat untouched {};
     ::stat(program.c_str(), &untouched);
-    auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
-    ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
-    EXPECT_EQ(unwritten.value->close(), DosError::None);
-    struct stat after {};
-    ::stat(program.c_str(), &after);
-    EXPECT_EQ(after.st_ino, untouched.st_ino);
+    using Naming = pc::StagedReplacement::Naming;
+    for (Naming naming : {Naming::UnnamedWhereSupported, Naming::NamedOnly}) {
+        pc::StagedReplacement::setNaming(naming);
+        auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
+        pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
+        ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
+        EXPECT_EQ(unwritten.value->close(), DosError::None);
+        struct stat after {};
+        ::stat(program.c_str(), &after);
+        EXPECT_EQ(after.st_ino, untouched.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
 
     auto f = drive->open(dosPath({"SLEEPER"}), 2);
     ASSERT_TRUE(f.ok()) << static_cast<int>(f.error);

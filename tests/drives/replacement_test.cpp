@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 #include "pc/drives/beneath.h"
@@ -42,12 +44,25 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-class Replacement : public testing::Test {
+using Naming = pc::StagedReplacement::Naming;
+
+// Every case runs both where the file system makes files without a name and where it
+// does not, and the staged file has a hidden name until the close.
+class Replacement : public testing::TestWithParam<Naming> {
   protected:
     void SetUp() override {
+        pc::StagedReplacement::setNaming(GetParam());
         writeHostFile(dir.path() / "out.bin", kOld);
         ::chmod((dir.path() / "out.bin").c_str(), 0640);
         drive = mount();
+    }
+    void TearDown() override { pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported); }
+    bool named() const { return GetParam() == Naming::NamedOnly; }
+    // Hidden names beside OUT.BIN: a staged file's.
+    size_t staged() {
+        size_t n = 0;
+        for (const std::string& name : namesIn(dir.path())) n += pc::isStagedName(name);
+        return n;
     }
     std::unique_ptr<pc::HostDrive> mount() {
         std::string error;
@@ -83,15 +98,17 @@ class Replacement : public testing::Test {
     std::unique_ptr<pc::HostDrive> drive;
 };
 
-TEST_F(Replacement, TheOldFileStaysWholeUntilTheCloseThenTheNewOneIsInItsPlace) {
+TEST_P(Replacement, TheOldFileStaysWholeUntilTheCloseThenTheNewOneIsInItsPlace) {
     struct stat before {};
     ::stat((dir.path() / "out.bin").c_str(), &before);
     auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
     ASSERT_TRUE(f.ok()) << static_cast<int>(f.error);
     EXPECT_EQ(f.value->write(bytesOf("new bytes")).value, 9u);
     EXPECT_EQ(old(), kOld);
-    // The new bytes have no name: DOS and the host see only the old file.
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
+    // DOS and the host see the old file, and at most a hidden name beside it.
+    EXPECT_EQ(namesIn(dir.path()).size(), named() ? 2u : 1u);
+    EXPECT_EQ(staged(), named() ? 1u : 0u);
+    EXPECT_EQ(drive->list(dosPath({})).value.size(), 1u);
     ASSERT_TRUE(f.value->seek(0, 0).ok());
     uint8_t back[9];
     EXPECT_EQ(f.value->read(back).value, 9u) << "the handle reads what it wrote";
@@ -106,17 +123,18 @@ TEST_F(Replacement, TheOldFileStaysWholeUntilTheCloseThenTheNewOneIsInItsPlace) 
 }
 
 // A create empties the file, as DOS's does, also when nothing is written before the close.
-TEST_F(Replacement, ACreateClosedAtOnceLeavesAnEmptyFile) {
+TEST_P(Replacement, ACreateClosedAtOnceLeavesAnEmptyFile) {
     auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
     ASSERT_TRUE(f.ok());
     EXPECT_EQ(old(), kOld);
     EXPECT_EQ(f.value->close(), DosError::None);
     EXPECT_EQ(old(), "");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
 }
 
 // A write that fails (here a file-size limit, which the host reports as a full disk
 // would be) leaves part of the new bytes: the close gives them up and says so.
-TEST_F(Replacement, AfterAFailedWriteTheCloseKeepsTheOldFile) {
+TEST_P(Replacement, AfterAFailedWriteTheCloseKeepsTheOldFile) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -138,7 +156,7 @@ TEST_F(Replacement, AfterAFailedWriteTheCloseKeepsTheOldFile) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
 }
 
-TEST_F(Replacement, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse) {
+TEST_P(Replacement, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse) {
     killedAfter([&] {
         auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
         if (!f.ok()) ::_exit(2);
@@ -147,69 +165,95 @@ TEST_F(Replacement, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse) {
         f.value.release();  // no close, as in a process killed mid-write
     });
     EXPECT_EQ(old(), kOld);
+    // A hidden name is left where the file system makes none without; the next start
+    // removes it.
+    EXPECT_EQ(staged(), named() ? 1u : 0u);
+    drive = mount();
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
+    EXPECT_EQ(old(), kOld);
 }
 
 // Where the file system cannot make a file without a name, the staged file has a hidden
-// one until its close; what a killed run left so is gone at the next start, and one
-// that a running program still writes is never taken from it.
-TEST_F(Replacement, ANamedStagedFileOfAKilledRunIsRemovedAtTheNextStart) {
+// one until its close: the next start removes what a killed run left so, and never one
+// that a running program still writes.
+TEST(StagedNames, OnlyThoseOfEndedProgramsAreSwept) {
+    TempDir dir;
+    writeHostFile(dir.path() / "out.bin", kOld);
     struct stat like {};
     ::stat((dir.path() / "out.bin").c_str(), &like);
+    pc::StagedReplacement::setNaming(Naming::NamedOnly);
     auto stage = [&](volume::UniqueFd& fd) {
-        volume::UniqueFd directory(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY));
-        return pc::StagedReplacement::begin(std::move(directory), "out.bin", like, fd,
-                                            pc::StagedReplacement::Naming::NamedOnly);
+        return pc::StagedReplacement::begin(
+            volume::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)), "out.bin", like,
+            fd);
     };
-    killedAfter([&] {
-        volume::UniqueFd fd;
-        auto staged = stage(fd);
-        if (!staged || ::write(fd.get(), "half", 4) != 4) ::_exit(2);
-        fd.release();
-    });
-    std::set<std::string> left = namesIn(dir.path());
-    ASSERT_EQ(left.size(), 2u);
-    const std::string stray = *left.begin();
-    EXPECT_TRUE(pc::isStagedName(stray)) << stray;
-    EXPECT_EQ(old(), kOld);
-
     volume::UniqueFd liveFd;
     auto live = stage(liveFd);  // this one's program still runs
+    pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
     ASSERT_TRUE(live);
-    EXPECT_FALSE(fs::exists(dir.path() / stray)) << "staging swept the directory";
-    std::string liveName = live->stagedName();
+    const std::string liveName = live->stagedName();
     EXPECT_TRUE(pc::isStagedName(liveName)) << liveName;
+    // Left by ended programs: a staged file, and one whose lock another holds; one whose
+    // program runs (init); files of like names that no staged file has.
+    const std::string ended = ".out.bin.staged-999999999-0123abcd";
+    const std::string held = ".out.bin.staged-999999998-0123abcd";
+    const std::string running = ".out.bin.staged-1-0123abcd";
+    const std::vector<std::string> others = {
+        ".out.bin.staged-x-0123abcd",         ".out.bin.staged-999999999-0123abc",
+        "out.bin.staged-999999999-0123abcd",  ".staged-999999999-0123abcd",
+        ".out.bin.staged-999999999-0123ABCD", ".out.bin.staged-9999999999-0123abcd"};
+    for (const std::string& name : others) writeHostFile(dir.path() / name, "a user's");
+    for (const std::string& name : {ended, held, running}) writeHostFile(dir.path() / name, "half");
+    volume::UniqueFd holder(::open((dir.path() / held).c_str(), O_RDONLY));
+    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
 
-    drive = mount();  // the next start
-    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{liveName, "out.bin"}));
+    pc::sweepStagedFiles(volume::UniqueFd(::open(dir.path().c_str(), O_RDONLY)).get());
+    std::set<std::string> kept(others.begin(), others.end());
+    kept.insert({liveName, held, running, "out.bin"});
+    EXPECT_EQ(namesIn(dir.path()), kept);
+    for (const std::string& name : others) EXPECT_FALSE(pc::isStagedName(name)) << name;
+    EXPECT_TRUE(pc::isStagedName(ended));
+    EXPECT_TRUE(pc::isStagedName(running));
+
     ASSERT_EQ(::write(liveFd.get(), "whole", 5), 5);
     EXPECT_EQ(live->putInPlace(liveFd.get()), 0);
-    EXPECT_EQ(old(), "whole");
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
-
-    // Once put in place it is no staged file any more; a user's file of a like name is not
-    // one either.
-    for (const char* name :
-         {".out.bin.staged-1-0123abcd", ".out.bin.staged-x-0123abcd", ".out.bin.staged-1-0123abc",
-          "out.bin.staged-1-0123abcd", ".staged-1-0123abcd", ".out.bin.staged-1-0123ABCD"})
-        EXPECT_EQ(pc::isStagedName(name), name == std::string(".out.bin.staged-1-0123abcd"))
-            << name;
+    EXPECT_EQ(readHostFile(dir.path() / "out.bin"), "whole");
+    EXPECT_FALSE(fs::exists(dir.path() / liveName));
 }
 
-// A read-only file is refused as before; a directory in the file's place is no file.
-TEST_F(Replacement, WhatCouldNotBeWrittenIsNotReplaced) {
-    if (::geteuid() != 0) {
-        ::chmod((dir.path() / "out.bin").c_str(), 0444);
-        EXPECT_EQ(drive->create(dosPath({"OUT.BIN"}), 0x20).error, DosError::AccessDenied);
-        EXPECT_EQ(old(), kOld);
+// `check` run by a user without privileges: in a child process when this one has them.
+bool unprivileged(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
     }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A read-only file is refused as before, though its directory would take a new file;
+// a directory in the file's place is no file.
+TEST_P(Replacement, WhatCouldNotBeWrittenIsNotReplaced) {
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir.path() / "out.bin").c_str(), 0444);
+    EXPECT_TRUE(unprivileged([&] {
+        std::string error;
+        auto d = pc::HostDrive::mount(dir.path().string(), error);
+        return d && d->create(dosPath({"OUT.BIN"}), 0x20).error == DosError::AccessDenied &&
+               d->open(dosPath({"OUT.BIN"}), 2).error == DosError::AccessDenied;
+    }));
+    EXPECT_EQ(old(), kOld);
     fs::create_directory(dir.path() / "sub");
     EXPECT_EQ(drive->create(dosPath({"SUB"}), 0x20).error, DosError::AccessDenied);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"out.bin", "sub"}));
 }
 
 // Through a symbolic link that stays inside, the file replaced is the link's target; the
 // link stays a link.
-TEST_F(Replacement, ALinkedFileIsReplacedWhereItIs) {
+TEST_P(Replacement, ALinkedFileIsReplacedWhereItIs) {
     if (pc::resolveMode() != pc::ResolveMode::KernelBeneath)
         GTEST_SKIP() << "links are followed only with the kernel's RESOLVE_BENEATH";
     fs::create_directory(dir.path() / "data");
@@ -224,5 +268,12 @@ TEST_F(Replacement, ALinkedFileIsReplacedWhereItIs) {
     EXPECT_EQ(readHostFile(dir.path() / "data" / "real.bin"), "through the link");
     EXPECT_EQ(namesIn(dir.path() / "data"), std::set<std::string>{"real.bin"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Namings, Replacement,
+                         testing::Values(Naming::UnnamedWhereSupported, Naming::NamedOnly),
+                         [](const auto& info) {
+                             return info.param == Naming::NamedOnly ? std::string("Named")
+                                                                    : std::string("Unnamed");
+                         });
 
 }  // namespace
