@@ -331,7 +331,7 @@ const char* notAMachineFile(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO, not a machine file";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a machine file";
     if (S_ISSOCK(mode)) return "a socket, not a machine file";
-    return "not a regular file, so not a machine file";
+    return "not a regular file, so not a machine file";  // no other kind is known
 }
 
 // The whole text of the machine file, or false with `error` naming what it is instead.
@@ -339,9 +339,13 @@ bool readMachineFile(const std::string& file, std::string& text, std::string& er
     // O_NONBLOCK: a FIFO in the file's place is refused at once, not waited on.
     volume::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
+    // A socket does not open at all; it is named as what it is all the same.
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-        error = file + ": " + std::strerror(errno);
-        return false;
+        int cause = errno;
+        if (::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+            error = file + ": " + std::strerror(cause);
+            return false;
+        }
     }
     if (!S_ISREG(st.st_mode)) {
         error = file + ": " + notAMachineFile(st.st_mode) + "; UTIL_MACHINE names a machine file";

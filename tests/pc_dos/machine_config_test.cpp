@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -313,6 +316,11 @@ TEST(MachineConfig, UtilMachineMustNameAMachineFileAndIsRefusedAtOnceWhenItDoesN
     testing_support::TempDir dir;
     fs::create_directory(dir.path() / "machine.cfg");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir.path() / "socket").c_str(), sizeof address.sun_path - 1);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     {
         std::ofstream large(dir.path() / "large.cfg");
         large << "country = de\n";
@@ -336,6 +344,7 @@ TEST(MachineConfig, UtilMachineMustNameAMachineFileAndIsRefusedAtOnceWhenItDoesN
         {.file = "/dev/zero", .says = "/dev/zero: a device, not a machine file"},
         {.file = (dir.path() / "large.cfg").string(),
          .says = "large.cfg: larger than a machine file can be (at most 64 KiB)"},
+        {.file = (dir.path() / "socket").string(), .says = "socket: a socket, not a machine file"},
         {.file = (dir.path() / "full.cfg").string(), .says = "(ok)"},
     };
     for (const Case& c : cases) {
@@ -344,6 +353,15 @@ TEST(MachineConfig, UtilMachineMustNameAMachineFileAndIsRefusedAtOnceWhenItDoesN
         std::string said = loadAtOnce();
         EXPECT_NE(said.find(c.says), std::string::npos) << c.file << ": " << said;
     }
+    // A file whose size the system does not tell (it says 0) is read only to the bound.
+    if (fs::exists("/proc/kallsyms")) {
+        Environment env;
+        env.set("UTIL_MACHINE", "/proc/kallsyms");
+        std::string said = loadAtOnce();
+        EXPECT_NE(said.find("/proc/kallsyms: larger than a machine file can be"), std::string::npos)
+            << said;
+    }
+    ::close(listener);
 }
 
 }  // namespace
