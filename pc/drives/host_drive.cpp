@@ -180,8 +180,9 @@ DosResult<std::pair<volume::UniqueFd, std::string>> HostDrive::whereItIs(const L
     };
     struct stat st {};
     if (!target.valid() || ::fstat(target.get(), &st) != 0) return result;
+    // Should /proc not tell, the root is taken for "/" and the file for none: the walk
+    // beneath the root or the check of the file's identity below then fails.
     std::string root = placeOf(root_.get()), file = placeOf(target.get());
-    if (root.empty() || file.empty()) return result;
     if (root != "/") root += "/";
     if (file.compare(0, root.size(), root) != 0) return result;
     std::string relative = file.substr(root.size());

@@ -29,6 +29,7 @@ DosError dosErrorOfErrno(int error, DosError missing) {
             return DosError::TooManyOpenFiles;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // a file-size limit: as for a write, the disk is full to this program
             return DosError::DiskFull;
         case EIO:
             return DosError::GeneralFailure;
@@ -68,7 +69,13 @@ std::unique_ptr<HostFile> HostFile::replacing(volume::UniqueFd directory, const 
     while (ok && copy) {
         ssize_t n = ::read(original.get(), buffer, sizeof buffer);
         if (n == 0) break;
-        ok = n > 0 && ::write(fd.get(), buffer, static_cast<size_t>(n)) == n;
+        ok = n > 0;
+        // A short write is followed by one that says why it cannot go on (a full disk).
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t put = ::write(fd.get(), buffer + done, static_cast<size_t>(n - done));
+            ok = put > 0;
+            done += put;
+        }
     }
     if (!ok || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
         error = dosErrorOfErrno(errno);

@@ -84,10 +84,12 @@ void StagedReplacement::setNaming(Naming naming) {
 }
 
 void sweepStagedFiles(int directory) {
-    volume::UniqueFd listed(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DIR* dir = listed.valid() ? ::fdopendir(listed.get()) : nullptr;
-    if (!dir) return;
-    listed.release();  // the DIR owns it now
+    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);  // which then owns it
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
     while (dirent* d = ::readdir(dir)) {
         // A file removed here must be a staged one: the name is tested again within.
         if (isStagedName(d->d_name)) removeIfAbandoned(::dirfd(dir), d->d_name);
@@ -121,11 +123,9 @@ int StagedReplacement::giveName(int fd) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string candidate = freshStagedName(name_);
-        int linked = ::linkat(AT_FDCWD, self.c_str(), directory_.get(), candidate.c_str(),
-                              AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT)
-            linked = ::linkat(fd, "", directory_.get(), candidate.c_str(), AT_EMPTY_PATH);
-        if (linked == 0) {
+        // Through /proc, as begin() made the file unnamed only where /proc is there.
+        if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), candidate.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
             stagedName_ = candidate;
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -346,6 +347,20 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
         EXPECT_EQ(after.st_ino, untouched.st_ino);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
+    // A copy that cannot be made (the disk full: here a file-size limit below the
+    // program's size) is refused, and nothing of it is left.
+    pid_t limited = ::fork();
+    if (limited == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        pc::StagedReplacement::setNaming(Naming::NamedOnly);
+        ::_exit(drive->open(dosPath({"SLEEPER"}), 2).error == DosError::DiskFull ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(limited, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "refused as a full disk";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
     auto f = drive->open(dosPath({"SLEEPER"}), 2);
     ASSERT_TRUE(f.ok()) << static_cast<int>(f.error);

@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_drive.h"
 #include "pc/drives/staged_replacement.h"
+#include "support/fault_shim.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
 
@@ -157,20 +159,29 @@ TEST_P(Replacement, AfterAFailedWriteTheCloseKeepsTheOldFile) {
 }
 
 TEST_P(Replacement, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse) {
-    killedAfter([&] {
-        auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
-        if (!f.ok()) ::_exit(2);
-        std::string half(3000, 'h');
-        f.value->write(bytesOf(half));
-        f.value.release();  // no close, as in a process killed mid-write
-    });
-    EXPECT_EQ(old(), kOld);
-    // A hidden name is left where the file system makes none without; the next start
-    // removes it.
-    EXPECT_EQ(staged(), named() ? 1u : 0u);
+    auto killedRun = [&] {
+        killedAfter([&] {
+            auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
+            if (!f.ok()) ::_exit(2);
+            std::string half(3000, 'h');
+            f.value->write(bytesOf(half));
+            f.value.release();  // no close, as in a process killed mid-write
+        });
+        EXPECT_EQ(old(), kOld);
+        // A hidden name is left where the file system makes none without.
+        EXPECT_EQ(staged(), named() ? 1u : 0u);
+    };
+    // The next start removes it,
+    killedRun();
     drive = mount();
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
-    EXPECT_EQ(old(), kOld);
+    // and so does the next file staged in its directory.
+    killedRun();
+    auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(staged(), named() ? 1u : 0u) << "only the new one";
+    EXPECT_EQ(f.value->close(), DosError::None);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
 }
 
 // Where the file system cannot make a file without a name, the staged file has a hidden
@@ -193,6 +204,9 @@ TEST(StagedNames, OnlyThoseOfEndedProgramsAreSwept) {
     ASSERT_TRUE(live);
     const std::string liveName = live->stagedName();
     EXPECT_TRUE(pc::isStagedName(liveName)) << liveName;
+    struct stat whileStaged {};
+    ::stat((dir.path() / liveName).c_str(), &whileStaged);
+    EXPECT_EQ(whileStaged.st_mode & 07777, 0600u) << "private until it is put in place";
     // Left by ended programs: a staged file, and one whose lock another holds; one whose
     // program runs (init); files of like names that no staged file has.
     const std::string ended = ".out.bin.staged-999999999-0123abcd";
@@ -219,6 +233,56 @@ TEST(StagedNames, OnlyThoseOfEndedProgramsAreSwept) {
     EXPECT_EQ(live->putInPlace(liveFd.get()), 0);
     EXPECT_EQ(readHostFile(dir.path() / "out.bin"), "whole");
     EXPECT_FALSE(fs::exists(dir.path() / liveName));
+    EXPECT_TRUE(live->stagedName().empty());
+    struct stat placed {};
+    ::stat((dir.path() / "out.bin").c_str(), &placed);
+    EXPECT_EQ(placed.st_mode & 07777, like.st_mode & 07777) << "the old file's permissions";
+
+    // Given up, a staged file is gone.
+    pc::StagedReplacement::setNaming(Naming::NamedOnly);
+    volume::UniqueFd droppedFd;
+    auto dropped = stage(droppedFd);
+    pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
+    ASSERT_TRUE(dropped);
+    const std::string droppedName = dropped->stagedName();
+    dropped->drop();
+    EXPECT_FALSE(fs::exists(dir.path() / droppedName));
+    EXPECT_TRUE(dropped->stagedName().empty());
+    EXPECT_EQ(readHostFile(dir.path() / "out.bin"), "whole");
+}
+
+// Write errors other than a full disk fail the write itself, and the close keeps the old
+// file. The test runs itself again under the fault shim, which fails every write beneath
+// the drive's directory with EIO.
+TEST(HostFileFaults, AnIoErrorFailsTheWriteAndTheCloseKeepsTheOldFile) {
+    if (const char* faulted = std::getenv("REPLACEMENT_TEST_DRIVE")) {
+        std::string error;
+        auto drive = pc::HostDrive::mount(faulted, error);
+        ASSERT_TRUE(drive) << error;
+        auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
+        ASSERT_TRUE(f.ok());
+        auto n = f.value->write(bytesOf("new bytes"));
+        EXPECT_EQ(n.error, DosError::WriteFault);
+        EXPECT_EQ(n.value, 0u);
+        EXPECT_EQ(f.value->close(), DosError::WriteFault);
+        return;
+    }
+    TempDir dir;
+    const fs::path drive = dir.path() / "c";
+    fs::create_directory(drive);
+    writeHostFile(drive / "out.bin", kOld);
+    std::vector<std::string> words = {"env", "REPLACEMENT_TEST_DRIVE=" + drive.string()};
+    for (const std::string& w : testing_support::faultEnvironment(
+             drive.string() + "/", {.calls = "write", .after = 0, .error = "EIO"}))
+        words.push_back(w);
+    words.push_back(fs::read_symlink("/proc/self/exe"));
+    words.push_back(
+        "--gtest_filter=HostFileFaults.AnIoErrorFailsTheWriteAndTheCloseKeepsTheOldFile");
+    auto run = testing_support::runCommandIn(dir.path(), words);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    EXPECT_EQ(readHostFile(drive / "out.bin"), kOld);
+    EXPECT_EQ(namesIn(drive), std::set<std::string>{"out.bin"});
 }
 
 // `check` run by a user without privileges: in a child process when this one has them.
@@ -267,6 +331,19 @@ TEST_P(Replacement, ALinkedFileIsReplacedWhereItIs) {
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.bin"));
     EXPECT_EQ(readHostFile(dir.path() / "data" / "real.bin"), "through the link");
     EXPECT_EQ(namesIn(dir.path() / "data"), std::set<std::string>{"real.bin"});
+
+    // Where the target's directory cannot be read, the new file could not be synced
+    // there: it is refused, and the target stays.
+    ::chmod((dir.path() / "data").c_str(), 0333);
+    ::chmod(dir.path().c_str(), 0777);
+    ::chmod((dir.path() / "data" / "real.bin").c_str(), 0666);
+    EXPECT_TRUE(unprivileged([&] {
+        std::string error;
+        auto d = pc::HostDrive::mount(dir.path().string(), error);
+        return d && d->create(dosPath({"LINK.BIN"}), 0x20).error == DosError::AccessDenied;
+    }));
+    ::chmod((dir.path() / "data").c_str(), 0755);
+    EXPECT_EQ(readHostFile(dir.path() / "data" / "real.bin"), "through the link");
 }
 
 INSTANTIATE_TEST_SUITE_P(Namings, Replacement,

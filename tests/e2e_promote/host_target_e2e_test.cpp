@@ -20,12 +20,13 @@ using testing_support::readHostFile;
 constexpr const char* kFull = "Write error: The disk volume is full.";
 
 struct FaultCase {
-    const char* name;
-    HostFault fault;   // its path is C:'s directory
-    int exitCode;      // 137: killed
-    const char* says;  // on standard error; "" for nothing in particular
-    bool replaced;     // OUT.BIN holds the version now, else its old bytes
-    size_t strays;     // hidden files beside it after the run
+    const char* name = "";
+    HostFault fault{};       // on C:'s directory
+    bool filesOnly = false;  // the calls on the directory itself do not count
+    int exitCode = 0;        // 137: killed
+    const char* says = "";   // on standard error; "" for nothing in particular
+    bool replaced = false;   // OUT.BIN holds the version now, else its old bytes
+    size_t strays = 0;       // hidden files beside it after the run
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
@@ -53,11 +54,11 @@ class HostTarget : public testing::TestWithParam<FaultCase> {
 
     // The program with the fault's environment, or none.
     testing_support::CommandOutcome run(const std::vector<std::string>& arguments,
-                                        const HostFault* fault = nullptr) {
+                                        const HostFault* fault = nullptr, bool filesOnly = false) {
         std::vector<std::string> words = {"env", "UTIL_MACHINE=machine.cfg", "LANG=C.UTF-8"};
         if (fault) {
-            for (const std::string& w :
-                 testing_support::faultEnvironment((dir_.path() / "c").string(), *fault))
+            const std::string path = (dir_.path() / "c").string() + (filesOnly ? "/" : "");
+            for (const std::string& w : testing_support::faultEnvironment(path, *fault))
                 words.push_back(w);
         }
         words.push_back(testing_support::kBuiltProgram);
@@ -78,7 +79,7 @@ class HostTarget : public testing::TestWithParam<FaultCase> {
 TEST_P(HostTarget, TheOldFileStaysUnlessTheNewOneIsWhole) {
     const FaultCase& c = GetParam();
     auto outcome = run({"PROMOTE", "E:\\BIG.BIN", "C:\\OUT.BIN", "/NOSHR"},
-                       c.fault.calls.empty() ? nullptr : &c.fault);
+                       c.fault.calls.empty() ? nullptr : &c.fault, c.filesOnly);
     EXPECT_EQ(outcome.code, c.exitCode) << outcome.err;
     EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
     const std::string out = readHostFile(dir_.path() / "c" / "out.bin");
@@ -96,27 +97,43 @@ TEST_P(HostTarget, TheOldFileStaysUnlessTheNewOneIsWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, HostTarget,
     testing::Values(
-        FaultCase{"none", {}, 0, "", true, 0},
-        FaultCase{
-            "killedMidCopy", {.calls = "write", .after = 10, .error = "KILL"}, 137, "", false, 0},
+        FaultCase{.name = "none", .replaced = true},
+        FaultCase{.name = "killedMidCopy",
+                  .fault = {.calls = "write", .after = 10, .error = "KILL"},
+                  .exitCode = 137},
         // Without unnamed files the staged copy has a hidden name until its close.
-        FaultCase{"killedWithoutUnnamedFiles",
-                  {.calls = "write", .after = 10, .error = "KILL", .noUnnamedFiles = true},
-                  137,
-                  "",
-                  false,
-                  1},
+        FaultCase{.name = "killedWithoutUnnamedFiles",
+                  .fault = {.calls = "write", .after = 10, .error = "KILL", .noUnnamedFiles = true},
+                  .exitCode = 137,
+                  .strays = 1},
+        FaultCase{.name = "diskFull",
+                  .fault = {.calls = "write", .after = 10, .error = "ENOSPC"},
+                  .exitCode = 255,
+                  .says = kFull},
         FaultCase{
-            "diskFull", {.calls = "write", .after = 10, .error = "ENOSPC"}, 255, kFull, false, 0},
-        FaultCase{"diskFullWithoutUnnamedFiles",
-                  {.calls = "write", .after = 10, .error = "ENOSPC", .noUnnamedFiles = true},
-                  255,
-                  kFull,
-                  false,
-                  0},
-        // The copy's sync before it takes the old file's place: the close fails.
-        FaultCase{
-            "syncFails", {.calls = "fsync", .error = "EIO"}, 255, "Critical error", false, 0}),
+            .name = "diskFullWithoutUnnamedFiles",
+            .fault = {.calls = "write", .after = 10, .error = "ENOSPC", .noUnnamedFiles = true},
+            .exitCode = 255,
+            .says = kFull},
+        // The copy's sync before it takes the old file's place: the close fails, and the
+        // box says so.
+        FaultCase{.name = "copySyncFails",
+                  .fault = {.calls = "fsync", .error = "EIO"},
+                  .filesOnly = true,
+                  .exitCode = 255,
+                  .says = "Critical error"},
+        FaultCase{.name = "copySyncFailsWithoutUnnamedFiles",
+                  .fault = {.calls = "fsync", .error = "EIO", .noUnnamedFiles = true},
+                  .filesOnly = true,
+                  .exitCode = 255,
+                  .says = "Critical error"},
+        // The directory's sync after the rename: the new file is in place, and the close
+        // fails all the same, since the rename may not last.
+        FaultCase{.name = "directorySyncFails",
+                  .fault = {.calls = "fsync", .after = 1, .error = "EIO"},
+                  .exitCode = 255,
+                  .says = "Critical error",
+                  .replaced = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

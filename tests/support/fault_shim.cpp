@@ -2,6 +2,7 @@
 // fail it as a full or failing disk would, or kills it in the middle of its writes, on
 // the files beneath one path only. Set in the program's environment:
 //   FAULT_PATH    a host path: calls on descriptors of it or of what lies beneath it count
+//                 (ending in '/': only of what lies beneath it, not of the directory)
 //   FAULT_CALLS   which calls count, by comma: write (write, writev), pwrite (pwrite,
 //                 pwritev), fsync (fsync, fdatasync)
 //   FAULT_AFTER   how many counted calls succeed before the faults begin (default 0)
@@ -60,8 +61,8 @@ bool beneathPath(int fd) {
     ssize_t n = ::readlink(self, target, sizeof target - 1);
     if (n <= 0) return false;
     std::string file(target, static_cast<size_t>(n));
-    return file.compare(0, path.size(), path) == 0 &&
-           (file.size() == path.size() || file[path.size()] == '/');
+    if (file.compare(0, path.size(), path) != 0) return false;
+    return path.back() == '/' || file.size() == path.size() || file[path.size()] == '/';
 }
 
 // True when this call must fail (errno set); never returns when it must kill.
