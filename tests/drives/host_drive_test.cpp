@@ -307,6 +307,9 @@ TEST(FreeSpaceFromBytes, KeepsClusterCountsInSixteenBits) {
 TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     fs::path program = dir.path() / "sleeper";
     fs::copy_file("/bin/sleep", program);
+    // Its size one byte past a whole number of the copy's blocks: the copy's last read
+    // has one byte.
+    fs::resize_file(program, (fs::file_size(program) / 65536 + 1) * 65536 + 1);
     ::chmod(program.c_str(), 0755);
     std::string original = readHostFile(program);
     pid_t child = ::fork();

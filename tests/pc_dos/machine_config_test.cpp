@@ -353,13 +353,18 @@ TEST(MachineConfig, UtilMachineMustNameAMachineFileAndIsRefusedAtOnceWhenItDoesN
         std::string said = loadAtOnce();
         EXPECT_NE(said.find(c.says), std::string::npos) << c.file << ": " << said;
     }
-    // A file whose size the system does not tell (it says 0) is read only to the bound.
-    if (fs::exists("/proc/kallsyms")) {
+    // Files whose size the system does not tell (it says 0): one is read only to the
+    // bound, one that cannot be read at all says so.
+    const Case unsized[] = {
+        {.file = "/proc/kallsyms", .says = "/proc/kallsyms: larger than a machine file can be"},
+        {.file = "/proc/self/mem", .says = "/proc/self/mem: Input/output error"},
+    };
+    for (const Case& c : unsized) {
+        if (!fs::exists(c.file)) continue;
         Environment env;
-        env.set("UTIL_MACHINE", "/proc/kallsyms");
+        env.set("UTIL_MACHINE", c.file);
         std::string said = loadAtOnce();
-        EXPECT_NE(said.find("/proc/kallsyms: larger than a machine file can be"), std::string::npos)
-            << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
     }
     ::close(listener);
 }
