@@ -2,6 +2,7 @@
 // UTIL_* environment variables (docs/machine.md describes both).
 #include "pc/machine_config.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "common/sizes.h"
+#include "common/unique_fd.h"
 #include "pc/dos/country.h"
 
 extern char** environ;
@@ -320,18 +322,66 @@ bool applySetting(MachineConfig& config, const std::string& name, const std::str
     return false;
 }
 
+// A machine file is a few dozen lines; a larger one is no machine file, and is not read
+// into memory (/dev/zero never ends).
+constexpr size_t kMaxMachineFile = 64 * 1024;
+
+const char* notAMachineFile(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory, not a machine file";
+    if (S_ISFIFO(mode)) return "a FIFO, not a machine file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a machine file";
+    if (S_ISSOCK(mode)) return "a socket, not a machine file";
+    return "not a regular file, so not a machine file";  // no other kind is known
+}
+
+// The whole text of the machine file, or false with `error` naming what it is instead.
+bool readMachineFile(const std::string& file, std::string& text, std::string& error) {
+    // O_NONBLOCK: a FIFO in the file's place is refused at once, not waited on.
+    common::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    // A socket does not open at all; it is named as what it is all the same.
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
+        int cause = errno;
+        if (::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+            error = file + ": " + std::strerror(cause);
+            return false;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = file + ": " + notAMachineFile(st.st_mode) + "; UTIL_MACHINE names a machine file";
+        return false;
+    }
+    const std::string tooLarge = file + ": larger than a machine file can be (at most " +
+                                 std::to_string(kMaxMachineFile / 1024) + " KiB)";
+    if (static_cast<uint64_t>(st.st_size) > kMaxMachineFile) {
+        error = tooLarge;
+        return false;
+    }
+    // One byte more than the bound: a file that grew since is refused too.
+    text.resize(kMaxMachineFile + 1);
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = file + ": " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done > kMaxMachineFile) {
+        error = tooLarge;
+        return false;
+    }
+    text.resize(done);
+    return true;
+}
+
 bool loadFile(MachineConfig& config, const std::string& file, std::string& error) {
-    // A directory opens for reading and reads as nothing: it would pass as an empty file.
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        error = file + ": " + std::strerror(EISDIR) + "; UTIL_MACHINE names a machine file";
-        return false;
-    }
-    std::ifstream in(file);
-    if (!in) {
-        error = file + ": " + std::strerror(errno);
-        return false;
-    }
+    std::string text;
+    if (!readMachineFile(file, text, error)) return false;
+    std::istringstream in(text);
     Origin origin{fs::absolute(fs::path(file)).parent_path(), ""};
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

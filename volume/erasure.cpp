@@ -34,10 +34,10 @@ Status ImageVolume::eradicate(const Path& file, bool allVersions) {
     if (pending == index_.pendingWipes.end()) return {};  // all data still shared
     std::vector<uint32_t> owners = pending->second;
     // The versions are gone whatever happens now. A fill or closing record that fails
-    // leaves the volume failed, and the next start finishes the fill; the erasure itself
-    // is done, so the failure is told as a notice, not as the erasure's answer.
-    if (Status filled = wipe(sequence, owners); !filled.ok() && notices_)
-        notices_(filled.message());
+    // leaves the volume failed, and the next start finishes the fill; the erasure answers
+    // with that failure all the same, since the erased bytes are still in the image.
+    if (Status filled = wipe(sequence, owners); !filled.ok())
+        return Status(filled.code(), "erased, but " + filled.message());
     return {};
 }
 

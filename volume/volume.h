@@ -136,7 +136,10 @@ class Volume {
     // (0 = newest); it keeps the source's time and date unless new ones are given.
     virtual Status shareVersion(const Path& source, uint16_t version, const Path& target,
                                 std::optional<std::pair<uint16_t, uint16_t>> timeDate) = 0;
-    // Erases the newest version, or all versions, of a file.
+    // Erases the newest version, or all versions, of a file. When the erase record is
+    // written but the zero fill of the erased data fails, the versions are gone and the
+    // answer is that failure ("erased, but ..."): their bytes are still in the image until
+    // the next start that may write fills them.
     virtual Status eradicate(const Path& file, bool allVersions) = 0;
 };
 

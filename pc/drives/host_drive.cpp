@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "pc/dos/clock.h"
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_file.h"
 #include "pc/drives/host_names.h"
+#include "pc/drives/staged_replacement.h"
 
 namespace pc {
 
@@ -54,6 +56,8 @@ std::unique_ptr<HostDrive> HostDrive::mount(const std::string& hostDirectory, st
         error = hostDirectory + ": " + std::strerror(errno);
         return nullptr;
     }
+    // What a run killed while it replaced a file here left behind goes at this start.
+    sweepStagedFiles(root.get());
     return std::unique_ptr<HostDrive>(new HostDrive(std::move(root)));
 }
 
@@ -117,16 +121,7 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::openExisting(const Lookup& found
     DosResult<std::unique_ptr<OpenFile>> result;
     // O_NONBLOCK: should a pipe have taken the file's place, the open must not hang.
     common::UniqueFd fd = openBeneath(root_.get(), found.path(), flags | O_NONBLOCK);
-    if (!fd.valid() && errno == ETXTBSY) {
-        common::UniqueFd dir = openBeneath(root_.get(), found.parent, O_PATH | O_DIRECTORY);
-        if (!dir.valid()) {
-            result.error = dosErrorOfErrno(errno);
-            return result;
-        }
-        result.value = HostFile::shadowOf(dir.get(), found.entry->hostName, canRead,
-                                          (flags & O_TRUNC) != 0, result.error);
-        return result;
-    }
+    if (!fd.valid() && errno == ETXTBSY) return replaceExisting(found, canRead, true);
     struct stat st {};
     if (!fd.valid()) {
         result.error = dosErrorOfErrno(errno);
@@ -138,6 +133,71 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::openExisting(const Lookup& found
     }
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     result.value = std::make_unique<HostFile>(std::move(fd), canRead, canWrite);
+    return result;
+}
+
+DosResult<std::unique_ptr<OpenFile>> HostDrive::replaceExisting(const Lookup& found, bool canRead,
+                                                                bool copy) {
+    DosResult<std::unique_ptr<OpenFile>> result;
+    // Replaced only where it could have been written: a read-only file stays refused.
+    if (!openBeneath(root_.get(), found.path(), O_WRONLY | O_NONBLOCK | O_NOCTTY).valid() &&
+        errno != ETXTBSY) {
+        result.error = dosErrorOfErrno(errno);
+        return result;
+    }
+    auto place = whereItIs(found);
+    if (!place.ok()) {
+        result.error = place.error;
+        return result;
+    }
+    result.value = HostFile::replacing(std::move(place.value.first), place.value.second, canRead,
+                                       copy, result.error);
+    return result;
+}
+
+DosResult<std::pair<common::UniqueFd, std::string>> HostDrive::whereItIs(const Lookup& found) {
+    DosResult<std::pair<common::UniqueFd, std::string>> result;
+    common::UniqueFd parent = openBeneath(root_.get(), found.parent, O_RDONLY | O_DIRECTORY);
+    struct stat entry {};
+    if (!parent.valid() ||
+        ::fstatat(parent.get(), found.entry->hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        result.error = dosErrorOfErrno(errno);
+        return result;
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+        result.value = {std::move(parent), found.entry->hostName};
+        return result;
+    }
+    // A link (followed only where it stays inside): the file is where the kernel's walk
+    // beneath the root ends, told by /proc relative to the root's own place.
+    result.error = DosError::AccessDenied;
+    common::UniqueFd target = openBeneath(root_.get(), found.path(), O_PATH);
+    auto placeOf = [](int fd) {
+        char text[PATH_MAX];
+        std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ssize_t n = ::readlink(self.c_str(), text, sizeof text - 1);
+        return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+    };
+    struct stat st {};
+    if (!target.valid() || ::fstat(target.get(), &st) != 0) return result;
+    // Should /proc not tell, the root is taken for "/" and the file for none: the walk
+    // beneath the root or the check of the file's identity below then fails.
+    std::string root = placeOf(root_.get()), file = placeOf(target.get());
+    if (root != "/") root += "/";
+    if (file.compare(0, root.size(), root) != 0) return result;
+    std::string relative = file.substr(root.size());
+    size_t slash = relative.rfind('/');
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    parent = openBeneath(root_.get(), slash == std::string::npos ? "" : relative.substr(0, slash),
+                         O_RDONLY | O_DIRECTORY);
+    struct stat there {};
+    // The same file under that name, or a move meanwhile made the path lie.
+    if (!parent.valid() ||
+        ::fstatat(parent.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+        return result;
+    result.error = DosError::None;
+    result.value = {std::move(parent), name};
     return result;
 }
 
@@ -189,7 +249,7 @@ DosResult<std::unique_ptr<OpenFile>> HostDrive::create(const DosPath& path, uint
             result.error = DosError::AccessDenied;
             return result;
         }
-        return openExisting(found.value, O_RDWR | O_TRUNC, true, true);
+        return replaceExisting(found.value, true, false);
     }
     std::string hostName = hostNameForNew(path.components.back());
     if (dosNameOfHost(hostName) != path.components.back()) {

@@ -50,6 +50,12 @@ class HostDrive final : public Drive {
     DosResult<Lookup> lookup(const DosPath& path);
     DosResult<std::unique_ptr<OpenFile>> openExisting(const Lookup& found, int flags, bool canRead,
                                                       bool canWrite);
+    // The file of `found` replaced at close, whole (host_file.h): empty, or its copy.
+    DosResult<std::unique_ptr<OpenFile>> replaceExisting(const Lookup& found, bool canRead,
+                                                         bool copy);
+    // The directory (opened for reading) and host name of the file `found` names itself:
+    // past a symbolic link, its target's, which must be beneath the root too.
+    DosResult<std::pair<common::UniqueFd, std::string>> whereItIs(const Lookup& found);
 
     common::UniqueFd root_;
 };

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <random>
 
 #include "pc/dos/clock.h"
 
@@ -30,6 +29,7 @@ DosError dosErrorOfErrno(int error, DosError missing) {
             return DosError::TooManyOpenFiles;
         case ENOSPC:
         case EDQUOT:
+        case EFBIG:  // a file-size limit: as for a write, the disk is full to this program
             return DosError::DiskFull;
         case EIO:
             return DosError::GeneralFailure;
@@ -45,43 +45,46 @@ HostFile::~HostFile() {
     close();
 }
 
-std::unique_ptr<HostFile> HostFile::shadowOf(int directory, const std::string& name, bool canRead,
-                                             bool truncate, DosError& error) {
-    common::UniqueFd dir(::openat(directory, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    common::UniqueFd original(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+std::unique_ptr<HostFile> HostFile::replacing(common::UniqueFd directory, const std::string& name,
+                                              bool canRead, bool copy, DosError& error) {
+    common::UniqueFd original(
+        ::openat(directory.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!dir.valid() || !original.valid() || ::fstat(original.get(), &st) != 0) {
+    if (!original.valid() || ::fstat(original.get(), &st) != 0) {
         error = dosErrorOfErrno(errno);
         return nullptr;
     }
-    // The copy's name begins with a dot, so DOS never sees it.
-    std::random_device random;
-    common::UniqueFd copy;
-    std::string temporary;
-    for (int attempt = 0; attempt < 16 && !copy.valid(); ++attempt) {
-        temporary = "." + name + ".writing-" + std::to_string(random() % 1000000);
-        copy.reset(::openat(dir.get(), temporary.c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!copy.valid() && errno != EEXIST) break;
+    if (!S_ISREG(st.st_mode)) {
+        error = DosError::AccessDenied;
+        return nullptr;
     }
-    if (!copy.valid()) {
+    common::UniqueFd fd;
+    auto staged = StagedReplacement::begin(std::move(directory), name, st, fd);
+    if (!staged) {
         error = dosErrorOfErrno(errno);
         return nullptr;
     }
-    bool ok = ::fchmod(copy.get(), st.st_mode & 07777) == 0;
     char buffer[65536];
-    while (ok && !truncate) {
+    bool ok = true;
+    while (ok && copy) {
         ssize_t n = ::read(original.get(), buffer, sizeof buffer);
         if (n == 0) break;
-        ok = n > 0 && ::write(copy.get(), buffer, static_cast<size_t>(n)) == n;
+        ok = n > 0;
+        // A short write is followed by one that says why it cannot go on (a full disk).
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t put = ::write(fd.get(), buffer + done, static_cast<size_t>(n - done));
+            ok = put > 0;
+            done += put;
+        }
     }
-    if (!ok || ::lseek(copy.get(), 0, SEEK_SET) != 0) {
+    if (!ok || ::lseek(fd.get(), 0, SEEK_SET) != 0) {
         error = dosErrorOfErrno(errno);
-        ::unlinkat(dir.get(), temporary.c_str(), 0);
+        staged->drop();
         return nullptr;
     }
-    auto file = std::make_unique<HostFile>(std::move(copy), canRead, true);
-    file->shadow_ = Shadow{std::move(dir), temporary, name};
+    auto file = std::make_unique<HostFile>(std::move(fd), canRead, true);
+    file->staged_ = std::move(staged);
+    file->replacesOnlyIfWritten_ = copy;
     error = DosError::None;
     return file;
 }
@@ -105,8 +108,14 @@ DosResult<uint32_t> HostFile::write(std::span<const uint8_t> from) {
     while (done < from.size()) {
         ssize_t n = ::write(fd_.get(), from.data() + done, from.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;  // short count
-        if (n < 0) return {static_cast<uint32_t>(done), DosError::WriteFault};
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+            failure_ = DosError::DiskFull;
+            break;  // a short count
+        }
+        if (n < 0) {
+            failure_ = DosError::WriteFault;
+            return {static_cast<uint32_t>(done), DosError::WriteFault};
+        }
         done += static_cast<size_t>(n);
         written_ = true;
     }
@@ -145,7 +154,7 @@ DosError HostFile::setTimestamp(uint16_t time, uint16_t date) {
 DosError HostFile::truncate() {
     if (!canWrite_) return DosError::AccessDenied;
     off_t here = ::lseek(fd_.get(), 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(fd_.get(), here) != 0) return dosErrorOfErrno(errno);
+    if (here < 0 || ::ftruncate(fd_.get(), here) != 0) return failure_ = dosErrorOfErrno(errno);
     written_ = true;
     return DosError::None;
 }
@@ -153,22 +162,19 @@ DosError HostFile::truncate() {
 DosError HostFile::close() {
     if (!fd_.valid()) return DosError::None;
     DosError result = DosError::None;
-    if (shadow_ && !written_) {
-        // Nothing was written: the original stays, not even replaced by an equal copy.
-        fd_.reset();
-        ::unlinkat(shadow_->directory.get(), shadow_->temporaryName.c_str(), 0);
-        shadow_.reset();
-    } else if (shadow_) {
-        // The copy replaces the original in one step, after its bytes are on disk.
-        bool ok = ::fsync(fd_.get()) == 0;
-        fd_.reset();
-        int dir = shadow_->directory.get();
-        if (!ok ||
-            ::renameat(dir, shadow_->temporaryName.c_str(), dir, shadow_->finalName.c_str()) != 0) {
+    if (staged_ && failure_ != DosError::None) {
+        // The new bytes are not all there: a part must not take the place of the whole.
+        staged_->drop();
+        result = failure_;
+    } else if (staged_ && replacesOnlyIfWritten_ && !written_) {
+        staged_->drop();  // the original stays, not even replaced by an equal copy
+    } else if (staged_) {
+        int error = staged_->putInPlace(fd_.get());
+        if (error == ENOSPC || error == EDQUOT) {
+            result = DosError::DiskFull;
+        } else if (error != 0) {
             result = DosError::WriteFault;
-            ::unlinkat(dir, shadow_->temporaryName.c_str(), 0);
         }
-        shadow_.reset();
     }
     fd_.reset();
     return result;

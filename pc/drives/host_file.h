@@ -1,7 +1,8 @@
-// An open host file as DOS sees it. A file that the host will not let us open for
-// writing because it is a running executable (ETXTBSY) is written through a copy in
-// the same directory, which replaces the original in one rename when the handle is
-// closed; until then the original stays whole, and a copy never written is dropped.
+// An open host file as DOS sees it. A file that replaces an existing one is written as a
+// staged file (staged_replacement.h) that takes the original's place when the handle is
+// closed: so is a DOS create over an existing file, and a running executable, which the
+// host will not let us open for writing (ETXTBSY), opened for writing. Until the close
+// the original stays whole; after a write that failed, it stays for good.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "common/unique_fd.h"
 #include "pc/drive.h"
+#include "pc/drives/staged_replacement.h"
 
 namespace pc {
 
@@ -17,10 +19,11 @@ class HostFile final : public OpenFile {
     HostFile(common::UniqueFd fd, bool canRead, bool canWrite);
     ~HostFile() override;
 
-    // A writable copy of `name` in directory `directory` (the whole file, or nothing
-    // when `truncate`), that replaces it on close. Null with `error` set on failure.
-    static std::unique_ptr<HostFile> shadowOf(int directory, const std::string& name, bool canRead,
-                                              bool truncate, DosError& error);
+    // What replaces the regular file `name` in `directory` (opened for reading) at
+    // close: a new, empty file (a create), or, with `copy`, a copy of the file's bytes,
+    // which replaces it only once something was written. Null with `error` on failure.
+    static std::unique_ptr<HostFile> replacing(common::UniqueFd directory, const std::string& name,
+                                               bool canRead, bool copy, DosError& error);
 
     DosResult<uint32_t> read(std::span<uint8_t> into) override;
     DosResult<uint32_t> write(std::span<const uint8_t> from) override;
@@ -31,14 +34,13 @@ class HostFile final : public OpenFile {
     DosError close() override;
 
   private:
-    struct Shadow {
-        common::UniqueFd directory;
-        std::string temporaryName, finalName;
-    };
     common::UniqueFd fd_;
     bool canRead_, canWrite_;
     bool written_ = false;
-    std::optional<Shadow> shadow_;
+    std::optional<StagedReplacement> staged_;
+    bool replacesOnlyIfWritten_ = false;  // a copy: unwritten, the original is left as it is
+    // The first write that failed: the close then leaves the original whole.
+    DosError failure_ = DosError::None;
 };
 
 // The DOS error for a failed host call's errno.

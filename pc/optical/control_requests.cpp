@@ -35,6 +35,9 @@ DosError eradicate(MountedVolume& volume, char letter, const uint8_t* packet) {
     if (DosError e = namedFile(volume, text.value, letter, path); e != DosError::None) return e;
     // One version can be opened by its suffix, but erasing takes the newest or all.
     if (!path.suffix.empty()) return DosError::FileNotFound;
+    // Erased, but the zero fill or its closing record failed: the versions are gone and
+    // their bytes are still in the image until the next start fills them. The erasure
+    // answers with that failure, so that the program shows why on the screen.
     volume::Status s = volume.store().eradicate(path.full(), scope == kEraseAll);
     volume.changed(s);
     return toDosError(s);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_names.h"
+#include "pc/drives/staged_replacement.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -305,6 +307,9 @@ TEST(FreeSpaceFromBytes, KeepsClusterCountsInSixteenBits) {
 TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     fs::path program = dir.path() / "sleeper";
     fs::copy_file("/bin/sleep", program);
+    // Its size one byte past a whole number of the copy's blocks: the copy's last read
+    // has one byte.
+    fs::resize_file(program, (fs::file_size(program) / 65536 + 1) * 65536 + 1);
     ::chmod(program.c_str(), 0755);
     std::string original = readHostFile(program);
     pid_t child = ::fork();
@@ -329,15 +334,36 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     }
     ASSERT_TRUE(busy);
 
-    // A copy that is never written is dropped: the original file is not even replaced.
+    // A copy that is never written is dropped: the original file is not even replaced,
+    // and nothing is left beside it, the copy unnamed or named.
     struct stat untouched {};
     ::stat(program.c_str(), &untouched);
-    auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
-    ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
-    EXPECT_EQ(unwritten.value->close(), DosError::None);
-    struct stat after {};
-    ::stat(program.c_str(), &after);
-    EXPECT_EQ(after.st_ino, untouched.st_ino);
+    using Naming = pc::StagedReplacement::Naming;
+    for (Naming naming : {Naming::UnnamedWhereSupported, Naming::NamedOnly}) {
+        pc::StagedReplacement::setNaming(naming);
+        auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
+        pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
+        ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
+        EXPECT_EQ(unwritten.value->close(), DosError::None);
+        struct stat after {};
+        ::stat(program.c_str(), &after);
+        EXPECT_EQ(after.st_ino, untouched.st_ino);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
+    // A copy that cannot be made (the disk full: here a file-size limit below the
+    // program's size) is refused, and nothing of it is left.
+    pid_t limited = ::fork();
+    if (limited == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        pc::StagedReplacement::setNaming(Naming::NamedOnly);
+        ::_exit(drive->open(dosPath({"SLEEPER"}), 2).error == DosError::DiskFull ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(limited, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "refused as a full disk";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 
     auto f = drive->open(dosPath({"SLEEPER"}), 2);
     ASSERT_TRUE(f.ok()) << static_cast<int>(f.error);

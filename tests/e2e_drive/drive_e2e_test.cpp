@@ -338,7 +338,7 @@ TEST_F(DriveEndToEnd, WhatAStartFindsAtTheEndIsSaidOnce) {
         volume::Status e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Code::Ok);
+        ASSERT_EQ(vol->eradicate({"B.TXT"}, true), volume::Code::Failed);
         killed.assign(disk->bytes.begin(), disk->bytes.end());
     }
     std::string damaged = base;

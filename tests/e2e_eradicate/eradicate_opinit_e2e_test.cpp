@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e_terminal/tmux_session.h"
+#include "support/fault_shim.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -205,6 +206,57 @@ TEST_F(EndToEnd, ScriptedAnswersLeaveEveryBoxOnStandardError) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), c.err);
     }
     EXPECT_FALSE(shows(image(), kFirst)) << "the second case erased";
+}
+
+// The erasure is recorded, then the host fails the zero fill of its data (the image's
+// second write): the box on the screen says so, the versions are gone, and the next start
+// fills their bytes.
+TEST_F(EndToEnd, AnErasureWhoseZeroFillFailsIsToldOnTheScreen) {
+    struct Case {
+        const char* error;
+        const char* box;
+        const char* says;  // on standard error
+    } cases[] = {
+        {"EIO", "Drive not ready.", "zero-filling erased data failed: Input/output error"},
+        {"ENOSPC", "Write error: The disk volume is full.",
+         "zero-filling erased data failed: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::filesystem::remove(dir_.path() / "e.img");
+        std::filesystem::remove(dir_.path() / "rc");
+        fillVolume();
+        std::string environment;
+        for (const std::string& word :
+             testing_support::faultEnvironment((dir_.path() / "e.img").string(),
+                                               {.calls = "pwrite", .after = 1, .error = c.error}))
+            environment += word + " ";
+        TmuxSession session(80, 25,
+                            script(environment + program("ERADICATE 'E:\\B.DAT' /ALL") + " 2>err"),
+                            dir_.path());
+        ASSERT_TRUE(session.started());
+        ASSERT_TRUE(session.waitForScreen("Are you sure [Y/N]?")) << session.screen();
+        session.sendKeys("y");
+        ASSERT_TRUE(session.waitForScreen(c.box)) << session.screen();
+        session.sendKeys("Enter");
+        EXPECT_EQ(exitCode(), "0");
+        expectShellScreenBack(session);
+        std::ifstream err(dir_.path() / "err");
+        const std::string said(std::istreambuf_iterator<char>(err), {});
+        EXPECT_TRUE(shows(said, c.says)) << said;
+
+        EXPECT_TRUE(shows(image(), kOther)) << "the fill failed";
+        EXPECT_FALSE(shows(voltool("list e.img"), "B.DAT")) << "erased all the same";
+        // The next start finishes the erasure.
+        std::filesystem::remove(dir_.path() / "rc");
+        TmuxSession next(80, 25, script(program("VLIST 'E:\\'") + " >/dev/null"), dir_.path());
+        ASSERT_TRUE(next.started());
+        EXPECT_EQ(exitCode(), "0");
+        EXPECT_FALSE(shows(image(), kOther));
+        int code = 0;
+        std::string check = voltool("check e.img", &code);
+        EXPECT_EQ(code, 0) << check;
+    }
 }
 
 }  // namespace

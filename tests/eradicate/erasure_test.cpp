@@ -106,34 +106,60 @@ TEST_F(EradicateMachine, ASpecifierOnTheCommandLineErasesNothing) {
     EXPECT_EQ(imageBytes(), imageBefore);
 }
 
-// The erasure is committed, then the image takes no more writes (the zero fill and its
-// closing record fail): the versions are gone, so no failure box says otherwise; the
-// drive's report says what failed, and the next start finishes the fill.
-TEST_F(EradicateMachine, AnErasureDoneBeforeTheImageFailedIsNotReportedAsFailed) {
+// The erasure is committed, then its zero fill fails (an I/O error, a full host disk):
+// the versions are gone, yet their bytes are still in the image, so the request fails
+// and the program's box says why; the next start finishes the fill.
+struct FillFault {
+    const char* name;
+    int error;  // of the zero fill
+    int shown;  // the box's message
+};
+
+void PrintTo(const FillFault& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedFillTest : public EradicateMachine, public testing::WithParamInterface<FillFault> {};
+
+TEST_P(FailedFillTest, AnErasureWhoseZeroFillFailedIsToldInABox) {
+    const FillFault& c = GetParam();
     start();
     auto disk = std::make_shared<volume_test::Disk>();
     const std::string bytes = imageBytes();
     disk->bytes.assign(bytes.begin(), bytes.end());
+    auto diskHolds = [&](const char* text) {
+        return std::string(disk->bytes.begin(), disk->bytes.end()).find(text) != std::string::npos;
+    };
     volume::Status error;
     pc::machine().dos().mountDrive(
         'E', std::make_unique<pc::optical::OpticalDrive>('E', volume_test::mountDisk(disk, error)));
     disk->overwritesLeft = 0;
+    disk->overwriteError = c.error;
     m.keysOnWait({key('y'), kNoEcho});
 
     ProgramArguments arguments({kProgramPath, "ERADICATE", "E:\\B.DAT", "/ALL"});
     runProgram(arguments.count(), arguments.words());
 
-    EXPECT_EQ(m.keysLeft(), 1u) << "a box waited after the question";
-    for (const std::string& row : promptsShown())
-        EXPECT_FALSE(shows(row, kMsgDriveNotReady)) << row;
+    EXPECT_EQ(m.keysLeft(), 0u) << "a box waited after the question";
+    std::vector<std::string> rows = promptsShown();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(shows(rows[1], c.shown)) << rows[1];
     disk->clearFaults();
+    EXPECT_TRUE(diskHolds(kOther)) << "the fill failed";
     std::string found;
     auto after = volume_test::mountDisk(disk, error, 0, &found);
     ASSERT_TRUE(after);
     std::vector<volume::VersionInfo> left;
     EXPECT_EQ(after->versions({"B.DAT"}, left), volume::Code::NotFound);
     EXPECT_NE(found.find("erasure was finished"), std::string::npos) << found;
+    EXPECT_FALSE(diskHolds(kOther));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedFillTest,
+                         testing::Values(FillFault{"ioError", EIO, kMsgDriveNotReady},
+                                         FillFault{"hostDiskFull", ENOSPC,
+                                                   kMsgWriteErrorVolumeFull}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace eradicate_test

@@ -303,7 +303,7 @@ TEST(ResidentDriverTest, ADriveSaysOnceWhyItIsNotReady) {
         volume::Status e;
         auto vol = volume_test::mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Code::Ok);
+        EXPECT_EQ(vol->eradicate({"B.DAT"}, true), volume::Code::Failed);
         testing_support::writeHostFile(image, {disk->bytes.begin(), disk->bytes.end()});
     };
     struct Case {

@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <optional>
 
+#include "support/host_files.h"
 #include "support/test_machine.h"
 
 extern char** environ;
@@ -275,24 +283,90 @@ TEST(MachineConfig, UnknownVariablesAndMissingFilesAreErrors) {
     EXPECT_NE(l.error.find("UTIL_COLOR: unknown setting 'color'"), std::string::npos) << l.error;
 }
 
-TEST(MachineConfig, UtilMachineMustNameAReadableFile) {
+// Loads the configuration in a child process that must answer within a few seconds
+// and a bounded memory: a FIFO that blocks or /dev/zero read without end fail the test
+// instead of hanging it. "(ok)" when it loaded.
+std::string loadAtOnce() {
+    int answer[2];
+    if (::pipe(answer) != 0) return "(no pipe)";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);
+#ifndef __SANITIZE_ADDRESS__
+        rlimit memory{512u << 20, 512u << 20};
+        ::setrlimit(RLIMIT_AS, &memory);
+#endif
+        Loaded l = load();
+        std::string said = l.ok ? "(ok)" : l.error;
+        (void)!::write(answer[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(answer[0], chunk, sizeof chunk)) > 0;)
+        said.append(chunk, static_cast<size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? said : "(no answer: the load hung or ran out of memory)";
+}
+
+TEST(MachineConfig, UtilMachineMustNameAMachineFileAndIsRefusedAtOnceWhenItDoesNot) {
     testing_support::TempDir dir;
     fs::create_directory(dir.path() / "machine.cfg");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (dir.path() / "socket").c_str(), sizeof address.sun_path - 1);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    {
+        std::ofstream large(dir.path() / "large.cfg");
+        large << "country = de\n";
+    }
+    fs::resize_file(dir.path() / "large.cfg", 64 * 1024 + 1);
+    // At the bound: 64 KiB of comment lines and one setting.
+    std::string comments;
+    while (comments.size() < 64 * 1024 - 64) comments += "# a comment line of a long file\n";
+    comments += "country = de\n";
+    comments.resize(64 * 1024, ' ');
+    testing_support::writeHostFile(dir.path() / "full.cfg", comments);
     struct Case {
         std::string file;
         const char* says;
     } cases[] = {
         {.file = "/no/such/machine.cfg", .says = "/no/such/machine.cfg: No such file"},
         // A directory reads as nothing: it must not pass for an empty configuration.
-        {.file = (dir.path() / "machine.cfg").string(), .says = "machine.cfg: Is a directory"},
+        {.file = (dir.path() / "machine.cfg").string(),
+         .says = "machine.cfg: a directory, not a machine file"},
+        {.file = (dir.path() / "fifo").string(), .says = "fifo: a FIFO, not a machine file"},
+        {.file = "/dev/zero", .says = "/dev/zero: a device, not a machine file"},
+        {.file = (dir.path() / "large.cfg").string(),
+         .says = "large.cfg: larger than a machine file can be (at most 64 KiB)"},
+        {.file = (dir.path() / "socket").string(), .says = "socket: a socket, not a machine file"},
+        {.file = (dir.path() / "full.cfg").string(), .says = "(ok)"},
     };
     for (const Case& c : cases) {
         Environment env;
         env.set("UTIL_MACHINE", c.file);
-        Loaded l = load();
-        EXPECT_FALSE(l.ok) << c.file;
-        EXPECT_NE(l.error.find(c.says), std::string::npos) << l.error;
+        std::string said = loadAtOnce();
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.file << ": " << said;
     }
+    // Files whose size the system does not tell (it says 0): one is read only to the
+    // bound, one that cannot be read at all says so.
+    const Case unsized[] = {
+        {.file = "/proc/kallsyms", .says = "/proc/kallsyms: larger than a machine file can be"},
+        {.file = "/proc/self/mem", .says = "/proc/self/mem: Input/output error"},
+    };
+    for (const Case& c : unsized) {
+        if (!fs::exists(c.file)) continue;
+        Environment env;
+        env.set("UTIL_MACHINE", c.file);
+        std::string said = loadAtOnce();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+    ::close(listener);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ inline std::string withUnfinishedErasure(const std::string& bytes, const volume:
     volume::Status e;
     auto vol = volume_test::mountDisk(disk, e);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate(file, true), volume::Code::Ok);  // done, the fill left
+    EXPECT_EQ(vol->eradicate(file, true), volume::Code::Failed);  // done, the fill left
     return {disk->bytes.begin(), disk->bytes.end()};
 }
 

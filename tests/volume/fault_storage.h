@@ -27,6 +27,7 @@ struct Disk {
     bool failSync = false;
     bool failRead = false;
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
+    int overwriteError = 0;             // the system's error of the overwrite that fails
     bool failTruncate = false;
     bool readOnly = false;
     // Another program has the image open: every change fails as the writer's lock would
@@ -98,7 +99,7 @@ class FaultStorage : public volume::Storage {
         if (disk_->overwritesLeft) {
             if (*disk_->overwritesLeft == 0) {
                 disk_->dead = true;
-                return failed();
+                return disk_->overwriteError ? fault(disk_->overwriteError) : failed();
             }
             --*disk_->overwritesLeft;
         }

@@ -165,11 +165,11 @@ TEST(Faults, InterruptedZeroFillIsFinishedAtTheNextMount) {
             ASSERT_EQ(writeVersion(*vol, {"S"}, data), Code::Ok);
         ASSERT_TRUE(contains(disk->bytes));
         disk->overwritesLeft = overwrites;
-        // The erasure is done; only the fill is left, and the volume says why it failed.
-        std::string notice;
-        vol->setNotices([&](const std::string& text) { notice = text; });
-        EXPECT_EQ(vol->eradicate({"S"}, true), Code::Ok) << overwrites;
-        EXPECT_NE(notice.find("zero-filling erased data failed"), std::string::npos) << notice;
+        // The erasure is done; only the fill is left, and the answer says why it failed.
+        Status erased = vol->eradicate({"S"}, true);
+        EXPECT_EQ(erased, Code::Failed) << overwrites;
+        EXPECT_EQ(erased.message().find("erased, but zero-filling erased data failed"), 0u)
+            << erased;
         vol.reset();
 
         // A reader sees the versions gone and is told the erasure is unfinished.
@@ -209,7 +209,7 @@ TEST(Faults, InterruptedZeroFillWaitsForTheLockAndIsFinishedBeforeTheNextWrite) 
     auto vol = mountDisk(disk, e);
     ASSERT_EQ(writeVersion(*vol, {"S"}, secret), Code::Ok);
     disk->overwritesLeft = 0;
-    EXPECT_EQ(vol->eradicate({"S"}, true), Code::Ok);
+    EXPECT_EQ(vol->eradicate({"S"}, true), Code::Failed);
     vol.reset();
     disk->clearFaults();
 

@@ -65,7 +65,7 @@ std::shared_ptr<Disk> imageEndingIn(Last last) {
             break;
         case Last::Erase:
             disk->overwritesLeft = 0;
-            EXPECT_EQ(vol->eradicate({"B"}, true), Code::Ok);  // done, the fill unfinished
+            EXPECT_EQ(vol->eradicate({"B"}, true), Code::Failed);  // done, the fill unfinished
             break;
     }
     vol.reset();

@@ -314,7 +314,7 @@ TEST_F(TwoPrograms, AnErasureAnotherProgramLeftUnfinishedIsFinishedBeforeThisOne
         appendAsAnotherProgram([&](volume::Volume& other, Disk& disk) {
             ASSERT_EQ(writeVersion(other, {name}, secret), Code::Ok);
             disk.overwritesLeft = 0;
-            ASSERT_EQ(other.eradicate({name}, true), Code::Ok);
+            ASSERT_EQ(other.eradicate({name}, true), Code::Failed);
         });
         ASSERT_NE(testing_support::readHostFile(image).find(secret), std::string::npos);
         notices.clear();
@@ -384,7 +384,7 @@ TEST_F(TwoPrograms, StartsAtOneInterruptedErasureSayOnceThatItWasFinished) {
         Status e;
         auto vol = mountDisk(disk, e);
         disk->overwritesLeft = 0;
-        ASSERT_EQ(vol->eradicate({"S"}, true), Code::Ok);
+        ASSERT_EQ(vol->eradicate({"S"}, true), Code::Failed);
         testing_support::writeHostFile(image, std::string(disk->bytes.begin(), disk->bytes.end()));
     }
     auto reader = testing_support::fileStorage(image, false, true);  // keeps all three waiting

@@ -18,16 +18,10 @@ int eraseCommand(const Invocation& line) {
     int code;
     auto vol = openVolume(args[0], true, code);
     if (!vol) return code;
-    // Erased, but the zero fill or its closing record failed: the volume tells it, and
-    // the next open finishes the fill.
-    std::string unfinished;
-    vol->setNotices([&](const std::string& text) { unfinished = text; });
+    // Erased, but the zero fill or its closing record failed, is a failure too ("erased,
+    // but ..."): the next open that may write finishes the fill.
     volume::Status e = vol->eradicate(file.path, all);
     if (!e.ok()) return refuse(args[0], showPath(file.path), e);
-    if (!unfinished.empty()) {
-        complain(args[0] + ": " + showPath(file.path) + ": erased; " + unfinished);
-        return kIoError;
-    }
     return kOk;
 }
 

@@ -1,0 +1,154 @@
+// Preloaded (LD_PRELOAD) into a built program under test, this library makes the host
+// fail it as a full or failing disk would, or kills it in the middle of its writes, on
+// the files beneath one path only. Set in the program's environment:
+//   FAULT_PATH    a host path: calls on descriptors of it or of what lies beneath it count
+//                 (ending in '/': only of what lies beneath it, not of the directory)
+//   FAULT_CALLS   which calls count, by comma: write (write, writev), pwrite (pwrite,
+//                 pwritev), fsync (fsync, fdatasync)
+//   FAULT_AFTER   how many counted calls succeed before the faults begin (default 0)
+//   FAULT_ERROR   what every counted call after those does: ENOSPC or EIO (fails with
+//                 it), KILL (the process is killed by SIGKILL then and there)
+//   FAULT_NO_TMPFILE  when set, a file without a name (O_TMPFILE) cannot be made
+//                 anywhere, as on a file system that has no such files
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Settings {
+    std::string path;
+    std::string calls;
+    long after = 0;
+    int error = 0;  // 0: kill
+    bool noTmpfile = false;
+};
+
+const Settings& settings() {
+    static const Settings s = [] {
+        Settings s;
+        if (const char* p = std::getenv("FAULT_PATH")) s.path = p;
+        if (const char* c = std::getenv("FAULT_CALLS")) s.calls = "," + std::string(c) + ",";
+        if (const char* a = std::getenv("FAULT_AFTER")) s.after = std::atol(a);
+        const char* e = std::getenv("FAULT_ERROR");
+        s.error = !e                              ? EIO
+                  : std::strcmp(e, "ENOSPC") == 0 ? ENOSPC
+                  : std::strcmp(e, "KILL") == 0   ? 0
+                                                  : EIO;
+        s.noTmpfile = std::getenv("FAULT_NO_TMPFILE") != nullptr;
+        return s;
+    }();
+    return s;
+}
+
+std::atomic<long> counted{0};
+
+bool beneathPath(int fd) {
+    const std::string& path = settings().path;
+    if (path.empty()) return false;
+    char self[64], target[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(self, target, sizeof target - 1);
+    if (n <= 0) return false;
+    std::string file(target, static_cast<size_t>(n));
+    if (file.compare(0, path.size(), path) != 0) return false;
+    return path.back() == '/' || file.size() == path.size() || file[path.size()] == '/';
+}
+
+// True when this call must fail (errno set); never returns when it must kill.
+bool faulted(const char* kind, int fd) {
+    const Settings& s = settings();
+    if (s.calls.find("," + std::string(kind) + ",") == std::string::npos || !beneathPath(fd))
+        return false;
+    if (counted.fetch_add(1) < s.after) return false;
+    if (s.error == 0) ::raise(SIGKILL);
+    errno = s.error;
+    return true;
+}
+
+// A mode follows the flags only when a file may be made.
+bool takesMode(int flags) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+template <class F>
+F next(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    return faulted("write", fd) ? -1 : real(fd, data, size);
+}
+
+ssize_t writev(int fd, const iovec* parts, int count) {
+    static auto real = next<ssize_t (*)(int, const iovec*, int)>("writev");
+    return faulted("write", fd) ? -1 : real(fd, parts, count);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return faulted("pwrite", fd) ? -1 : real(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64");
+    return faulted("pwrite", fd) ? -1 : real(fd, data, size, offset);
+}
+
+ssize_t pwritev(int fd, const iovec* parts, int count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev");
+    return faulted("pwrite", fd) ? -1 : real(fd, parts, count, offset);
+}
+
+ssize_t pwritev64(int fd, const iovec* parts, int count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, const iovec*, int, off_t)>("pwritev64");
+    return faulted("pwrite", fd) ? -1 : real(fd, parts, count, offset);
+}
+
+int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    return faulted("fsync", fd) ? -1 : real(fd);
+}
+
+int fdatasync(int fd) {
+    static auto real = next<int (*)(int)>("fdatasync");
+    return faulted("fsync", fd) ? -1 : real(fd);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+    static auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = takesMode(flags) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    if ((flags & O_TMPFILE) == O_TMPFILE && settings().noTmpfile) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+    va_list rest;
+    va_start(rest, flags);
+    mode_t mode = takesMode(flags) ? va_arg(rest, mode_t) : 0;
+    va_end(rest);
+    return openat(dir, path, flags, mode);
+}
+
+}  // extern "C"
