@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/version_cursor.h"
 #include "pc/dos/find.h"
 #include "pc/optical/control_requests.h"
 #include "pc/optical/dos_errors.h"
@@ -37,49 +38,14 @@ constexpr uint8_t kNextFile = 2;
 constexpr uint8_t kDirectoryAttribute = 0x10;
 constexpr uint8_t kFileAttribute = 0x20;
 
-// The search's place, as kept in VersionEntry's private bytes:
-//   0-3 the current entry's index in its directory (all 32 bits: no directory is too
-//   big to be seen whole); 4 a marker (high nibble A) and the state flags; 5 the
-//   search's attributes; 6-7 the number of the version last reported; 8-11 a hash of
-//   the search text; 12-13 that version's place, newest first (so that the next one is
-//   found without a search); 14-15 a check word over bytes 0 to 13.
-struct Cursor {
-    enum : uint8_t { kVersionReported = 1, kIndexed = 2, kEnded = 4 };
-    static constexpr uint8_t kMarker = 0xA0;
-    uint8_t flags = 0;
-    uint8_t attributes = 0;
-    uint32_t index = 0;
-    uint16_t lastVersion = 0;
-    uint32_t search = 0;
-    uint16_t lastPlace = 0;
-};
-
-uint16_t checkWord(const uint8_t* p) {
-    uint16_t sum = 0x5AA5;
-    for (int i = 0; i < 14; ++i) sum = static_cast<uint16_t>((sum << 1 | sum >> 15) ^ p[i]);
-    return sum;
-}
+using Cursor = common::VersionCursor;
 
 void storeCursor(uint8_t* entry, const Cursor& c) {
-    std::memset(entry, 0, kPrivateBytes);
-    putLe32(entry, c.index);
-    entry[4] = static_cast<uint8_t>(Cursor::kMarker | c.flags);
-    entry[5] = c.attributes;
-    putLe16(entry + 6, c.lastVersion);
-    putLe32(entry + 8, c.search);
-    putLe16(entry + 12, c.lastPlace);
-    putLe16(entry + 14, checkWord(entry));
+    common::storeVersionCursor(entry, c);
 }
 
 bool loadCursor(const uint8_t* entry, Cursor& c) {
-    if ((entry[4] & 0xF0) != Cursor::kMarker || le16(entry + 14) != checkWord(entry)) return false;
-    c.index = le32(entry);
-    c.flags = entry[4] & 0x0F;
-    c.attributes = entry[5];
-    c.lastVersion = le16(entry + 6);
-    c.search = le32(entry + 8);
-    c.lastPlace = le16(entry + 12);
-    return true;
+    return common::loadVersionCursor(entry, c);
 }
 
 // FNV-1a over the search as parsed, so that "E:\A\*.*" and "\A\*.*" are one search.

@@ -31,7 +31,8 @@ declare -A allowed=(
     [src/platform]="src/platform pc"
     # The DOS executable's resident driver writes the store's format from the store's own
     # numbers and the shared checksum core: headers that need no more than <cstdint>.
-    [src/platform/dos_driver]="src/platform volume/format.h common/byte_order.h common/crc32c_core.h"
+    [src/platform/dos_driver]="src/platform volume/format.h common/byte_order.h common/crc32c_core.h
+        common/version_cursor.h"
     # The menu's loop resets the request before each key.
     [src/screen]="src/screen src/platform src/messages control/request_state.h"
     [src/messages]="src/messages src/platform src/screen"
@@ -46,7 +47,8 @@ declare -A allowed=(
 
 status=0
 check_folder() {
-    local folder=$1 rules=" ${allowed[$1]} "
+    local folder=$1 rules
+    rules=" $(tr -s ' \n' '  ' <<<"${allowed[$1]}") "
     [ -d "$root/$folder" ] || return 0
     while IFS= read -r line; do
         local file=${line%%:*}

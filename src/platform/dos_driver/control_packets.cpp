@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/version_cursor.h"
 #include "platform/dos_driver/dos_names.h"
 #include "platform/dos_driver/dos_service.h"
 #include "platform/dos_driver/driver_io.h"
@@ -145,47 +146,15 @@ DosError shareCopy(const uint8_t* packet) {
 
 // ---- the version search ----
 
-// The search's place, in VersionEntry's private bytes: 0-3 the current entry's index,
-// 4 a marker (high nibble A) and the state flags, 5 the search's attributes, 6-7 the
-// number of the version last reported, 8-11 a hash of the search, 12-13 that version's
-// id (so that the next one is found without a search), 14-15 a check word.
-struct Cursor {
-    enum : uint8_t { kVersionReported = 1, kIndexed = 2, kEnded = 4 };
-    static constexpr uint8_t kMarker = 0xA0;
-    uint8_t flags = 0, attributes = 0;
-    uint32_t index = 0;
-    uint16_t lastNumber = 0;
-    uint32_t search = 0;
-    uint16_t lastId = 0;
-};
-
-uint16_t checkWord(const uint8_t* p) {
-    uint16_t sum = 0x5AA5;
-    for (int i = 0; i < 14; ++i) sum = static_cast<uint16_t>((sum << 1 | sum >> 15) ^ p[i]);
-    return sum;
-}
+// The search's place, in VersionEntry's private bytes, as the native driver keeps it.
+using Cursor = common::VersionCursor;
 
 void storeCursor(uint8_t* entry, const Cursor& c) {
-    std::memset(entry, 0, kPrivateBytes);
-    store32(entry, c.index);
-    entry[4] = static_cast<uint8_t>(Cursor::kMarker | c.flags);
-    entry[5] = c.attributes;
-    store16(entry + 6, c.lastNumber);
-    store32(entry + 8, c.search);
-    store16(entry + 12, c.lastId);
-    store16(entry + 14, checkWord(entry));
+    common::storeVersionCursor(entry, c);
 }
 
 bool loadCursor(const uint8_t* entry, Cursor& c) {
-    if ((entry[4] & 0xF0) != Cursor::kMarker || load16(entry + 14) != checkWord(entry))
-        return false;
-    c.index = load32(entry);
-    c.flags = entry[4] & 0x0F;
-    c.attributes = entry[5];
-    c.lastNumber = load16(entry + 6);
-    c.search = load32(entry + 8);
-    c.lastId = load16(entry + 12);
-    return true;
+    return common::loadVersionCursor(entry, c);
 }
 
 uint32_t searchHash(const CleanPath& path) {
@@ -272,7 +241,7 @@ DosError answerVersion(uint8_t* q, uint8_t* entryArea, Cursor& c, uint16_t direc
         // The version after the one last reported, newest first: numbers fall along the
         // chain, so an erasure meanwhile cannot make the search skip or repeat one.
         uint16_t id = (c.flags & Cursor::kVersionReported)
-                          ? olderVersion(loadVersion(c.lastId), c.lastId)
+                          ? olderVersion(loadVersion(c.lastPlace), c.lastPlace)
                           : e.newest;
         for (; id != 0 && !found;) {
             Version v = loadVersion(id);
@@ -286,8 +255,8 @@ DosError answerVersion(uint8_t* q, uint8_t* entryArea, Cursor& c, uint16_t direc
     }
     Version v = loadVersion(found);
     c.flags |= Cursor::kVersionReported;
-    c.lastNumber = v.number;
-    c.lastId = found;
+    c.lastVersion = v.number;
+    c.lastPlace = found;
     storeCursor(entryArea, c);
     q[kAttributes] = kFileAttribute;
     q[kStatus] = (v.flags & kCommitted) ? 0 : 1;
