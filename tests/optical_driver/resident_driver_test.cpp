@@ -463,6 +463,40 @@ TEST(ResidentDriverTest, EveryRefusedChangeIsTold) {
     EXPECT_EQ(machine.capturedErr, refused + refused);
 }
 
+// A failure the volume answers with again and again, as damage is at each read of it, is
+// said once; every read still fails.
+TEST(ResidentDriverTest, DamageEveryReadMeetsIsSaidOnce) {
+    testing_support::TempDir dir;
+    const std::string image = initialisedImage(dir, "HURT");
+    {
+        volume::Status e;
+        auto vol = volume::Volume::mount(testing_support::fileStorage(image, false, false), 0, e);
+        std::unique_ptr<volume::VersionWriter> writer;
+        ASSERT_EQ(vol->createVersion({"A.TXT"}, 0, 0x21, writer), volume::Code::Ok);
+        const std::string text = "the bytes of the version";
+        ASSERT_EQ(writer->write({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, e),
+                  text.size());
+        ASSERT_EQ(writer->commit(), volume::Code::Ok);
+    }
+    std::string bytes = testing_support::readHostFile(image);
+    bytes[bytes.find("the bytes") + 1] ^= 0x01;
+    testing_support::writeHostFile(image, bytes);
+    pc::Machine& machine = bootNotWaiting(image);
+    auto* drive = dynamic_cast<pc::optical::OpticalDrive*>(machine.dos().drive(kLetter));
+    ASSERT_NE(drive, nullptr);
+    for (int read = 0; read < 3; ++read) {
+        auto opened = drive->open(optical_test::dosPath({"A.TXT"}), 0);
+        ASSERT_EQ(opened.error, pc::DosError::None);
+        uint8_t buffer[64];
+        EXPECT_NE(opened.value->read(buffer).error, pc::DosError::None) << read;
+    }
+    const std::string said =
+        "util7d40: optical drive E: " + image + ": committed data damaged at offset ";
+    EXPECT_EQ(machine.capturedErr.rfind(said, 0), 0u) << machine.capturedErr;
+    EXPECT_EQ(machine.capturedErr.find('\n'), machine.capturedErr.size() - 1)
+        << "said more than once: " << machine.capturedErr;
+}
+
 // An image another program was writing when the machine started: the drive is not
 // ready until the program has waited for its user once the writer is done (a menu
 // started meanwhile is not left without its drive), and a try while it still writes

@@ -36,7 +36,16 @@ runExamples() {
 while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep '^UTIL_' || true)
 export PATH="$build:$PATH"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# An example that failed between voltool(1)'s mount and umount must not leave the mount
+# and its server behind.
+cleanup() {
+    awk -v under="$scratch/" 'index($5, under) == 1 { print $5 }' /proc/self/mountinfo |
+        while IFS= read -r mounted; do
+            "$build/voltool" umount "$mounted" >/dev/null 2>&1 || umount -l "$mounted" 2>/dev/null || true
+        done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 mkdir "$scratch/machine"
 if runExamples "$scratch/machine" "$(firstIndentedBlock "$source/docs/machine.md")" machine.md; then

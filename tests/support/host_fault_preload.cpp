@@ -2,6 +2,7 @@
 // each acts only when the test names it in the environment, and otherwise passes every
 // call through.
 //   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
+//   HOST_FAULT_READ_EIO_IN=NAME a read of a file whose path ends in NAME fails with EIO
 //   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename is about to take,
 //                               as if another program made it at that moment
 #include <dlfcn.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +26,16 @@ bool readFails(size_t count, off_t offset) {
     if (!at) return false;
     const auto fault = static_cast<off_t>(std::strtoll(at, nullptr, 10));
     return offset <= fault && fault - offset < static_cast<off_t>(count);
+}
+
+bool readFailsIn(int fd) {
+    const char* name = std::getenv("HOST_FAULT_READ_EIO_IN");
+    if (!name) return false;
+    char link[32], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path);
+    const auto length = static_cast<ssize_t>(std::strlen(name));
+    return n >= length && std::memcmp(path + n - length, name, static_cast<size_t>(length)) == 0;
 }
 
 void takeName(int directory, const char* name) {
@@ -40,6 +53,15 @@ extern "C" ssize_t pread(int fd, void* into, size_t count, off_t offset) {
         return -1;
     }
     return real(fd, into, count, offset);
+}
+
+extern "C" ssize_t read(int fd, void* into, size_t count) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (readFailsIn(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, into, count);
 }
 
 extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,

@@ -433,6 +433,28 @@ TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
     }
 }
 
+// An import the host stops half-way (a file that cannot be read) says how many files
+// came in before it, and leaves the one it was copying incomplete.
+TEST_F(Export, ImportStoppedByAHostFileSaysHowManyCameInBeforeIt) {
+    fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) spit(tree / name, name);
+    std::string img = fresh();
+    // A sanitised voltool wants its run-time loaded first; the fault library is.
+    Outcome r =
+        shell("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=" +
+              quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO_IN=/c.txt " +
+              toolCommand({"import", img, tree.string(), "\\IN"}));
+    EXPECT_EQ(r.code, kIo) << r.err;
+    EXPECT_NE(r.err.find("c.txt: Input/output error; the version is left incomplete"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 files were imported before " + (tree / "c.txt").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "\\IN\\A.TXT[1]\n\\IN\\B.TXT[1]\n\\IN\\C.TXT[1]\n");
+}
+
 TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {
     fs::path tree = dir.path() / "tree";
     fs::create_directories(tree / "long directory");

@@ -189,6 +189,19 @@ TEST_F(History, LogEndsAtDamage) {
     }
 }
 
+// A version left without a byte is said to be left incomplete right where it started.
+TEST_F(History, AVersionLeftWithoutAByteIsSaidToBeLeftIncomplete) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"incomplete", img, host("h", "abc"), "\\E.TXT", "0"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("h", "abc"), "\\F.TXT"}).code, kOk);
+    Outcome r = tool({"log", img});
+    EXPECT_EQ(r.code, kOk) << r.err;
+    const size_t left = r.out.find("\\E.TXT[1] left incomplete, 0 bytes\n");
+    ASSERT_NE(left, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("\\E.TXT[1] started\n"), left) << r.out;
+    EXPECT_LT(left, r.out.find("\\F.TXT[1] started\n")) << r.out;
+}
+
 // A tear at the end of an unfinished append: a data record whose bytes never all reached
 // the image, alone or followed by a header cut short. The history ends where the check
 // and the mount say the tear begins, exits 0 as for any torn tail, and counts none of the
@@ -317,6 +330,17 @@ TEST_F(History, FlippedByteIsNamedAtItsRecord) {
         }
         ++sequence;
     }
+    // An image of the seal's very size is not called shorter than the seal.
+    std::string same = bytes.substr(0, sealed);
+    const auto sealedRecords = recordsOf(same);
+    const size_t lastAt = sealedRecords.back().first;
+    same[lastAt] = static_cast<char>(same[lastAt] ^ 0x10);
+    Outcome r = tool({"verify", host("same.img", same), line});
+    EXPECT_EQ(r.code, kCorrupt) << r.err;
+    EXPECT_NE(r.err.find("differs from the seal: " + named(sealedRecords.size() - 1, lastAt)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("shorter"), std::string::npos) << r.err;
 }
 
 TEST_F(History, ShorterImageIsNamedAsShorterThanTheSeal) {
@@ -459,6 +483,28 @@ TEST_F(History, ZeroedDataWithoutAnErasureIsNamed) {
         << r.err;
 }
 
+// `bytes` with the record at `at` given `payload` of the same length (so that the chain
+// keeps its framing), its checksums made to match.
+std::string rewritten(std::string bytes, size_t at, const std::vector<uint8_t>& payload) {
+    volume::RecordHeader header;
+    auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    EXPECT_EQ(volume::decodeHeader(raw + at, std::nullopt, header), volume::HeaderFault::None);
+    EXPECT_EQ(payload.size(), header.payloadLength);
+    std::vector<uint8_t> forged = volume::frameRecord(header, payload);
+    bytes.replace(at, forged.size(), reinterpret_cast<const char*>(forged.data()), forged.size());
+    return bytes;
+}
+
+// The payload of the record at `at`, decoded.
+template <typename Record>
+Record payloadAt(const std::string& bytes, size_t at) {
+    auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    Record record;
+    EXPECT_TRUE(
+        volume::decode({raw + at + volume::kHeaderSize, common::loadU32(raw + at + 16)}, record));
+    return record;
+}
+
 // A record rewritten with its checksums made to match passes every check but the digest.
 TEST_F(History, RewriteWithMatchingChecksumsIsCaughtByTheDigest) {
     std::string img = scripted();
@@ -467,16 +513,9 @@ TEST_F(History, RewriteWithMatchingChecksumsIsCaughtByTheDigest) {
     written.clear();
     std::string bytes = slurp(img);
     size_t initAt = offsetsOf(bytes, volume::RecordType::Init).front();
-    volume::RecordHeader header;
-    auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
-    ASSERT_EQ(volume::decodeHeader(raw + initAt, std::nullopt, header), volume::HeaderFault::None);
-    volume::InitRecord init{.time = 0, .date = 0, .label = "FORGED"};
-    volume::decode({raw + initAt + volume::kHeaderSize, header.payloadLength}, init);
-    init.label = "FORGE";  // the same length, so the chain keeps its framing
-    std::vector<uint8_t> forged = volume::frameRecord(header, volume::encode(init));
-    ASSERT_EQ(forged.size(), volume::kHeaderSize + header.payloadLength);
-    bytes.replace(initAt, forged.size(), reinterpret_cast<const char*>(forged.data()),
-                  forged.size());
+    auto init = payloadAt<volume::InitRecord>(bytes, initAt);
+    init.label = "FORGE";  // as long as "AUDIT"
+    bytes = rewritten(bytes, initAt, volume::encode(init));
     std::string path = host("forged.img", bytes);
     ASSERT_EQ(tool({"check", path}).code, kOk) << "every checksum holds";
     Outcome r = tool({"verify", path, line});
@@ -484,6 +523,30 @@ TEST_F(History, RewriteWithMatchingChecksumsIsCaughtByTheDigest) {
     EXPECT_NE(
         r.err.find("digest of the first " + std::to_string(bytes.size()) + " bytes does not match"),
         std::string::npos)
+        << r.err;
+}
+
+// A sealed record rewritten, its checksums made to match, to name what does not exist is
+// named at its record.
+TEST_F(History, RewrittenRecordThatNamesNothingIsNamedAtIt) {
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    std::string line = seal(img);
+    written.clear();
+    const std::string bytes = slurp(img);
+    const auto records = recordsOf(bytes);
+    size_t sequence = 0;
+    while (records[sequence].second != static_cast<uint16_t>(volume::RecordType::Commit))
+        ++sequence;
+    const size_t commitAt = records[sequence].first;  // of \DOCS\A.TXT[1]
+    auto commit = payloadAt<volume::CommitRecord>(bytes, commitAt);
+    commit.version = 77;
+    Outcome r = tool(
+        {"verify", host("forged.img", rewritten(bytes, commitAt, volume::encode(commit))), line});
+    EXPECT_EQ(r.code, kCorrupt) << r.err;
+    EXPECT_NE(r.err.find("differs from the seal: " + named(sequence, commitAt) +
+                         "commit record names version 77, which does not exist"),
+              std::string::npos)
         << r.err;
 }
 

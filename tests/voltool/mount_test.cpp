@@ -32,6 +32,21 @@ bool mountedAt(const std::string& directory) {
     return false;
 }
 
+// The name the system shows for the mount at `directory` (df's first column).
+std::string mountSource(const std::string& directory) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string type = " - fuse.voltool ";
+    std::string line;
+    while (std::getline(mounts, line)) {
+        size_t at = line.find(type);
+        if (line.find(" " + directory + " ") == std::string::npos || at == std::string::npos)
+            continue;
+        at += type.size();
+        return line.substr(at, line.find(' ', at) - at);
+    }
+    return "";
+}
+
 class VoltoolMount : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -267,6 +282,47 @@ TEST_F(VoltoolMount, SnapshotHoldsNoLockAndShowsTheImageAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(at("NEW.TXT")));
     EXPECT_EQ(slurp(at("DOCS/REPORT.TXT;2")), "second draft\n");
     EXPECT_EQ(tool({"get", img, "\\NEW.TXT", "-"}).out, "new");
+}
+
+// Where the image's own directory takes no copy (a name through /proc, a read-only
+// medium) the snapshot is copied to TMPDIR, on another file system too, byte for byte and
+// never past the image's size.
+TEST_F(VoltoolMount, SnapshotIsCopiedToTmpdirWhenItsDirectoryTakesNoCopy) {
+    std::string img = sample();
+    const char* other = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    // A copy that grew past the image would end the server with SIGXFSZ.
+    Outcome m = shell("env TMPDIR=" + std::string(other) + " sh -c " +
+                      quote("ulimit -f 20000 && exec " +
+                            toolCommand({"mount", "--snapshot", "/proc/self/fd/3", mnt}) + " 3<" +
+                            quote(img)));
+    mounted = m.code == kOk;
+    ASSERT_EQ(m.code, kOk) << m.err;
+    EXPECT_EQ(slurp(at("DOCS/REPORT.TXT;2")), "second draft\n");
+    EXPECT_EQ(slurp(at("DOCS/SUB/DEEP.BIN")).size(), 70'000u);
+}
+
+// The mount is named by the volume's label or, without one, by the image's file name,
+// commas and all.
+TEST_F(VoltoolMount, TheMountIsNamedByTheLabelOrTheImagesName) {
+    struct Case {
+        const char* image;
+        std::vector<std::string> label;
+        const char* shown;
+    } cases[] = {{"reports.img", {"--label", "REPORTS"}, "REPORTS"},
+                 {"drafts,2024.img", {"--init"}, "drafts,2024.img"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        std::string img = (dir.path() / c.image).string();
+        std::vector<std::string> create = {"create", img};
+        create.insert(create.end(), c.label.begin(), c.label.end());
+        ASSERT_EQ(tool(create).code, kOk);
+        put(img, "text", "\\A.TXT");
+        Outcome m = mount(img);
+        ASSERT_EQ(m.code, kOk) << m.err;
+        EXPECT_EQ(mountSource(mnt), c.shown);
+        EXPECT_EQ(slurp(at("A.TXT")), "text");
+        unmount();
+    }
 }
 
 // A damaged data record answers EIO for reads that reach it; everything else reads.

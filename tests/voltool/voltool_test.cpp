@@ -44,6 +44,13 @@ TEST_F(Voltool, PutGetListShareRoundTrip) {
         EXPECT_EQ(slurp(out), c.bytes) << c.path;
     }
     EXPECT_EQ(tool({"get", img, "\\DOCS\\DATA.BIN[2]", "-"}).out, "second");
+    // A copied-out file is its owner's to read and write, and readable by others as far
+    // as the umask allows.
+    const std::string masked = (dir.path() / "masked").string();
+    ASSERT_EQ(shell("umask 027 && " + toolCommand({"get", img, "\\COPY.BIN", masked})).code, kOk);
+    struct stat st;
+    ASSERT_EQ(::stat(masked.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     Outcome list = tool({"list", img});
     ASSERT_EQ(list.code, kOk) << list.err;
@@ -91,35 +98,45 @@ TEST_F(Voltool, IncompleteVersionAndErasure) {
     ASSERT_EQ(tool({"erase", img, "\\T", "--all"}).code, kOk);
     EXPECT_NE(tool({"list", img}).out.find("0 directories, 1 files, 2 versions"),
               std::string::npos);
+    // Without a count, half the host file's bytes are recorded.
+    ASSERT_EQ(tool({"incomplete", img, host("h", "0123456789"), "\\H.TXT"}).code, kOk);
+    EXPECT_EQ(tool({"get", img, "\\H.TXT", "-"}).out, "01234");
 }
 
+// Each usage error says what is wrong with the command line.
 TEST_F(Voltool, UsageErrors) {
     std::string img = fresh();
     std::string file = host("f", "x");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"frobnicate", img},
-        {"put", img, file},
-        {"put", img, file, "\\A", "extra"},
-        {"put", img, file, "\\A[2]"},
-        {"get", img, "\\A[x]", "-"},
-        {"get", img, "\\A[0]", "-"},
-        {"get", img, "\\A[70000]", "-"},
-        {"mkdir", img, "\\A\\\\B"},
-        {"share", img, "\\A", "\\B", "--later"},
-        {"erase", img, "\\A", "--some"},
-        {"create", (dir.path() / "n.img").string(), "--capacity", "lots"},
-        {"incomplete", img, file, "\\A", "many"},
-        {"init", img, "MY.DISK"},
-        {"repair", img, "extra"},
-        {"check", img, "extra"},
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "usage: voltool [--wait SECONDS] COMMAND"},
+        {{"frobnicate", img}, "unknown command frobnicate"},
+        {{"put", img, file}, "put: an operand is missing"},
+        {{"put", img, file, "\\A", "extra"}, "put: unexpected extra"},
+        {{"put", img, file, "\\A[2]"}, "a version suffix is not accepted here"},
+        {{"get", img, "\\A[x]", "-"}, "bad version number [x]"},
+        {{"get", img, "\\A[0]", "-"}, "version numbers run from 1 to 65535"},
+        {{"get", img, "\\A[70000]", "-"}, "version numbers run from 1 to 65535"},
+        {{"mkdir", img, "\\A\\\\B"}, "empty path component in \\A\\\\B"},
+        {{"share", img, "\\A", "\\B", "--later"}, "share: unknown option --later"},
+        {{"erase", img, "\\A", "--some"}, "erase: unknown option --some"},
+        {{"create", (dir.path() / "n.img").string(), "--capacity", "lots"},
+         "--capacity takes a size such as 650M"},
+        {{"incomplete", img, file, "\\A", "many"}, "incomplete: bad byte count many"},
+        {{"init", img, "MY.DISK"}, "invalid label \"MY.DISK\""},
+        {{"repair", img, "extra"}, "repair: unexpected extra"},
+        {{"check", img, "extra"}, "check: unexpected extra"},
+        {{"--wait", "soon"}, "--wait takes a number of seconds such as 5 or 0.5"},
+        {{"--wait", "5"}, "usage: voltool [--wait SECONDS] COMMAND"},
     };
-    for (const auto& args : cases) {
-        Outcome r = tool(args);
+    for (const Case& c : cases) {
+        Outcome r = tool(c.args);
         std::string shown;
-        for (const auto& a : args) shown += a + " ";
+        for (const auto& a : c.args) shown += a + " ";
         EXPECT_EQ(r.code, kUsage) << shown << r.err;
-        EXPECT_FALSE(r.err.empty()) << shown;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << r.err;
     }
     EXPECT_EQ(tool({"--help"}).code, kOk);
 }
@@ -147,6 +164,9 @@ TEST_F(Voltool, RefusalsLeaveEverythingAsItWas) {
         {{"erase", img, "\\D"}, kRefused, "access denied"},
         {{"list", (dir.path() / "none.img").string()}, kIo, "no such file"},
         {{"list", dir.path().string()}, kUsage, "a directory, not an image file"},
+        {{"import", img, (dir.path() / "nodir").string(), "\\IN"},
+         kIo,
+         "nodir: No such file or directory"},
     };
     std::string before = slurp(img);
     for (const Case& c : cases) {
@@ -319,7 +339,8 @@ TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
     spit(img, bytes);
     Outcome put = tool({"put", img, host("c", "c"), "\\C"});
     EXPECT_EQ(put.code, kCorrupt);
-    EXPECT_NE(put.err.find("damaged"), std::string::npos) << put.err;
+    EXPECT_NE(put.err.find(img + ": the volume is damaged; it can only be read"), std::string::npos)
+        << put.err;
     EXPECT_EQ(slurp(img), bytes);
     Outcome list = tool({"list", img});
     EXPECT_EQ(list.code, kOk);
@@ -622,6 +643,17 @@ TEST_F(Voltool, HostFilesThatAreNoImagesAreRefusedAtOnce) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.img"));
+    // An empty file is no image either (create makes one), and is left as it is.
+    std::string empty = host("empty.img", "");
+    const std::vector<std::string> commands[] = {
+        {"list", empty}, {"get", empty, "\\A", "-"}, {"put", empty, host("p", "p"), "\\A"}};
+    for (const auto& args : commands) {
+        Outcome r = tool(args);
+        EXPECT_EQ(r.code, kCorrupt) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(empty + ": empty file, not a volume image"), std::string::npos)
+            << args[0] << ": " << r.err;
+    }
+    EXPECT_EQ(slurp(empty), "");
 }
 
 TEST_F(Voltool, DemoVolumeScript) {

@@ -26,6 +26,7 @@ struct Disk {
     bool overQuota = false;  // appends fail with EDQUOT (the user's quota) and write nothing
     bool failSync = false;
     bool failRead = false;
+    std::optional<uint64_t> readsLeft;  // reads that succeed before every later one fails
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
     int overwriteError = 0;             // the system's error of the overwrite that fails
     bool failTruncate = false;
@@ -67,6 +68,10 @@ class FaultStorage : public volume::Storage {
         auto& b = disk_->bytes;
         if (disk_->failRead || offset > b.size() || into.size() > b.size() - offset)
             return failed();
+        if (disk_->readsLeft) {
+            if (*disk_->readsLeft == 0) return failed();
+            --*disk_->readsLeft;
+        }
         disk_->bytesRead += into.size();
         std::copy_n(b.begin() + static_cast<ptrdiff_t>(offset), into.size(), into.begin());
         return {};

@@ -3,9 +3,11 @@
 // committed before is lost.
 #include <gtest/gtest.h>
 
+#include "common/byte_fields.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
 #include "volume/check.h"
+#include "volume/record.h"
 
 namespace volume_test {
 namespace {
@@ -125,6 +127,50 @@ TEST(Faults, ReadErrors) {
     EXPECT_EQ(count, 0u);
     disk->failRead = false;
     EXPECT_EQ(vol->read({"B"}, 0, 0, buffer, count), Code::Failed) << "no retry";
+}
+
+// A read that fails anywhere in a replay ends it as a read error, whatever the image
+// holds: never a clean image, nor a torn or damaged one decided without the bytes.
+TEST(Faults, AReadErrorAnywhereInAReplayIsAReadError) {
+    using volume::ImageState;
+    auto clean = committedDisk();
+    auto torn = copyOf(*clean);
+    for (uint8_t b : {'O', 'V', 'O', 'L', '\1', '\2', '\3'}) torn->bytes.push_back(b);
+    auto damagedLast = copyOf(*clean);
+    damagedLast->bytes.back() ^= 0x01;  // the share's version record: whole, but damaged
+    auto damagedMiddle = copyOf(*clean);
+    const uint64_t second = volume::kHeaderSize + common::loadU32(clean->bytes.data() + 16);
+    damagedMiddle->bytes[second + 9] ^= 0x01;  // the init record's header
+    struct Case {
+        const char* name;
+        std::shared_ptr<Disk> disk;
+        ImageState state;  // once every read succeeds
+    } cases[] = {
+        {"clean", clean, ImageState::Clean},
+        {"torn tail", torn, ImageState::TornTail},
+        {"damaged last record", damagedLast, ImageState::Corrupt},
+        {"damage in the middle", damagedMiddle, ImageState::Corrupt},
+    };
+    for (const Case& c : cases) {
+        for (auto data : {volume::DataPayloads::Skip, volume::DataPayloads::Verify}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (data == volume::DataPayloads::Skip ? ", data skipped" : ", data read"));
+            uint64_t reads = 0;
+            for (;; ++reads) {
+                ASSERT_LT(reads, 1000u) << "a replay of a small image reads a few times";
+                auto disk = copyOf(*c.disk);
+                disk->readsLeft = reads;
+                FaultStorage storage(disk);
+                volume::CheckReport r = volume::checkImage(storage, data);
+                if (*disk->readsLeft != 0 || r.state != ImageState::IoError) {
+                    EXPECT_STREQ(volume::describe(r.state), volume::describe(c.state))
+                        << r.faultReason;
+                    break;
+                }
+            }
+            EXPECT_GT(reads, 0u);
+        }
+    }
 }
 
 TEST(Faults, CuttingATornTailFailsCleanly) {

@@ -149,7 +149,7 @@ TEST_F(MountCost, DamagedDataReadsUpToTheDamageAndLeavesTheVolumeWritable) {
 
 TEST_F(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
     // A writer killed while its data went out: the data records after the last synced
-    // record are verified at mount. A last record whose payload never reached the disk
+    // record are verified at mount, once. A last record whose payload never reached the disk
     // (zeros where the file grew) is cut before the next write.
     const std::string data = pattern(3 * kMaxDataPayload, 't');
     ASSERT_EQ(writeVersion(*vol, {"DONE.DAT"}, "done"), Code::Ok);
@@ -170,6 +170,14 @@ TEST_F(MountCost, ATornUnfinishedAppendIsStillFoundAndCut) {
     vol = mountDisk(disk, e, 0, &found);
     ASSERT_EQ(e, Code::Ok);
     EXPECT_NE(found.find("torn tail"), std::string::npos) << found;
+    // The tail's whole records, verified at mount, read without a second checksum: a read
+    // costs its bytes only.
+    std::vector<uint8_t> some(100);
+    uint32_t count = 0;
+    disk->bytesRead = 0;
+    ASSERT_EQ(vol->read({"CUT.DAT"}, 1, kMaxDataPayload, some, count), Code::Ok);
+    EXPECT_EQ(std::string(some.begin(), some.end()), data.substr(kMaxDataPayload, 100));
+    EXPECT_EQ(disk->bytesRead, some.size());
     std::vector<volume::VersionInfo> versions;
     ASSERT_EQ(vol->versions({"CUT.DAT"}, versions), Code::Ok);
     ASSERT_EQ(versions.size(), 1u);

@@ -36,6 +36,15 @@ uint64_t countRecords(const std::vector<uint8_t>& image) {
     return n;
 }
 
+// Offsets of the records of an image, in order.
+std::vector<uint64_t> recordOffsets(const std::vector<uint8_t>& image) {
+    std::vector<uint64_t> at;
+    for (uint64_t x = 0; x + volume::kHeaderSize <= image.size();
+         x += volume::kHeaderSize + common::loadU32(image.data() + x + 16))
+        at.push_back(x);
+    return at;
+}
+
 // Data records whose payload is all zeros: the data of erased versions.
 std::set<uint64_t> zeroedDataRecords(const std::vector<uint8_t>& image) {
     std::set<uint64_t> out;
@@ -467,6 +476,40 @@ TEST(Recovery, HostileRecordsAreRefusedNotFollowed) {
     }
 }
 
+// A whole record that does not fit the volume is left out with the one id it took: the
+// record after it may skip that id, and no more.
+TEST(Recovery, ARecordLeftOutTakesOnlyItsOwnId) {
+    using namespace volume;
+    struct Case {
+        uint32_t nextId;  // of the directory after the one left out
+        bool kept;
+    } cases[] = {{.nextId = 2, .kept = true}, {.nextId = 3, .kept = false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nextId);
+        auto disk = blankDisk();
+        {
+            Status e;
+            ASSERT_EQ(mountDisk(disk, e)->initialise("T", 0, 0), Code::Ok);
+        }
+        RecordHeader h;
+        h.sequence = countRecords(disk->bytes);
+        h.volumeTag = loadTag(disk->bytes);
+        h.type = static_cast<uint16_t>(RecordType::Directory);
+        for (const DirectoryRecord& r : {DirectoryRecord{1, 7, 0, 0, "LOST"},  // under no directory
+                                         DirectoryRecord{c.nextId, 0, 0, 0, "NEXT"}}) {
+            std::vector<uint8_t> bytes = frameRecord(h, encode(r));
+            disk->bytes.insert(disk->bytes.end(), bytes.begin(), bytes.end());
+            ++h.sequence;
+        }
+        Status e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol);
+        EXPECT_EQ(e, Code::Corrupt) << e;
+        EXPECT_FALSE(vol->isDirectory({"LOST"}));
+        EXPECT_EQ(vol->isDirectory({"NEXT"}), c.kept);
+    }
+}
+
 // An initialised volume holding \A[1] = "one", and nothing after it.
 std::shared_ptr<Disk> diskHoldingA() {
     auto disk = blankDisk();
@@ -575,10 +618,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Code::Ok);
     }
     // Records: volume, init, file A, version A, data A, commit A, file B, ...
-    std::vector<uint64_t> at;
-    for (uint64_t x = 0; x + kHeaderSize <= base->bytes.size();
-         x += kHeaderSize + common::loadU32(base->bytes.data() + x + 16))
-        at.push_back(x);
+    const std::vector<uint64_t> at = recordOffsets(base->bytes);
     ASSERT_EQ(at.size(), 10u);
     enum class A { Gone, Unreadable, Incomplete };
     struct Case {
@@ -643,6 +683,42 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         r = check(disk);
         EXPECT_EQ(r.state, ImageState::Corrupt) << c.name;
         EXPECT_EQ(r.faultOffset, at[c.record]) << c.name << ": " << r.faultReason;
+    }
+}
+
+// The mount names the first damage it met and counts the rest.
+TEST(Recovery, TheMountNamesTheFirstDamageAndCountsTheRest) {
+    using namespace volume;
+    auto base = blankDisk();
+    {
+        Status e;
+        auto vol = mountDisk(base, e);
+        ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+        for (const char* name : {"A", "B", "C", "D", "E", "F"})
+            ASSERT_EQ(vol->makeDirectory({name}, 0, 0), Code::Ok);
+    }
+    // Records: volume, init, then a directory each; every other one is damaged, so that
+    // a whole record follows each damaged one.
+    const std::vector<uint64_t> at = recordOffsets(base->bytes);
+    ASSERT_EQ(at.size(), 8u);
+    struct Case {
+        size_t damaged;
+        const char* more;  // after the first damage's words, "" for nothing
+    } cases[] = {{1, ""}, {2, " (and 1 more)"}, {3, " (and 2 more)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        auto disk = copyOf(*base);
+        for (size_t i = 0; i < c.damaged; ++i) disk->bytes[at[2 + 2 * i] + 9] ^= 0x40;
+        Status e;
+        ASSERT_TRUE(mountDisk(disk, e));
+        EXPECT_EQ(e, Code::Corrupt);
+        const std::string first =
+            "committed data damaged at offset " + std::to_string(at[2]) + ": ";
+        EXPECT_EQ(e.message().rfind(first, 0), 0u) << e.message();
+        EXPECT_NE(e.message().find(std::string(c.more) + "; the volume is read-only"),
+                  std::string::npos)
+            << e.message();
+        EXPECT_EQ(e.message().find(" more)") == std::string::npos, c.damaged == 1) << e.message();
     }
 }
 

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
         }
     }
     if (at == words.size()) {
+        // A wait that is no number of seconds is said even without a command to run.
+        if (!help && !version && wait && !takeWait(*wait)) return voltool::kUsage;
         if (help || !version) usage(help ? std::cout : std::cerr);
         if (!help && version) std::cout << "voltool " << UTIL_VERSION << '\n';
         return help || version ? voltool::kOk : voltool::kUsage;
