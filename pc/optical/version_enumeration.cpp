@@ -28,8 +28,8 @@ constexpr int kFileSize = 22;
 constexpr int kFileTime = 26;
 constexpr int kFileDate = 28;
 // VersionEntry: the driver's private bytes, then the name.
-constexpr int kPrivateBytes = 16;
 constexpr int kEntryName = 16;
+static_assert(kEntryName == common::VersionCursor::kBytes, "the name follows the private bytes");
 constexpr int kEntryNameSize = 20;
 
 constexpr uint8_t kNextVersion = 3;

@@ -25,7 +25,8 @@ constexpr uint8_t kEraseLatest = 2, kEraseAll = 3;
 constexpr uint16_t kSubfunction = 2, kAttributes = 3, kStatus = 4, kCount = 6, kVersion = 8,
                    kIndex = 10, kPathPointer = 12, kPathLength = 16, kEntryPointer = 18,
                    kFileSize = 22, kFileTime = 26, kFileDate = 28;
-constexpr uint16_t kPrivateBytes = 16, kEntryName = 16, kEntryNameSize = 20;
+constexpr uint16_t kEntryName = 16, kEntryNameSize = 20;
+static_assert(kEntryName == common::VersionCursor::kBytes, "the name follows the private bytes");
 constexpr uint8_t kNextVersion = 3, kNextFile = 2;
 constexpr uint8_t kDirectoryAttribute = 0x10, kFileAttribute = 0x20;
 
