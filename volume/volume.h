@@ -80,6 +80,13 @@ class Volume {
     virtual std::optional<std::string> label() const = 0;
     virtual uint64_t capacity() const = 0;
     virtual uint64_t freeBytes() const = 0;
+    // The free bytes a new version of `file` holding `bytes` takes, its records with it:
+    // with less than this free, writing it would fill the volume before its end (its
+    // commit always fits).
+    virtual uint64_t roomFor(const Path& file, uint64_t bytes) const {
+        (void)file;
+        return bytes;
+    }
     virtual bool readOnly() const = 0;
     // The program waits for its user: a writer's lock, once no version is being
     // written, goes back to a reader's, so that others may read meanwhile (see

@@ -397,18 +397,24 @@ TEST_F(Export, ImportThenExportRoundTripsATree) {
 }
 
 // What would stop an import half-way, after files before it came in, is refused before
-// anything is written: a host file where the volume has a directory of its name, and a
-// tree one byte larger than the volume has free.
+// anything is written: a host file where the volume has a directory of its name, a tree
+// one byte larger than the volume has free, and one that fits only without its records.
 TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
     struct Case {
         const char* name;
-        std::string then;  // the file after \IN\A.TXT, "" for one of every free byte
+        std::string then;  // the file after \IN\A.TXT, "" for one of the free bytes
         std::string says;
+        size_t fewer = 0;  // bytes fewer than the free bytes it holds
     } cases[] = {
         {.name = "a file for a directory",
          .then = "sub",
          .says = "\\IN\\SUB is a directory in the volume; "},
         {.name = "one byte too many", .then = "", .says = " bytes do not fit the "},
+        // The records that hold them take room too: what would fill the volume half-way.
+        {.name = "the free bytes, and no room for their records",
+         .then = "",
+         .says = " bytes do not fit the ",
+         .fewer = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,7 +428,7 @@ TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
         fs::create_directories(tree);
         spit(tree / "a.txt", "a");
         spit(tree / (c.then.empty() ? "b.txt" : c.then),
-             std::string(c.then.empty() ? free : 1, 'b'));
+             std::string(c.then.empty() ? free - c.fewer : 1, 'b'));
         const std::string before = slurp(img);
         Outcome r = tool({"import", img, tree.string(), "\\IN"});
         EXPECT_EQ(r.code, kRefused) << r.err;

@@ -250,16 +250,45 @@ TEST_F(Voltool, ManualPageExamplesRun) {
     EXPECT_NE(r.out.find("intact"), std::string::npos) << r.out;
 }
 
-TEST_F(Voltool, FullVolumeLeavesTheVersionIncomplete) {
+// A file is refused before its first byte when it cannot fit: on a write-once volume the
+// room an incomplete version took is lost for good. A pipe's length is known only at its
+// end: it is written until the volume is full, and that version is left incomplete.
+TEST_F(Voltool, AFileTooLargeIsRefusedBeforeItsFirstByteAPipeFillsTheVolume) {
     std::string img = image();
     ASSERT_EQ(tool({"create", img, "--capacity", "3000", "--init"}).code, kOk);
     ASSERT_EQ(tool({"put", img, host("small", "fits"), "\\SMALL"}).code, kOk);
-    Outcome r = tool({"put", img, host("big", std::string(10'000, 'b')), "\\BIG"});
-    EXPECT_EQ(r.code, kRefused);
-    EXPECT_NE(r.err.find("volume full"), std::string::npos) << r.err;
-    Outcome list = tool({"list", img});
-    EXPECT_NE(list.out.find("\\BIG[1]"), std::string::npos);
-    EXPECT_NE(list.out.find("I "), std::string::npos) << list.out;
+    const std::string before = slurp(img);
+    const std::string big = host("big", std::string(10'000, 'b'));
+    for (const char* command : {"put", "incomplete"}) {
+        Outcome r = tool({command, img, big, "\\BIG"});
+        EXPECT_EQ(r.code, kRefused) << command;
+        EXPECT_NE(r.err.find("\\BIG: volume full: its "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_TRUE(slurp(img) == before) << command << ": the image changed";
+    }
+    Outcome piped = shell("cat " + quote(big) + " | " + toolCommand({"put", img, "-", "\\BIG"}));
+    EXPECT_EQ(piped.code, kRefused);
+    EXPECT_NE(piped.err.find("\\BIG[1] (left incomplete after "), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("volume full"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out, "") << "the name is printed only once the version is committed";
+    const std::string list = tool({"list", img}).out;
+    const size_t named = list.find("\\BIG[1]");
+    ASSERT_NE(named, std::string::npos) << list;
+    EXPECT_EQ(list.substr(list.rfind('\n', named) + 1, 2), "I ") << list;
+
+    // Just what is free, with the records of a new file and one of data: it fits, whole;
+    // a byte more is refused.
+    std::string exact = image("exact.img");
+    ASSERT_EQ(tool({"create", exact, "--capacity", "3000", "--init"}).code, kOk);
+    const std::string listed = tool({"list", exact}).out;
+    const size_t free = std::stoull(listed.substr(listed.rfind(", ") + 2));
+    const size_t fits = free - (2 * 40 + 64 + std::string("EXACT").size()) - 40;
+    Outcome over = tool({"put", exact, host("over", std::string(fits + 1, 'o')), "\\EXACT"});
+    EXPECT_EQ(over.code, kRefused) << over.err;
+    Outcome whole = tool({"put", exact, host("exact", std::string(fits, 'e')), "\\EXACT"});
+    EXPECT_EQ(whole.code, kOk) << whole.err;
+    EXPECT_EQ(whole.out, "\\EXACT[1]\n");
     EXPECT_EQ(tool({"get", img, "\\SMALL", "-"}).out, "fits");
 }
 

@@ -66,15 +66,16 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 }
 
 int refuse(const std::string& image, const std::string& what, const volume::Status& status) {
-    // A failure's words say what failed and the system's reason; a full volume that
-    // failed is the host's disk, full under the image.
-    bool failed = (status == volume::Code::Failed || status == volume::Code::Full ||
-                   status == volume::Code::InUse) &&
+    // A failure's words say what failed and the system's reason.
+    bool failed = (status == volume::Code::Failed || status == volume::Code::HostFull ||
+                   status == volume::Code::NotSynced || status == volume::Code::InUse) &&
                   !status.message().empty();
     complain(image + ": " + what + ": " + volume::describe(status.code()) +
              (failed ? ": " + status.message() : ""));
     switch (status.code()) {
         case volume::Code::Failed:
+        case volume::Code::HostFull:
+        case volume::Code::NotSynced:
         case volume::Code::InUse:
             return kIoError;
         case volume::Code::Corrupt:
