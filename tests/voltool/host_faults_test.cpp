@@ -2,6 +2,8 @@
 // full file system under the image, a sync that fails. Each is told as what it is, with
 // the system's words and the exit code for the host's failures, and what was done before
 // it is told truly.
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,26 @@ TEST_F(HostFaults, AFailedSyncNamesTheVersionWrittenButNotKnownToBeOnDisk) {
         const size_t named = list.find(std::string("\\IN\\F") + (c.after == 2 ? "1" : "2"));
         ASSERT_NE(named, std::string::npos) << list;
         EXPECT_EQ(list.substr(list.rfind('\n', named) + 1, 14), c.listed) << list;
+    }
+}
+
+// A read of the image that fails is told in the system's words by every command that
+// reads it, with the exit code of the host's failures.
+TEST_F(HostFaults, EveryReadErrorNamesTheSystemsReason) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
+    for (std::vector<std::string> args : {std::vector<std::string>{"check", img},
+                                          {"check", img, "--quick"},
+                                          {"seal", img},
+                                          {"list", img},
+                                          {"log", img}}) {
+        Outcome r = shell(
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+            "LD_PRELOAD=" +
+            quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO=100 " + toolCommand(args));
+        EXPECT_EQ(r.code, kIo) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("read error: "), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(std::strerror(EIO)), std::string::npos) << args[0] << ": " << r.err;
     }
 }
 

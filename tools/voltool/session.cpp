@@ -85,4 +85,8 @@ int refuse(const std::string& image, const std::string& what, const volume::Stat
     }
 }
 
+std::string readFailureWords(const volume::CheckReport& report) {
+    return report.readFailure.message().empty() ? report.faultReason : report.readFailure.message();
+}
+
 }  // namespace voltool

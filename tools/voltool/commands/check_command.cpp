@@ -114,7 +114,7 @@ int checkCommand(const Invocation& line) {
     Report report(image, line.has("json"));
     switch (r.state) {
         case volume::ImageState::IoError:
-            report.finding("read error", "read error", r.faultOffset, r.faultReason, nullptr);
+            report.finding("read error", "read error", r.faultOffset, readFailureWords(r), nullptr);
             report.summary("read error", r);
             return kIoError;
         case volume::ImageState::NotImage:
