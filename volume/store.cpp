@@ -16,7 +16,8 @@ ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint
     : storage_(std::move(storage)),
       index_(std::move(replay.index)),
       capacity_(capacity),
-      records_(*storage_, replay.tag, replay.nextSequence, replay.validEnd) {}
+      records_(*storage_, replay.tag, replay.nextSequence, replay.validEnd),
+      versionsLost_(replay.versionsLost) {}
 
 Status ImageVolume::usable(bool changing) const {
     if (!failure_.ok()) return failure_;

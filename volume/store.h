@@ -47,6 +47,7 @@ class ImageVolume : public Volume {
     uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
     uint64_t roomFor(const Path& file, uint64_t bytes) const override;
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
+    DamageFound damageFound() const override { return {corrupt_, versionsLost_}; }
     void setNotices(Notices notices) override { notices_ = std::move(notices); }
     Status letOthersRead() override;
 
@@ -131,8 +132,9 @@ class ImageVolume : public Volume {
     uint64_t capacity_;
     RecordWriter records_;
     bool corrupt_ = false;
-    Status failure_;        // once not ok, every request is answered with it
-    bool claimed_ = false;  // the writer's lock is this volume's
+    uint64_t versionsLost_;  // of the damage the mount found (Replay::versionsLost)
+    Status failure_;         // once not ok, every request is answered with it
+    bool claimed_ = false;   // the writer's lock is this volume's
     Notices notices_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers

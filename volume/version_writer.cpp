@@ -180,6 +180,7 @@ VersionInfo ImageVolume::info(uint32_t id) const {
     out.time = v.time;
     out.date = v.date;
     out.status = v.committed ? 0 : 1;
+    out.cutByDamage = !v.committed && index_.versions[v.owner].cut;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "support/zone_for_test.h"
 #include "tests/voltool/voltool_fixture.h"
@@ -296,24 +297,73 @@ TEST_F(Export, RefusalsLeaveNoImage) {
     EXPECT_TRUE(fs::exists(iso));
 }
 
-TEST_F(Export, DamagedDataStopsTheExport) {
-    std::string img = (dir.path() / "damaged.img").string();  // not checked clean at the end
+// Damage leaves out of the export only the versions it touches, each named with why,
+// and the rest is exported: bytes that fail their checks (found by the export's reads,
+// and the image made again without them), a version cut short, one lost whole. The exit
+// code and a count on standard error say what was left out.
+TEST_F(Export, DamageLeavesOutOnlyTheVersionsItTouchesAndCountsThem) {
+    NEED("xorriso");
+    std::string img = (dir.path() / "whole.img").string();  // each copy damaged on purpose
     ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
     put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
-    std::string bytes = slurp(img);
-    size_t at = bytes.find(big.substr(3 * 1024 * 1024, 64));
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x55;
-    spit(img, bytes);
-    std::string iso = (dir.path() / "out.iso").string();
-    Outcome r = tool({"export", img, iso});
-    EXPECT_EQ(r.code, kCorrupt) << r.err;
-    EXPECT_NE(r.err.find("\\BIG.BIN[1]"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one cause, said once: " << r.err;
-    EXPECT_FALSE(fs::exists(iso));
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
-            << "the temporary image is removed: " << entry.path();
+    put(img, "small bytes", "\\SMALL.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    ASSERT_EQ(tool({"share", img, "\\BIG.BIN", "\\COPY.BIN"}).code, kOk);
+    put(img, "other bytes", "\\OTHER.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    const std::string bytes = slurp(img);
+    std::vector<size_t> versionRecords;
+    for (auto [offset, type] : recordsOf(bytes))
+        if (type == static_cast<uint16_t>(volume::RecordType::Version))
+            versionRecords.push_back(offset);
+    ASSERT_EQ(versionRecords.size(), 4u);
+    struct Case {
+        const char* name;
+        size_t flip;
+        std::vector<std::string> says;
+        std::vector<std::string> exported;  // by their Rock Ridge names
+    } cases[] = {
+        {"a byte of BIG's data",
+         bytes.find(big.substr(3 * 1024 * 1024, 64)) + 10,
+         {"\\BIG.BIN[1]: left out: committed data damaged at offset ",
+          "\\COPY.BIN[1]: left out: committed data damaged at offset ",
+          "damage left 2 versions out of the export (2 whose bytes fail their checks)"},
+         {"SMALL.TXT", "OTHER.TXT"}},
+        {"SMALL's data record header",
+         bytes.find("small bytes") - volume::kHeaderSize + 9,
+         {"\\SMALL.TXT[1]: incomplete, cut short by damage, left out",
+          "damage left 1 version out of the export (1 cut short by it)"},
+         {"BIG.BIN", "COPY.BIN", "OTHER.TXT"}},
+        {"OTHER's version record",
+         versionRecords[3] + volume::kHeaderSize + 1,
+         {"damage left 1 version out of the export (1 lost whole)"},
+         {"BIG.BIN", "SMALL.TXT", "COPY.BIN"}},
+    };
+    const std::map<std::string, std::string> held = {{"BIG.BIN", big},
+                                                     {"COPY.BIN", big},
+                                                     {"SMALL.TXT", "small bytes"},
+                                                     {"OTHER.TXT", "other bytes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        damaged[c.flip] ^= 0x55;
+        const std::string copy = host("damaged.img", damaged);
+        const std::string iso = (dir.path() / ("out" + std::to_string(serial++) + ".iso")).string();
+        Outcome r = tool({"export", copy, iso});
+        EXPECT_EQ(r.code, kCorrupt) << r.err;
+        for (const std::string& said : c.says)
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << " in\n" << r.err;
+        fs::path x = extract(iso, false);
+        for (const auto& [name, content] : held) {
+            const bool out =
+                std::find(c.exported.begin(), c.exported.end(), name) != c.exported.end();
+            EXPECT_EQ(fs::exists(x / name), out) << name;
+            if (out) {
+                EXPECT_TRUE(slurp(x / name) == content) << name;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().string().find(".iso."), std::string::npos)
+                << "the temporary image is removed: " << entry.path();
+    }
 }
 
 // The host failing under an export: a read error of the image (an I/O error, said once,

@@ -118,6 +118,36 @@ TEST_F(HostViewTest, DamagedBytesAreAnIoErrorForTheirVersionsOnly) {
     EXPECT_EQ(contents("/B.TXT"), "first");
 }
 
+// Damage that took the records after a version's bytes leaves it incomplete, as a crash
+// would, but some of what was written of it may be gone: it answers EIO, where the
+// version a crash cut reads what it recorded.
+TEST_F(HostViewTest, AVersionDamageCutShortIsAnIoErrorOneACrashCutReadsItsBytes) {
+    view.reset();
+    std::string bytes(disk->bytes.begin(), disk->bytes.end());
+    size_t at = bytes.find("second!");
+    ASSERT_NE(at, std::string::npos);
+    disk->bytes[at - volume::kHeaderSize + 9] ^= 0x40;  // its data record's header
+    volume::Status e;
+    view = std::make_unique<voltool::HostView>(volume_test::mountDisk(disk, e), 0);
+    ASSERT_EQ(e, Code::Corrupt);
+    EXPECT_EQ(contents("/DOCS/A.TXT;2"), "(error)");
+    EXPECT_EQ(contents("/DOCS/A.TXT;3"), "cut");
+    EXPECT_EQ(contents("/DOCS/A.TXT"), "first") << "the newest whole version";
+    for (auto [path, status] :
+         {std::pair{"/DOCS/A.TXT;2", "damaged"}, {"/DOCS/A.TXT;3", "incomplete"}}) {
+        voltool::ViewVersion v;
+        const voltool::ViewEntry* entry = nullptr;
+        ASSERT_EQ(view->version(path, v), 0) << path;
+        ASSERT_EQ(view->entry(path, entry), 0) << path;
+        EXPECT_EQ(view->status(v, *entry), status) << path;
+        std::vector<volume::Volume::ImagePiece> pieces;
+        // A storage of the tests has no descriptor to name its bytes in.
+        EXPECT_EQ(view->locate(v, 0, 16, pieces),
+                  std::string(status) == "damaged" ? -EIO : -ENOTSUP)
+            << path;
+    }
+}
+
 // A name is found only as the listing spells it: NAME;N with N as the listing writes it.
 TEST_F(HostViewTest, OnlyTheNamesListedAreFound) {
     for (const char* path : {"/DOCS/A.TXT;02", "/DOCS/A.TXT;", "/DOCS/A.TXT;2x", "/DOCS/A.TXT;0",

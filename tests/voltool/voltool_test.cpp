@@ -350,9 +350,14 @@ TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
     EXPECT_EQ(put.code, kCorrupt);
     EXPECT_NE(put.err.find("damaged"), std::string::npos) << put.err;
     EXPECT_EQ(slurp(img), bytes);
+    // Listed as far as the damage leaves it, which the exit code and a count tell.
     Outcome list = tool({"list", img});
-    EXPECT_EQ(list.code, kOk);
+    EXPECT_EQ(list.code, kCorrupt);
     EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("damage left 1 version out of the listing (1 lost whole)"),
+              std::string::npos)
+        << list.err;
+    EXPECT_NE(list.out.find("0 files, 0 versions"), std::string::npos) << list.out;
 }
 
 // A damaged data record costs the bytes of the versions that use it, nothing more: the
@@ -445,7 +450,7 @@ TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
             EXPECT_EQ(slurp(path), damaged) << c.name;
         }
         Outcome list = tool({"list", path});
-        EXPECT_EQ(list.code, kOk) << c.name << ": " << list.err;
+        EXPECT_EQ(list.code, c.writable ? kOk : kCorrupt) << c.name << ": " << list.err;
         EXPECT_NE(list.out.find("\\B[1]"), std::string::npos) << c.name << ": " << list.out;
         EXPECT_EQ(tool({"get", path, "\\B", "-"}).out, "the second file") << c.name;
         // Erased bytes never come back, whatever is lost around them.
@@ -509,7 +514,7 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
         EXPECT_NE(check.err.find("kept, not cut (a repair cuts it, when asked)"), std::string::npos)
             << check.err;
         Outcome list = tool({"list", path});
-        EXPECT_EQ(list.code, kOk) << list.err;
+        EXPECT_EQ(list.code, kCorrupt) << "listed as the damage leaves it: " << list.err;
         EXPECT_NE(list.err.find("kept, not cut"), std::string::npos) << list.err;
         // A damaged erase record is left out like any damaged record: what it erased is
         // listed again, read-only, until the repair makes that so for good.

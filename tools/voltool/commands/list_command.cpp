@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/voltool/commands/commands.h"
+#include "tools/voltool/damage_tally.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/json_line.h"
@@ -99,6 +100,7 @@ int listCommand(const Invocation& line) {
     print.volume(vol->label(), vol->initialised());
     if (!vol->initialised()) return kOk;
     uint64_t dirs = 0, files = 0, versions = 0;
+    DamageTally damage(*vol, "the listing");
     std::vector<volume::VersionInfo> infos;
     auto listFile = [&](const volume::Path& path) -> volume::Status {
         volume::Status e = vol->versions(path, infos);
@@ -106,6 +108,7 @@ int listCommand(const Invocation& line) {
         ++files;
         for (const auto& v : infos) {
             print.version(path, v);
+            if (v.cutByDamage) damage.cut(false);
             ++versions;
         }
         return {};
@@ -131,7 +134,8 @@ int listCommand(const Invocation& line) {
     volume::Status e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
     if (!e.ok()) return refuse(image, showPath(start.path), e);
     print.totals(dirs, files, versions, vol->freeBytes());
-    return kOk;
+    // What is listed is what the damage left: said, and told by the exit code.
+    return damage.finish(image, kOk);
 }
 
 constexpr OptionSpec kOptions[] = {

@@ -66,6 +66,12 @@ bool StagedFile::open(const std::string& finalPath, std::string& why) {
     return true;
 }
 
+bool StagedFile::rewind(std::string& why) {
+    if (::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0) return true;
+    why = final_ + ": " + std::strerror(errno);
+    return false;
+}
+
 bool StagedFile::commit(std::string& why) {
     if (::close(fd_) != 0) {
         fd_ = -1;

@@ -18,6 +18,8 @@ class StagedFile {
     // `why` when the temporary file cannot be made.
     bool open(const std::string& finalPath, std::string& why);
     int fd() const { return fd_; }
+    // Empties the file, to be written again from its start.
+    bool rewind(std::string& why);
     // Syncs and closes the file and gives it the final name, unless something has taken
     // that name meanwhile.
     bool commit(std::string& why);

@@ -88,7 +88,8 @@ void ViewDirectory::addFile(const std::string& name,
                           .version = v.number,
                           .time = v.time,
                           .date = v.date,
-                          .complete = v.status == 0});
+                          .complete = v.status == 0,
+                          .cutByDamage = v.cutByDamage});
 }
 
 void ViewDirectory::index() {
@@ -107,7 +108,8 @@ ViewEntry ViewDirectory::at(size_t i) const {
             .size = item.size,
             .time = item.time,
             .date = item.date,
-            .complete = item.complete};
+            .complete = item.complete,
+            .cutByDamage = item.cutByDamage};
 }
 
 bool ViewDirectory::find(std::string_view name, size_t& i) const {
@@ -211,12 +213,14 @@ int HostView::version(const std::string& path, ViewVersion& out) {
     if (int error = entry(path, e); error != 0) return error;
     if (e->directory) return -EISDIR;
     out.version = e->version;
+    out.cutByDamage = e->cutByDamage;
     out.file = splitHostPath(splitLast(path).first);
     out.file.push_back(e->name.substr(0, e->name.find(';')));
     return 0;
 }
 
 long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into) {
+    if (v.cutByDamage) return -EIO;
     uint32_t count = 0;
     if (int e = hostError(vol_->read(v.file, v.version, offset, into, count)); e != 0) return e;
     return count;
@@ -224,11 +228,13 @@ long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> in
 
 int HostView::locate(const ViewVersion& v, uint64_t offset, uint64_t size,
                      std::vector<volume::Volume::ImagePiece>& pieces) {
+    if (v.cutByDamage) return -EIO;
     if (vol_->imageDescriptor() < 0) return -ENOTSUP;
     return hostError(vol_->locate(v.file, v.version, offset, size, pieces));
 }
 
 std::string HostView::status(const ViewVersion& v, const ViewEntry& e) const {
+    if (e.cutByDamage) return "damaged";
     if (!e.complete) return "incomplete";
     return vol_->sharedSource(v.file, v.version) ? "shared" : "complete";
 }

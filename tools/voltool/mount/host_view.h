@@ -25,6 +25,7 @@ struct ViewEntry {
     uint32_t size = 0;
     uint16_t time = 0, date = 0;
     bool complete = true;
+    bool cutByDamage = false;  // incomplete, and what followed its bytes lost to damage
 };
 
 // The names one directory shows, kept small (16 bytes a name, and its file's name once
@@ -51,6 +52,7 @@ class ViewDirectory {
         uint16_t time = 0, date = 0;
         bool directory : 1 = false;
         bool complete : 1 = true;
+        bool cutByDamage : 1 = false;
         bool plain : 1 = false;  // a file's plain name, for its newest complete version
     };
     std::string_view baseName(uint32_t base) const;
@@ -67,6 +69,9 @@ class ViewDirectory {
 struct ViewVersion {
     volume::Path file;
     uint16_t version = 0;
+    // Damage may have taken bytes of it: never read, since a short file would pass for
+    // what it held (a crash's incomplete version reads what it recorded).
+    bool cutByDamage = false;
 };
 
 class HostView {
@@ -80,14 +85,15 @@ class HostView {
     int directory(const std::string& path, const ViewDirectory*& out);
     int entry(const std::string& path, const ViewEntry*& out);
     int version(const std::string& path, ViewVersion& out);
-    // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage.
+    // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage:
+    // damaged bytes, or a version whose bytes damage may have cut short.
     long read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into);
     // Where bytes [offset, offset + size) of the version lie in the image, verified (as
     // read verifies them): 0, or -EIO for damage, -ENOTSUP where the volume cannot tell.
     int locate(const ViewVersion& v, uint64_t offset, uint64_t size,
                std::vector<volume::Volume::ImagePiece>& pieces);
-    // "complete", "incomplete" or "shared", and for a shared version the mounted name of
-    // the version whose bytes it uses.
+    // "complete", "incomplete", "damaged" (cut off by damage) or "shared", and for a
+    // shared version the mounted name of the version whose bytes it uses.
     std::string status(const ViewVersion& v, const ViewEntry& e) const;
     std::optional<std::string> source(const ViewVersion& v) const;
 
