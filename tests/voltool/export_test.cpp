@@ -366,6 +366,36 @@ TEST_F(Export, DamageLeavesOutOnlyTheVersionsItTouchesAndCountsThem) {
     }
 }
 
+// "-" streams the image to standard output, as get does, and makes no file of that name;
+// damage met on the way ends the stream, since what went out cannot be taken back.
+TEST_F(Export, DashStreamsTheImageToStandardOutput) {
+    NEED("xorriso");
+    std::string img = fresh();
+    put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    put(img, third, "\\THIRD.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    const std::string streamed = (dir.path() / "streamed.iso").string();
+    Outcome r = tool({"export", img, "-"});
+    EXPECT_EQ(r.code, kOk) << r.err;
+    spit(streamed, r.out);
+    EXPECT_FALSE(fs::exists(dir.path() / "-"));
+    fs::path x = extract(streamed, false);
+    EXPECT_TRUE(slurp(x / "BIG.BIN") == big);
+    EXPECT_EQ(slurp(x / "THIRD.TXT"), third);
+
+    std::string bytes = slurp(img);
+    bytes[bytes.find(big.substr(3 * 1024 * 1024, 64)) + 10] ^= 0x55;
+    const std::string damaged = host("damaged.img", bytes);
+    Outcome cut = tool({"export", damaged, "-"});
+    EXPECT_EQ(cut.code, kCorrupt) << cut.err;
+    EXPECT_NE(cut.err.find("\\BIG.BIN[1]: volume corrupt: committed data damaged at offset "),
+              std::string::npos)
+        << cut.err;
+    const size_t said = cut.err.find("the image on standard output ends short, at byte ");
+    ASSERT_NE(said, std::string::npos) << cut.err;
+    EXPECT_EQ(std::stoull(cut.err.substr(said + 49)), cut.out.size()) << cut.err;
+    EXPECT_LT(cut.out.size(), big.size());
+}
+
 // The host failing under an export: a read error of the image (an I/O error, said once,
 // at the version it met), or another program making the output's name before the
 // export's image takes it (refused: nothing is overwritten). Either leaves no image.

@@ -66,9 +66,10 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 }
 
 int refuse(const std::string& image, const std::string& what, const volume::Status& status) {
-    // A failure's words say what failed and the system's reason.
+    // A failure's words say what failed and the system's reason; damage's say where.
     bool failed = (status == volume::Code::Failed || status == volume::Code::HostFull ||
-                   status == volume::Code::NotSynced || status == volume::Code::InUse) &&
+                   status == volume::Code::NotSynced || status == volume::Code::InUse ||
+                   status == volume::Code::Corrupt) &&
                   !status.message().empty();
     complain(image + ": " + what + ": " + volume::describe(status.code()) +
              (failed ? ": " + status.message() : ""));

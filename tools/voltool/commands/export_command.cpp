@@ -51,6 +51,8 @@ class ImageOutput : public iso9660::Output {
         return ok;
     }
     int error = 0;
+    // The bytes written out so far (what is gathered not yet among them).
+    uint64_t written() const { return written_; }
 
   private:
     static constexpr size_t kGather = size_t{1} << 20;
@@ -69,12 +71,14 @@ class ImageOutput : public iso9660::Output {
             n -= static_cast<size_t>(w);
         }
         progress_.advance(bytes.size());
+        written_ += bytes.size();
         return true;
     }
 
     int fd_;
     Progress& progress_;
     std::vector<uint8_t> gathered_;
+    uint64_t written_ = 0;
 };
 
 // Reads the bytes of every origin not yet known to be unreadable, to the end: each whose
@@ -117,10 +121,18 @@ int exportCommand(const Invocation& line) {
         complain(image + ": the volume is not initialised; there is nothing to export");
         return kRefused;
     }
+    // "-": the image streams to standard output, as get's bytes do; a terminal would
+    // show it as noise.
+    const bool toOutput = out == "-";
+    if (toOutput && ::isatty(1)) {
+        complain("export: standard output is a terminal; redirect it, or name a file");
+        return kUsage;
+    }
     // Stored bytes whose checks failed, by key, with the volume's words: the versions
     // that read them are left out, and the rest exported. A mount verifies no data, so
     // such damage is found by the export's own reads: the first found, every version's
-    // bytes are read to find any more, and the image is made again without them.
+    // bytes are read to find any more, and the image is made again without them (a
+    // stream cannot be taken back: it ends there).
     std::map<uint64_t, std::string> unreadable;
     StagedFile staged;
     for (bool again = false;; again = true) {
@@ -137,7 +149,7 @@ int exportCommand(const Invocation& line) {
             complain(out + ": " + why);
             return kRefused;
         }
-        if (!again && !staged.open(out, why)) {
+        if (!toOutput && !again && !staged.open(out, why)) {
             complain(why);
             return staged.exists() ? kRefused : kIoError;
         }
@@ -146,14 +158,14 @@ int exportCommand(const Invocation& line) {
             return kIoError;
         }
         Progress progress("exporting", writer->size(), line.has("quiet"));
-        ImageOutput output(staged.fd(), progress);
+        ImageOutput output(toOutput ? 1 : staged.fd(), progress);
         int readFailure = kOk;
         bool damaged = false;
         auto data = [&](uint32_t index, iso9660::Output& sink) {
             const DataOrigin& origin = gathered.origins[index];
             StreamResult r =
                 streamVersion(*vol, origin.file, origin.version, tree.dataSizes[index], sink);
-            if (r.readError == volume::Code::Corrupt && origin.key && !again) {
+            if (r.readError == volume::Code::Corrupt && origin.key && !again && !toOutput) {
                 damaged = true;
                 unreadable.emplace(*origin.key, r.readError.message());
             } else if (!r.readError.ok()) {
@@ -172,8 +184,15 @@ int exportCommand(const Invocation& line) {
                     return refuse(image, "\\", s);
                 continue;
             }
-            if (readFailure != kOk) return readFailure;
-            complain(out + ": " + (output.error ? std::strerror(output.error) : why));
+            if (readFailure != kOk) {
+                if (toOutput)
+                    complain("export: the image on standard output ends short, at byte " +
+                             std::to_string(output.written()) +
+                             " (export to a file to leave damaged versions out)");
+                return readFailure;
+            }
+            complain((toOutput ? "standard output" : out) + ": " +
+                     (output.error ? std::strerror(output.error) : why));
             return output.error ? kIoError : kCorrupt;
         }
         progress.finish();
@@ -196,7 +215,7 @@ int exportCommand(const Invocation& line) {
                     break;
             }
         }
-        if (!staged.commit(why)) {
+        if (!toOutput && !staged.commit(why)) {
             int error = errno;
             complain(why);
             return error == EEXIST ? kRefused : kIoError;
