@@ -330,6 +330,18 @@ TEST_F(VoltoolMount, AVersionDamageCutShortAnswersEioACrashCutReadsItsBytes) {
               "damaged");
 }
 
+// The volume's code page 437 names are shown in the locale's characters, as list shows
+// them, and read by those names.
+TEST_F(VoltoolMount, NamesAreShownInTheLocalesCharacters) {
+    std::string img = fresh("names.img");
+    put(img, "green", "\\GR\x81N.TXT");  // 81h is ü
+    Outcome m = shell("env LC_ALL=C.UTF-8 " + toolCommand({"mount", img, mnt}));
+    mounted = m.code == kOk;
+    ASSERT_EQ(m.code, kOk) << m.err;
+    EXPECT_EQ(shell("ls " + quote(mnt)).out, "GR\xc3\xbcN.TXT\nGR\xc3\xbcN.TXT;1\n");
+    EXPECT_EQ(slurp(at("GR\xc3\xbcN.TXT")), "green");
+}
+
 // In the foreground the mount lasts until the process is interrupted, which ends it
 // cleanly; a mount whose server was killed is still ended by voltool umount.
 TEST_F(VoltoolMount, ForegroundMountEndsAtAnInterruptOrUmount) {

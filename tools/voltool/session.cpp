@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/shown_text.h"
 
 namespace voltool {
 
 void complain(const std::string& text) {
-    std::cerr << "voltool: " << text << '\n';
+    // Names from host directories and images are in it: none may work the terminal.
+    std::cerr << "voltool: " << escapedText(text) << '\n';
 }
 
 namespace {

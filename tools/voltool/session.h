@@ -10,7 +10,7 @@
 
 namespace voltool {
 
-// Prints "voltool: <text>" on stderr.
+// Prints "voltool: <text>" on stderr, every control character in it escaped (\xHH).
 void complain(const std::string& text);
 
 // How long an image another program holds is waited for (the --wait option).

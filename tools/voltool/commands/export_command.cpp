@@ -18,6 +18,7 @@
 #include "tools/voltool/host/staged_file.h"
 #include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -170,7 +171,7 @@ int exportCommand(const Invocation& line) {
                 unreadable.emplace(*origin.key, r.readError.message());
             } else if (!r.readError.ok()) {
                 readFailure = refuse(
-                    image, showPath(origin.file) + "[" + std::to_string(origin.version) + "]",
+                    image, shownPath(origin.file) + "[" + std::to_string(origin.version) + "]",
                     r.readError);
             }
             return r.ok();
@@ -198,7 +199,7 @@ int exportCommand(const Invocation& line) {
         progress.finish();
         DamageTally damage(*vol, "the export");
         for (const LeftOut& left : gathered.leftOut) {
-            std::string name = showPath(left.file) + "[" + std::to_string(left.version) + "]";
+            std::string name = shownPath(left.file) + "[" + std::to_string(left.version) + "]";
             uint64_t key = 0;
             switch (left.why) {
                 case LeftOut::Why::Incomplete:

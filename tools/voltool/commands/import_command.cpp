@@ -20,6 +20,7 @@
 #include "tools/voltool/host/short_names.h"
 #include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/names.h"
 
@@ -104,12 +105,13 @@ class HostScan {
     bool aliases_;
 };
 
-// A host path in the mapping's line: a tab, a line end or a backslash in it escaped.
+// A host path in the mapping's line: a tab, a line end or a backslash in it escaped, and
+// any other control character, or byte that is no character of the locale, as \xHH.
 std::string mappingField(const std::string& text) {
     std::string out;
     for (char c : text)
         out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
-    return out;
+    return escapedText(out);
 }
 
 // A host file of the tree, never through a link, and only a regular file: a name made a
@@ -187,14 +189,14 @@ int importCommand(const Invocation& line) {
     std::vector<std::string> clashes;
     for (size_t i = 1; i <= target.path.size(); ++i) {
         volume::Path step(target.path.begin(), target.path.begin() + static_cast<long>(i));
-        if (isFile(*vol, step)) clashes.push_back(showPath(step) + " is a file, not a directory");
+        if (isFile(*vol, step)) clashes.push_back(shownPath(step) + " is a file, not a directory");
     }
     for (const HostItem& item : scan.items) {
         if (item.directory && isFile(*vol, item.path))
-            clashes.push_back(showPath(item.path) + " is a file in the volume; " + item.host +
+            clashes.push_back(shownPath(item.path) + " is a file in the volume; " + item.host +
                               " is a directory");
         if (!item.directory && vol->isDirectory(item.path))
-            clashes.push_back(showPath(item.path) + " is a directory in the volume; " + item.host +
+            clashes.push_back(shownPath(item.path) + " is a directory in the volume; " + item.host +
                               " is a file");
     }
     // Only what differs from the newest versions takes room, with the records that hold
@@ -243,7 +245,7 @@ int importCommand(const Invocation& line) {
     }
     // The aliases given, host name and volume name a line, before anything is written.
     for (const auto& [host, path] : scan.aliased)
-        std::cout << mappingField(host) << '\t' << showPath(path) << '\n';
+        std::cout << mappingField(host) << '\t' << shownPath(path) << '\n';
     size_t files = 0;
     Progress progress("importing", bytes, line.has("quiet"));
     // Stopped at `host`: how many files came in before it, and the exit code.
@@ -253,11 +255,11 @@ int importCommand(const Invocation& line) {
         return code;
     };
     volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
-    if (!e.ok()) return stopped(hostRoot, refuse(image, showPath(target.path), e));
+    if (!e.ok()) return stopped(hostRoot, refuse(image, shownPath(target.path), e));
     for (const HostItem& item : scan.items) {
         if (item.directory) {
             e = makeDirectories(*vol, item.path, dosStamp(item.changed));
-            if (!e.ok()) return stopped(item.host, refuse(image, showPath(item.path), e));
+            if (!e.ok()) return stopped(item.host, refuse(image, shownPath(item.path), e));
             continue;
         }
         if (item.unchanged) continue;
@@ -270,7 +272,7 @@ int importCommand(const Invocation& line) {
         CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
                                           dosStamp(now.st_mtime), UINT64_MAX, false, progress);
         // A name on standard output is a version committed and synced.
-        if (copied.committed) std::cout << showPath(item.path) << '[' << copied.number << "]\n";
+        if (copied.committed) std::cout << shownPath(item.path) << '[' << copied.number << "]\n";
         if (copied.unsynced) {
             // Written all the same: counted, and said to be unsure.
             progress.finish();

@@ -13,6 +13,7 @@
 #include "tools/voltool/json_line.h"
 #include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -52,7 +53,7 @@ class Printer {
     void directory(const volume::Path& path, const volume::EntryInfo& entry) {
         if (!json_) {
             std::cout << "D " << std::string(10, ' ') << "  " << showStamp(entry.time, entry.date)
-                      << "  " << showPath(path) << "\\\n";
+                      << "  " << shownPath(path) << "\\\n";
             return;
         }
         JsonLine line;
@@ -61,7 +62,7 @@ class Printer {
     }
     void version(const volume::Path& path, const volume::VersionInfo& v) {
         if (!json_) {
-            std::cout << versionLine(v, showPath(path)) << '\n';
+            std::cout << versionLine(v, shownPath(path)) << '\n';
             return;
         }
         JsonLine line;
@@ -132,7 +133,7 @@ int listCommand(const Invocation& line) {
         return {};
     };
     volume::Status e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
-    if (!e.ok()) return refuse(image, showPath(start.path), e);
+    if (!e.ok()) return refuse(image, shownPath(start.path), e);
     print.totals(dirs, files, versions, vol->freeBytes());
     // What is listed is what the damage left: said, and told by the exit code.
     return damage.finish(image, kOk);

@@ -13,6 +13,7 @@
 #include "common/unique_fd.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -39,13 +40,13 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
         // Not synced: the new version's record is in the image, none of its bytes.
         outcome.code = refuse(
             image,
-            showPath(target) +
+            shownPath(target) +
                 (e == volume::Code::NotSynced ? ": a new version, none of its bytes yet" : ""),
             e);
         return outcome;
     }
     outcome.number = newestNumber(vol, target);
-    const std::string name = showPath(target) + "[" + std::to_string(outcome.number) + "]";
+    const std::string name = shownPath(target) + "[" + std::to_string(outcome.number) + "]";
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
     // Writes bytes of the new version; false (said) when the volume takes no more.
@@ -78,7 +79,7 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
             e = vol.read(target, compared->newest, offset, std::span(buffer).first(want), count);
             if (!e.ok() || count == 0) {
                 result =
-                    refuse(image, showPath(target) + "[" + std::to_string(compared->newest) + "]",
+                    refuse(image, shownPath(target) + "[" + std::to_string(compared->newest) + "]",
                            e.ok() ? volume::Status(volume::Code::Corrupt) : e);
                 complain(image + ": " + name + " is left incomplete");
                 going = false;
@@ -157,7 +158,7 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
         }
         if (compared.same) {
             progress.finish();
-            complain(showPath(target.path) + ": the same bytes as its newest version, [" +
+            complain(shownPath(target.path) + ": the same bytes as its newest version, [" +
                      std::to_string(compared.newest) + "]; no version added (--force adds one)");
             return kOk;
         }
@@ -169,7 +170,7 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
         const uint64_t room = vol->roomFor(target.path, bytes);
         if (room > vol->freeBytes()) {
             progress.finish();
-            complain(image + ": " + showPath(target.path) + ": " +
+            complain(image + ": " + shownPath(target.path) + ": " +
                      volume::describe(volume::Code::Full) + ": its " + std::to_string(bytes) +
                      " bytes take " + std::to_string(room) + " of the volume, and " +
                      std::to_string(vol->freeBytes()) + " are free; nothing was written");
@@ -182,7 +183,7 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
     opened.reset();
     // The name only of a version whose commit holds (or, cut off on purpose, whose bytes
     // were all written): a script reads it as done.
-    if (copied.code == kOk) std::cout << showPath(target.path) << '[' << copied.number << "]\n";
+    if (copied.code == kOk) std::cout << shownPath(target.path) << '[' << copied.number << "]\n";
     return copied.code;
 }
 
