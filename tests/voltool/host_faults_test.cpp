@@ -3,10 +3,13 @@
 // the system's words and the exit code for the host's failures, and what was done before
 // it is told truly.
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/staged_file.h"
 #include "support/fault_shim.h"
 #include "tests/voltool/voltool_fixture.h"
 
@@ -105,6 +108,55 @@ TEST_F(HostFaults, AFailedSyncNamesTheVersionWrittenButNotKnownToBeOnDisk) {
         const size_t named = list.find(std::string("\\IN\\F") + (c.after == 2 ? "1" : "2"));
         ASSERT_NE(named, std::string::npos) << list;
         EXPECT_EQ(list.substr(list.rfind('\n', named) + 1, 14), c.listed) << list;
+    }
+}
+
+// A killed export or create leaves nothing behind: the image is an unnamed file until it
+// is whole; where the file system makes none, a hidden staged file, which the next one
+// made in that directory sweeps away.
+TEST_F(HostFaults, AKilledExportOrCreateLeavesNothingBehind) {
+    std::string img = fresh();
+    std::string big;
+    for (int i = 0; big.size() < (3u << 20); ++i) big += "block " + std::to_string(i) + ";";
+    ASSERT_EQ(tool({"put", img, host("big", big), "\\BIG.BIN"}).code, kOk);
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            found.insert(entry.path().filename());
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int after;  // writes that go through before the kill
+    } cases[] = {
+        {"export", {"export", img, (out / "a.iso").string()}, 1},
+        {"create", {"create", (out / "a.img").string()}, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
+            Outcome killed = faulted(
+                out.string() + "/",
+                {.calls = "write", .after = c.after, .error = "KILL", .noUnnamedFiles = !unnamed},
+                c.args);
+            EXPECT_EQ(killed.code, 128 + SIGKILL) << killed.err;
+            std::set<std::string> left = names();
+            if (unnamed) {
+                EXPECT_EQ(left, std::set<std::string>{});
+            } else {
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_TRUE(common::isStagedName(*left.begin())) << *left.begin();
+            }
+            // The next one made there finds its name free, and sweeps what the kill left.
+            Outcome again = tool(c.args);
+            EXPECT_EQ(again.code, kOk) << again.err;
+            EXPECT_EQ(names(),
+                      std::set<std::string>{c.args.back().substr(out.string().size() + 1)});
+            std::filesystem::remove(c.args.back());
+        }
     }
 }
 
