@@ -58,6 +58,17 @@ size_t stepsWithin(const History& h, uint64_t offset) {
     return k;
 }
 
+// A volume labelled T, and a version of each file (name, bytes) in the root.
+std::shared_ptr<Disk> initialisedWith(
+    const std::vector<std::pair<std::string, std::string>>& files) {
+    auto disk = blankDisk();
+    Status e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(writeVersion(*vol, {name}, bytes), Code::Ok);
+    return disk;
+}
+
 // The versions the volume says were cut off by damage, as keys.
 std::vector<std::string> cutByDamage(volume::Volume& vol, const volume::Path& dir = {}) {
     std::vector<std::string> out;
@@ -588,14 +599,7 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
 // written after it, whose own records are whole, stays readable.
 TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
     using namespace volume;
-    auto base = blankDisk();
-    {
-        Status e;
-        auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "first file"), Code::Ok);
-        ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Code::Ok);
-    }
+    auto base = initialisedWith({{"A", "first file"}, {"B", "second file"}});
     // Records: volume, init, file A, version A, data A, commit A, file B, ...
     std::vector<uint64_t> at;
     for (uint64_t x = 0; x + kHeaderSize <= base->bytes.size();
@@ -677,14 +681,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
 // later version skips, or, for the last, by its data and commit records that survive.
 TEST(Recovery, VersionsTheDamageTookWholeAreCounted) {
     using namespace volume;
-    auto base = blankDisk();
-    {
-        Status e;
-        auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
-        for (const char* name : {"A", "B", "C"})
-            ASSERT_EQ(writeVersion(*vol, {name}, name), Code::Ok);
-    }
+    auto base = initialisedWith({{"A", "A"}, {"B", "B"}, {"C", "C"}});
     std::vector<uint64_t> versionRecords;
     for (uint64_t x = 0; x + kHeaderSize <= base->bytes.size();
          x += kHeaderSize + common::loadU32(base->bytes.data() + x + 16))
