@@ -94,6 +94,13 @@ int main(int argc, char** argv) {
                 "gr\xc3\xbc\xc3\x9f"
                 "e.text/bad\xffnames.x/a+b,c;d=e[f]g.h"s});
 
+    // Names from outside, and volume paths as typed.
+    writeSeeds(corpus / "shown_text",
+               {"clear\x1b[2Jscreen"s, "\\GR\x81N.TXT[2]"s, "\\GR\xc3\xbcN.TXT"s,
+                "\xc2\x9b"
+                "1m\x7f"s,
+                "E:\\a"s});
+
     // Labels in UTF-8.
     writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
                                        "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});

@@ -19,6 +19,7 @@ CheckReport checkImage(Storage& storage, DataPayloads data) {
     report.state = replay.state;
     report.faultOffset = replay.faultOffset;
     report.faultReason = replay.faultReason;
+    report.readFailure = replay.readFailure;
     report.faults = replay.faults;
     report.faultCount = replay.faultCount;
     if (replay.damagedLast) report.damagedLast = replay.damagedLast->offset;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "volume/replay.h"
+#include "volume/status.h"
 #include "volume/storage.h"
 
 namespace volume {
@@ -18,6 +19,7 @@ struct CheckReport {
     ImageState state = ImageState::Clean;
     uint64_t faultOffset = 0;
     std::string faultReason;
+    Status readFailure;         // IoError: the storage's failure, in the system's words
     std::vector<Fault> faults;  // Corrupt: the damaged records, in image order
     uint64_t faultCount = 0;
     // Corrupt: the offset of a damaged last record, kept since it may hold committed work.

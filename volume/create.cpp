@@ -1,13 +1,14 @@
-// A blank image is written under a temporary name, synced, and then linked into place,
-// which fails if the name exists: a crash never leaves half an image under the name and
-// an existing image is never overwritten.
+// A blank image is written as a staged file beside its name (common/staged_file.h),
+// synced, and then given its name, which fails if the name exists: a crash never leaves
+// half an image under the name, nor (where the file system makes files without a name)
+// anything beside it, and an existing image is never overwritten.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "common/staged_file.h"
 #include "volume/image_file.h"
 #include "volume/record.h"
 #include "volume/volume.h"
@@ -27,14 +28,6 @@ bool writeAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
-bool syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 Status exists() {
     return Status(Code::AccessDenied, describeSystemError(EEXIST));
 }
@@ -52,22 +45,20 @@ Status createImageFile(const std::string& path, std::span<const uint8_t> bytes) 
         return exists();
     std::filesystem::path target(path);
     std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string temp = path + ".new-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return failed(errno);
-    ::fchmod(fd, 0644);  // mkstemp makes the file private; an image is an ordinary file
-    bool ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
-    int error = errno;
-    ::close(fd);
-    Status result;
-    if (!ok) {
-        result = failed(error);
-    } else if (::link(temp.c_str(), path.c_str()) != 0) {
-        result = errno == EEXIST ? exists() : failed(errno);
+    common::UniqueFd fd;
+    // An image is an ordinary file, read by others too.
+    auto staged = common::StagedFile::begin(
+        common::UniqueFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        target.filename().string(), 0644, fd);
+    if (!staged) return failed(errno);
+    if (!writeAll(fd.get(), bytes)) {
+        const int error = errno;
+        staged->drop();
+        return failed(error);
     }
-    ::unlink(temp.c_str());
-    if (result.ok() && !syncDirectory(dir)) result = failed(errno);
-    return result;
+    const int error = staged->putNew(fd.get(), true);
+    if (error == EEXIST) return exists();
+    return error ? failed(error) : Status();
 }
 
 Status Volume::createBlank(const std::string& path, uint64_t capacity) {

@@ -1,6 +1,7 @@
-// Making a new image file: written under a temporary name, synced, then linked into
-// place, which fails if the name exists (a file, a directory or a link, even a dangling
-// one): a crash never leaves half an image under the name, and nothing is overwritten.
+// Making a new image file: written as a staged file beside its name, synced, then given
+// the name, which fails if the name exists (a file, a directory or a link, even a
+// dangling one): a crash never leaves half an image under the name, and nothing is
+// overwritten.
 #pragma once
 
 #include <cstdint>

@@ -171,6 +171,7 @@ class ImageReplay {
         judgeFailedData();
         if (data_ == DataPayloads::Verify) checkErasedDataIsZeros();
         damage_.report(out_);
+        if (damage_.any()) countLostVersions();
         return std::move(out_);
     }
 
@@ -225,6 +226,7 @@ class ImageReplay {
             damage_.add(rec.offset, std::string(recordTypeName(rec.header.type)) +
                                         " record: " + applied.message());
             out_.index.recordsLost(1);
+            noteVersionNamed(rec);
         } else {
             ++out_.records;
         }
@@ -346,6 +348,30 @@ class ImageReplay {
         }
     }
 
+    // The version a record left out names, kept: when the index never got it, it is a
+    // version the damage took.
+    void noteVersionNamed(const ScannedRecord& rec) {
+        uint32_t id = 0;
+        (void)visitRecord(rec, Overloaded{
+                                   [&](const VersionRecord& r) { return id = r.id, Status(); },
+                                   [&](const DataRecord& d) { return id = d.owner, Status(); },
+                                   [&](const CommitRecord& r) { return id = r.version, Status(); },
+                                   [](const auto&) { return Status(); },
+                               });
+        if (id != 0) namedByLostRecords_.insert(id);
+    }
+
+    // Versions whose ids a later version skipped, never recorded (their entries are
+    // placeholders, numbered 0), and those named by records left out beyond every id the
+    // index holds.
+    void countLostVersions() {
+        const size_t known = out_.index.versions.size();
+        for (size_t id = 1; id < known; ++id)
+            if (out_.index.versions[id].number == 0) ++out_.versionsLost;
+        for (uint32_t id : namedByLostRecords_)
+            if (id >= known) ++out_.versionsLost;
+    }
+
     // Ends the replay in `state`; false, for the walk's return.
     bool fatal(ImageState state, uint64_t offset, std::string reason) {
         if (state == ImageState::IoError) out_.readFailure = scanner_.readFailure();
@@ -376,6 +402,7 @@ class ImageReplay {
     std::vector<Skipped> tail_;
     Damage damage_;
     uint64_t lastRecordOffset_ = 0;
+    std::unordered_set<uint32_t> namedByLostRecords_;
 };
 
 }  // namespace

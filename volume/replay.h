@@ -58,6 +58,9 @@ struct Replay {
     uint64_t imageSize = 0;
     uint64_t records = 0;
     Status readFailure;  // IoError: the storage's failure, in the system's words
+    // Corrupt: versions the damage took whole, listed nowhere: known by the ids they took
+    // (a later version's id skips them) or by records of theirs that survive.
+    uint64_t versionsLost = 0;
 };
 
 constexpr size_t kMaxFaults = 100;

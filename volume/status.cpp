@@ -17,12 +17,16 @@ const char* describe(Code code) {
             return "access denied";
         case Code::Full:
             return "volume full";
+        case Code::HostFull:
+            return "host file system full";
         case Code::NotInitialised:
             return "volume not initialised";
         case Code::Corrupt:
             return "volume corrupt";
         case Code::Failed:
             return "volume failed";
+        case Code::NotSynced:
+            return "written, but not known to be on disk";
         case Code::InUse:
             return "image in use";
         case Code::InvalidName:
@@ -43,7 +47,7 @@ Status Status::system(int error, const std::string& context) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-            code = Code::Full;
+            code = Code::HostFull;
             break;
         case EWOULDBLOCK:
             code = Code::InUse;

@@ -18,12 +18,16 @@ enum class Code : uint8_t {
     AccessDenied,    // refused by write-once rules (re-initialising a volume with data,
                      // writing over a version, a file where a directory is, ...), or by
                      // the host's permissions
-    Full,            // capacity reached, or the host's disk under the image is full (the
-                     // volume then refuses further work, as after Failed)
+    Full,            // the volume's own capacity reached
+    HostFull,        // the host's file system under the image is full, or the user's quota
+                     // reached: the volume then refuses further work, as after Failed
     NotInitialised,  // the volume has never been initialised
     Corrupt,         // committed data failed its checks (the volume is read-only), or the
                      // bytes are no volume image
-    Failed,          // an I/O or sync error: the volume refuses further work
+    Failed,          // an I/O error: the volume refuses further work
+    NotSynced,       // the change is written to the image, but the sync that makes it
+                     // durable failed: it is not known to be on disk, and the volume
+                     // refuses further work, as after Failed
     InUse,           // another program keeps the image: this change is refused, nothing
                      // was written, and the volume is still sound
     InvalidName,     // no name or label the volume can hold
@@ -40,7 +44,7 @@ class [[nodiscard]] Status {
         : code_(code), message_(std::move(message)) {}
 
     // A failed system call: the system's words for `error` (errno) after `context`, and
-    // the code they come to (a full disk or quota is Full, a lock held elsewhere InUse, a
+    // the code they come to (a full disk or quota is HostFull, a lock held elsewhere InUse, a
     // missing file NotFound, no permission AccessDenied, anything else Failed).
     static Status system(int error, const std::string& context = {});
 

@@ -16,7 +16,8 @@ ImageVolume::ImageVolume(std::unique_ptr<Storage> storage, Replay&& replay, uint
     : storage_(std::move(storage)),
       index_(std::move(replay.index)),
       capacity_(capacity),
-      records_(*storage_, replay.tag, replay.nextSequence, replay.validEnd) {}
+      records_(*storage_, replay.tag, replay.nextSequence, replay.validEnd),
+      versionsLost_(replay.versionsLost) {}
 
 Status ImageVolume::usable(bool changing) const {
     if (!failure_.ok()) return failure_;
@@ -28,11 +29,14 @@ Status ImageVolume::usable(bool changing) const {
 Status ImageVolume::fail(const Status& cause) {
     std::string words = cause.message() + "; the volume refuses further work";
     failure_ = Status(Code::Failed, words);
-    return Status(cause == Code::Full ? Code::Full : Code::Failed, std::move(words));
+    return Status(cause == Code::HostFull ? Code::HostFull : Code::Failed, std::move(words));
 }
 
 Status ImageVolume::sync() {
-    if (Status s = storage_->sync(); !s.ok()) return fail(s.within("sync of the image failed"));
+    // What was written may be dropped by the system that could not write it out: the
+    // change is not known to be on disk, and nothing more is written after it.
+    if (Status s = storage_->sync(); !s.ok())
+        return Status(Code::NotSynced, fail(s.within("sync of the image failed")).message());
     return {};
 }
 
@@ -289,7 +293,7 @@ Status ImageVolume::shareVersion(const Path& source, uint16_t number, const Path
     records.emplace_back(
         std::in_place_type<VersionRecord>,
         VersionRecord{id, fileId, targetNumber, time, date, VersionKind::Shared, from});
-    if (!fits(kHeaderSize * records.size() + 64 + target.back().size())) return Status(Code::Full);
+    if (!fits(recordsRoom(records.size(), target.back()))) return Status(Code::Full);
     if (Status s = appendMeta(std::move(records)); !s.ok()) return s;
     return sync();
 }

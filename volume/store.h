@@ -45,7 +45,9 @@ class ImageVolume : public Volume {
     std::optional<std::string> label() const override;
     uint64_t capacity() const override { return capacity_; }
     uint64_t freeBytes() const override { return capacity_ > used() ? capacity_ - used() : 0; }
+    uint64_t roomFor(const Path& file, uint64_t bytes) const override;
     bool readOnly() const override { return corrupt_ || !storage_->writable(); }
+    DamageFound damageFound() const override { return {corrupt_, versionsLost_}; }
     void setNotices(Notices notices) override { notices_ = std::move(notices); }
     Status letOthersRead() override;
 
@@ -86,12 +88,17 @@ class ImageVolume : public Volume {
     // What another program appended since this volume's image was `before` bytes long.
     Status followAppends(uint64_t before);
     // Marks the volume failed for good: every later request is answered Failed, in these
-    // words. A full host disk is told as a full volume, so that the user knows what to
-    // free.
+    // words. A full host file system is told as such (HostFull), so that the user knows
+    // what to free: the host's disk, not the volume.
     Status fail(const Status& cause);
     // The image's end once every writer's gathered bytes are written.
     uint64_t used() const { return records_.end() + gathered_; }
     bool fits(uint64_t bytes) const { return used() <= capacity_ && bytes <= capacity_ - used(); }
+    // The room asked of `count` records that make a version named `name`, before its
+    // data: more than they take, so that what is asked always fits.
+    static uint64_t recordsRoom(size_t count, const std::string& name) {
+        return uint64_t{kHeaderSize} * count + 64 + name.size();
+    }
     // Appends records as one write, then applies them to the index. `mustFit`: Full, and
     // nothing written, when they would not fit the capacity.
     Status appendMeta(std::vector<Meta> records, bool mustFit = false);
@@ -125,8 +132,9 @@ class ImageVolume : public Volume {
     uint64_t capacity_;
     RecordWriter records_;
     bool corrupt_ = false;
-    Status failure_;        // once not ok, every request is answered with it
-    bool claimed_ = false;  // the writer's lock is this volume's
+    uint64_t versionsLost_;  // of the damage the mount found (Replay::versionsLost)
+    Status failure_;         // once not ok, every request is answered with it
+    bool claimed_ = false;   // the writer's lock is this volume's
     Notices notices_;
     std::unordered_map<uint32_t, ImageWriter*> writers_;  // by the version each writes
     uint64_t gathered_ = 0;  // bytes writers hold for records not yet written, with headers

@@ -64,7 +64,7 @@ Status ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date
     uint32_t id = static_cast<uint32_t>(index_.versions.size());
     records.emplace_back(std::in_place_type<VersionRecord>,
                          VersionRecord{id, fileId, number, time, date, VersionKind::NewData, 0});
-    if (!fits(kHeaderSize * records.size() + 64 + file.back().size())) return Status(Code::Full);
+    if (!fits(recordsRoom(records.size(), file.back()))) return Status(Code::Full);
     if (Status s = appendMeta(std::move(records)); !s.ok()) return s;
     if (Status s = sync(); !s.ok()) return s;
     auto w = std::make_unique<ImageWriter>(this, id, time, date);
@@ -72,6 +72,20 @@ Status ImageVolume::createVersion(const Path& file, uint16_t time, uint16_t date
     index_.versions[id].writerOpen = true;
     writer = std::move(w);
     return {};
+}
+
+uint64_t ImageVolume::roomFor(const Path& file, uint64_t bytes) const {
+    // The records that make the version: a file's too when it is new (or its directory
+    // is not there yet, to be made first).
+    std::vector<Meta> records;
+    uint32_t fileId;
+    uint16_t number;
+    size_t count = 2;
+    if (!file.empty() && prepareFile(index_, file, fileId, records, number).ok())
+        count = records.size() + 1;
+    const uint64_t dataRecords = (bytes + kMaxDataPayload - 1) / kMaxDataPayload;
+    return recordsRoom(count, file.empty() ? std::string() : file.back()) + bytes +
+           dataRecords * kHeaderSize;
 }
 
 uint32_t ImageVolume::writeData(uint32_t id, std::vector<uint8_t>& pending,
@@ -166,6 +180,7 @@ VersionInfo ImageVolume::info(uint32_t id) const {
     out.time = v.time;
     out.date = v.date;
     out.status = v.committed ? 0 : 1;
+    out.cutByDamage = !v.committed && index_.versions[v.owner].cut;
     return out;
 }
 

@@ -26,6 +26,10 @@ struct VersionInfo {
     uint32_t size = 0;
     uint16_t time = 0, date = 0;  // DOS time and date words
     uint8_t status = 0;           // 0 complete ('A'); non-zero incomplete ('I')
+    // Incomplete, and records that followed its last bytes were lost to damage: some of
+    // what was written of it may be missing, where a crash only ever cuts what was not
+    // yet written. A read gives the bytes that survive.
+    bool cutByDamage = false;
 };
 
 struct EntryInfo {
@@ -80,7 +84,23 @@ class Volume {
     virtual std::optional<std::string> label() const = 0;
     virtual uint64_t capacity() const = 0;
     virtual uint64_t freeBytes() const = 0;
+    // The free bytes a new version of `file` holding `bytes` takes, its records with it:
+    // with less than this free, writing it would fill the volume before its end (its
+    // commit always fits).
+    virtual uint64_t roomFor(const Path& file, uint64_t bytes) const {
+        (void)file;
+        return bytes;
+    }
     virtual bool readOnly() const = 0;
+    // What the damage a mount found costs, for a reader to tell: whether there is any
+    // (the mount answered Corrupt), and how many versions it took whole, listed nowhere
+    // (known by the ids they took, or by records of theirs that survive). Versions it cut
+    // short say so themselves (VersionInfo::cutByDamage).
+    struct DamageFound {
+        bool any = false;
+        uint64_t versionsLost = 0;
+    };
+    virtual DamageFound damageFound() const { return {}; }
     // The program waits for its user: a writer's lock, once no version is being
     // written, goes back to a reader's, so that others may read meanwhile (see
     // Storage::release). The next change takes it again. Fails, and so does the volume,

@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstring>
 
+#include "common/staged_file.h"
 #include "pc/dos/clock.h"
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_file.h"
 #include "pc/drives/host_names.h"
-#include "pc/drives/staged_replacement.h"
 
 namespace pc {
 
@@ -57,7 +57,7 @@ std::unique_ptr<HostDrive> HostDrive::mount(const std::string& hostDirectory, st
         return nullptr;
     }
     // What a run killed while it replaced a file here left behind goes at this start.
-    sweepStagedFiles(root.get());
+    common::sweepStagedFiles(root.get());
     return std::unique_ptr<HostDrive>(new HostDrive(std::move(root)));
 }
 

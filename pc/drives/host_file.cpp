@@ -59,7 +59,8 @@ std::unique_ptr<HostFile> HostFile::replacing(common::UniqueFd directory, const 
         return nullptr;
     }
     common::UniqueFd fd;
-    auto staged = StagedReplacement::begin(std::move(directory), name, st, fd);
+    auto staged =
+        common::StagedFile::begin(std::move(directory), name, st.st_mode & 07777, fd, &st);
     if (!staged) {
         error = dosErrorOfErrno(errno);
         return nullptr;

@@ -1,5 +1,5 @@
 // An open host file as DOS sees it. A file that replaces an existing one is written as a
-// staged file (staged_replacement.h) that takes the original's place when the handle is
+// staged file (common/staged_file.h) that takes the original's place when the handle is
 // closed: so is a DOS create over an existing file, and a running executable, which the
 // host will not let us open for writing (ETXTBSY), opened for writing. Until the close
 // the original stays whole; after a write that failed, it stays for good.
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "common/staged_file.h"
 #include "common/unique_fd.h"
 #include "pc/drive.h"
-#include "pc/drives/staged_replacement.h"
 
 namespace pc {
 
@@ -37,7 +37,7 @@ class HostFile final : public OpenFile {
     common::UniqueFd fd_;
     bool canRead_, canWrite_;
     bool written_ = false;
-    std::optional<StagedReplacement> staged_;
+    std::optional<common::StagedFile> staged_;
     bool replacesOnlyIfWritten_ = false;  // a copy: unwritten, the original is left as it is
     // The first write that failed: the close then leaves the original whole.
     DosError failure_ = DosError::None;

@@ -93,12 +93,13 @@ class VersionWriterFile final : public OpenFile {
         volume_->changed(s);
         size_ += count;
         position_ = size_;
-        // A full volume is a short count, which is how DOS tells a program the disk is
-        // full. What was written stays, never completed: a file cut short for want of
-        // room must not pass for the whole one (DOS's copy would delete it).
-        if (s == volume::Code::Full) withdrawn_ = true;
-        if (!s.ok() && s != volume::Code::Full && count == 0)
-            return {0, toDosError(s, DosError::WriteFault)};
+        // A full volume, or a full host disk under its image, is a short count, which is
+        // how DOS tells a program the disk is full. What was written stays, never
+        // completed: a file cut short for want of room must not pass for the whole one
+        // (DOS's copy would delete it).
+        const bool full = s == volume::Code::Full || s == volume::Code::HostFull;
+        if (full) withdrawn_ = true;
+        if (!s.ok() && !full && count == 0) return {0, toDosError(s, DosError::WriteFault)};
         return {count, DosError::None};
     }
     DosResult<uint32_t> seek(int32_t offset, uint8_t whence) override {

@@ -12,9 +12,9 @@
 
 #include <fstream>
 
+#include "common/staged_file.h"
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_names.h"
-#include "pc/drives/staged_replacement.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -338,11 +338,11 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
     // and nothing is left beside it, the copy unnamed or named.
     struct stat untouched {};
     ::stat(program.c_str(), &untouched);
-    using Naming = pc::StagedReplacement::Naming;
+    using Naming = common::StagedFile::Naming;
     for (Naming naming : {Naming::UnnamedWhereSupported, Naming::NamedOnly}) {
-        pc::StagedReplacement::setNaming(naming);
+        common::StagedFile::setNaming(naming);
         auto unwritten = drive->open(dosPath({"SLEEPER"}), 2);
-        pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
+        common::StagedFile::setNaming(Naming::UnnamedWhereSupported);
         ASSERT_TRUE(unwritten.ok()) << static_cast<int>(unwritten.error);
         EXPECT_EQ(unwritten.value->close(), DosError::None);
         struct stat after {};
@@ -357,7 +357,7 @@ TEST_F(HostDriveTest, ARunningExecutableIsWrittenThroughACopy) {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        pc::StagedReplacement::setNaming(Naming::NamedOnly);
+        common::StagedFile::setNaming(Naming::NamedOnly);
         ::_exit(drive->open(dosPath({"SLEEPER"}), 2).error == DosError::DiskFull ? 0 : 1);
     }
     int status = 0;

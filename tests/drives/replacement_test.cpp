@@ -14,9 +14,9 @@
 #include <functional>
 #include <set>
 
+#include "common/staged_file.h"
 #include "pc/drives/beneath.h"
 #include "pc/drives/host_drive.h"
-#include "pc/drives/staged_replacement.h"
 #include "support/fault_shim.h"
 #include "support/host_files.h"
 #include "support/test_machine.h"
@@ -46,24 +46,24 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-using Naming = pc::StagedReplacement::Naming;
+using Naming = common::StagedFile::Naming;
 
 // Every case runs both where the file system makes files without a name and where it
 // does not, and the staged file has a hidden name until the close.
 class Replacement : public testing::TestWithParam<Naming> {
   protected:
     void SetUp() override {
-        pc::StagedReplacement::setNaming(GetParam());
+        common::StagedFile::setNaming(GetParam());
         writeHostFile(dir.path() / "out.bin", kOld);
         ::chmod((dir.path() / "out.bin").c_str(), 0640);
         drive = mount();
     }
-    void TearDown() override { pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported); }
+    void TearDown() override { common::StagedFile::setNaming(Naming::UnnamedWhereSupported); }
     bool named() const { return GetParam() == Naming::NamedOnly; }
     // Hidden names beside OUT.BIN: a staged file's.
     size_t staged() {
         size_t n = 0;
-        for (const std::string& name : namesIn(dir.path())) n += pc::isStagedName(name);
+        for (const std::string& name : namesIn(dir.path())) n += common::isStagedName(name);
         return n;
     }
     std::unique_ptr<pc::HostDrive> mount() {
@@ -182,73 +182,6 @@ TEST_P(Replacement, ARunKilledWhileWritingLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(staged(), named() ? 1u : 0u) << "only the new one";
     EXPECT_EQ(f.value->close(), DosError::None);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
-}
-
-// Where the file system cannot make a file without a name, the staged file has a hidden
-// one until its close: the next start removes what a killed run left so, and never one
-// that a running program still writes.
-TEST(StagedNames, OnlyThoseOfEndedProgramsAreSwept) {
-    TempDir dir;
-    writeHostFile(dir.path() / "out.bin", kOld);
-    struct stat like {};
-    ::stat((dir.path() / "out.bin").c_str(), &like);
-    pc::StagedReplacement::setNaming(Naming::NamedOnly);
-    auto stage = [&](common::UniqueFd& fd) {
-        return pc::StagedReplacement::begin(
-            common::UniqueFd(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY)), "out.bin", like,
-            fd);
-    };
-    common::UniqueFd liveFd;
-    auto live = stage(liveFd);  // this one's program still runs
-    pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
-    ASSERT_TRUE(live);
-    const std::string liveName = live->stagedName();
-    EXPECT_TRUE(pc::isStagedName(liveName)) << liveName;
-    struct stat whileStaged {};
-    ::stat((dir.path() / liveName).c_str(), &whileStaged);
-    EXPECT_EQ(whileStaged.st_mode & 07777, 0600u) << "private until it is put in place";
-    // Left by ended programs: a staged file, and one whose lock another holds; one whose
-    // program runs (init); files of like names that no staged file has.
-    const std::string ended = ".out.bin.staged-999999999-0123abcd";
-    const std::string held = ".out.bin.staged-999999998-0123abcd";
-    const std::string running = ".out.bin.staged-1-0123abcd";
-    const std::vector<std::string> others = {
-        ".out.bin.staged-x-0123abcd",         ".out.bin.staged-999999999-0123abc",
-        "out.bin.staged-999999999-0123abcd",  ".staged-999999999-0123abcd",
-        ".out.bin.staged-999999999-0123ABCD", ".out.bin.staged-9999999999-0123abcd"};
-    for (const std::string& name : others) writeHostFile(dir.path() / name, "a user's");
-    for (const std::string& name : {ended, held, running}) writeHostFile(dir.path() / name, "half");
-    common::UniqueFd holder(::open((dir.path() / held).c_str(), O_RDONLY));
-    ASSERT_EQ(::flock(holder.get(), LOCK_EX | LOCK_NB), 0);
-
-    pc::sweepStagedFiles(common::UniqueFd(::open(dir.path().c_str(), O_RDONLY)).get());
-    std::set<std::string> kept(others.begin(), others.end());
-    kept.insert({liveName, held, running, "out.bin"});
-    EXPECT_EQ(namesIn(dir.path()), kept);
-    for (const std::string& name : others) EXPECT_FALSE(pc::isStagedName(name)) << name;
-    EXPECT_TRUE(pc::isStagedName(ended));
-    EXPECT_TRUE(pc::isStagedName(running));
-
-    ASSERT_EQ(::write(liveFd.get(), "whole", 5), 5);
-    EXPECT_EQ(live->putInPlace(liveFd.get()), 0);
-    EXPECT_EQ(readHostFile(dir.path() / "out.bin"), "whole");
-    EXPECT_FALSE(fs::exists(dir.path() / liveName));
-    EXPECT_TRUE(live->stagedName().empty());
-    struct stat placed {};
-    ::stat((dir.path() / "out.bin").c_str(), &placed);
-    EXPECT_EQ(placed.st_mode & 07777, like.st_mode & 07777) << "the old file's permissions";
-
-    // Given up, a staged file is gone.
-    pc::StagedReplacement::setNaming(Naming::NamedOnly);
-    common::UniqueFd droppedFd;
-    auto dropped = stage(droppedFd);
-    pc::StagedReplacement::setNaming(Naming::UnnamedWhereSupported);
-    ASSERT_TRUE(dropped);
-    const std::string droppedName = dropped->stagedName();
-    dropped->drop();
-    EXPECT_FALSE(fs::exists(dir.path() / droppedName));
-    EXPECT_TRUE(dropped->stagedName().empty());
-    EXPECT_EQ(readHostFile(dir.path() / "out.bin"), "whole");
 }
 
 // Write errors other than a full disk fail the write itself, and the close keeps the old

@@ -3,8 +3,8 @@
 // call through.
 //   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
 //   HOST_FAULT_READ_EIO_IN=NAME a read of a file whose path ends in NAME fails with EIO
-//   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename is about to take,
-//                               as if another program made it at that moment
+//   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename or a link is about
+//                               to take, as if another program made it at that moment
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -68,6 +68,13 @@ extern "C" int renameat2(int fromDirectory, const char* from, int toDirectory, c
                          unsigned flags) {
     static const auto real =
         next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    takeName(toDirectory, to);
+    return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+                      int flags) {
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     takeName(toDirectory, to);
     return real(fromDirectory, from, toDirectory, to, flags);
 }

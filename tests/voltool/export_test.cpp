@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "support/zone_for_test.h"
 #include "tests/voltool/voltool_fixture.h"
@@ -296,24 +297,103 @@ TEST_F(Export, RefusalsLeaveNoImage) {
     EXPECT_TRUE(fs::exists(iso));
 }
 
-TEST_F(Export, DamagedDataStopsTheExport) {
-    std::string img = (dir.path() / "damaged.img").string();  // not checked clean at the end
+// Damage leaves out of the export only the versions it touches, each named with why,
+// and the rest is exported: bytes that fail their checks (found by the export's reads,
+// and the image made again without them), a version cut short, one lost whole. The exit
+// code and a count on standard error say what was left out.
+TEST_F(Export, DamageLeavesOutOnlyTheVersionsItTouchesAndCountsThem) {
+    NEED("xorriso");
+    std::string img = (dir.path() / "whole.img").string();  // each copy damaged on purpose
     ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
     put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    put(img, "small bytes", "\\SMALL.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    ASSERT_EQ(tool({"share", img, "\\BIG.BIN", "\\COPY.BIN"}).code, kOk);
+    put(img, "other bytes", "\\OTHER.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    const std::string bytes = slurp(img);
+    std::vector<size_t> versionRecords;
+    for (auto [offset, type] : recordsOf(bytes))
+        if (type == static_cast<uint16_t>(volume::RecordType::Version))
+            versionRecords.push_back(offset);
+    ASSERT_EQ(versionRecords.size(), 4u);
+    struct Case {
+        const char* name;
+        size_t flip;
+        std::vector<std::string> says;
+        std::vector<std::string> exported;  // by their Rock Ridge names
+    } cases[] = {
+        {"a byte of BIG's data",
+         bytes.find(big.substr(3 * 1024 * 1024, 64)) + 10,
+         {"\\BIG.BIN[1]: left out: committed data damaged at offset ",
+          "\\COPY.BIN[1]: left out: committed data damaged at offset ",
+          "damage left 2 versions out of the export (2 whose bytes fail their checks)"},
+         {"SMALL.TXT", "OTHER.TXT"}},
+        {"SMALL's data record header",
+         bytes.find("small bytes") - volume::kHeaderSize + 9,
+         {"\\SMALL.TXT[1]: incomplete, cut short by damage, left out",
+          "damage left 1 version out of the export (1 cut short by it)"},
+         {"BIG.BIN", "COPY.BIN", "OTHER.TXT"}},
+        {"OTHER's version record",
+         versionRecords[3] + volume::kHeaderSize + 1,
+         {"damage left 1 version out of the export (1 lost whole)"},
+         {"BIG.BIN", "SMALL.TXT", "COPY.BIN"}},
+    };
+    const std::map<std::string, std::string> held = {{"BIG.BIN", big},
+                                                     {"COPY.BIN", big},
+                                                     {"SMALL.TXT", "small bytes"},
+                                                     {"OTHER.TXT", "other bytes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        damaged[c.flip] ^= 0x55;
+        const std::string copy = host("damaged.img", damaged);
+        const std::string iso = (dir.path() / ("out" + std::to_string(serial++) + ".iso")).string();
+        Outcome r = tool({"export", copy, iso});
+        EXPECT_EQ(r.code, kCorrupt) << r.err;
+        for (const std::string& said : c.says)
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << " in\n" << r.err;
+        fs::path x = extract(iso, false);
+        for (const auto& [name, content] : held) {
+            const bool out =
+                std::find(c.exported.begin(), c.exported.end(), name) != c.exported.end();
+            EXPECT_EQ(fs::exists(x / name), out) << name;
+            if (out) {
+                EXPECT_TRUE(slurp(x / name) == content) << name;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().string().find(".iso."), std::string::npos)
+                << "the temporary image is removed: " << entry.path();
+    }
+}
+
+// "-" streams the image to standard output, as get does, and makes no file of that name;
+// damage met on the way ends the stream, since what went out cannot be taken back.
+TEST_F(Export, DashStreamsTheImageToStandardOutput) {
+    NEED("xorriso");
+    std::string img = fresh();
+    put(img, big, "\\BIG.BIN", localTime(2022, 2, 2, 2, 2, 2));
+    put(img, third, "\\THIRD.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    const std::string streamed = (dir.path() / "streamed.iso").string();
+    Outcome r = tool({"export", img, "-"});
+    EXPECT_EQ(r.code, kOk) << r.err;
+    spit(streamed, r.out);
+    EXPECT_FALSE(fs::exists(dir.path() / "-"));
+    fs::path x = extract(streamed, false);
+    EXPECT_TRUE(slurp(x / "BIG.BIN") == big);
+    EXPECT_EQ(slurp(x / "THIRD.TXT"), third);
+
     std::string bytes = slurp(img);
-    size_t at = bytes.find(big.substr(3 * 1024 * 1024, 64));
-    ASSERT_NE(at, std::string::npos);
-    bytes[at] ^= 0x55;
-    spit(img, bytes);
-    std::string iso = (dir.path() / "out.iso").string();
-    Outcome r = tool({"export", img, iso});
-    EXPECT_EQ(r.code, kCorrupt) << r.err;
-    EXPECT_NE(r.err.find("\\BIG.BIN[1]"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one cause, said once: " << r.err;
-    EXPECT_FALSE(fs::exists(iso));
-    for (const auto& entry : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().string().find("out.iso."), std::string::npos)
-            << "the temporary image is removed: " << entry.path();
+    bytes[bytes.find(big.substr(3 * 1024 * 1024, 64)) + 10] ^= 0x55;
+    const std::string damaged = host("damaged.img", bytes);
+    Outcome cut = tool({"export", damaged, "-"});
+    EXPECT_EQ(cut.code, kCorrupt) << cut.err;
+    EXPECT_NE(cut.err.find("\\BIG.BIN[1]: volume corrupt: committed data damaged at offset "),
+              std::string::npos)
+        << cut.err;
+    const size_t said = cut.err.find("the image on standard output ends short, at byte ");
+    ASSERT_NE(said, std::string::npos) << cut.err;
+    EXPECT_EQ(std::stoull(cut.err.substr(said + 49)), cut.out.size()) << cut.err;
+    EXPECT_LT(cut.out.size(), big.size());
 }
 
 // The host failing under an export: a read error of the image (an I/O error, said once,
@@ -397,18 +477,24 @@ TEST_F(Export, ImportThenExportRoundTripsATree) {
 }
 
 // What would stop an import half-way, after files before it came in, is refused before
-// anything is written: a host file where the volume has a directory of its name, and a
-// tree one byte larger than the volume has free.
+// anything is written: a host file where the volume has a directory of its name, a tree
+// one byte larger than the volume has free, and one that fits only without its records.
 TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
     struct Case {
         const char* name;
-        std::string then;  // the file after \IN\A.TXT, "" for one of every free byte
+        std::string then;  // the file after \IN\A.TXT, "" for one of the free bytes
         std::string says;
+        size_t fewer = 0;  // bytes fewer than the free bytes it holds
     } cases[] = {
         {.name = "a file for a directory",
          .then = "sub",
          .says = "\\IN\\SUB is a directory in the volume; "},
         {.name = "one byte too many", .then = "", .says = " bytes do not fit the "},
+        // The records that hold them take room too: what would fill the volume half-way.
+        {.name = "the free bytes, and no room for their records",
+         .then = "",
+         .says = " bytes do not fit the ",
+         .fewer = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,7 +508,7 @@ TEST_F(Export, ImportRefusesWhatWouldStopItHalfWayAndWritesNothing) {
         fs::create_directories(tree);
         spit(tree / "a.txt", "a");
         spit(tree / (c.then.empty() ? "b.txt" : c.then),
-             std::string(c.then.empty() ? free : 1, 'b'));
+             std::string(c.then.empty() ? free - c.fewer : 1, 'b'));
         const std::string before = slurp(img);
         Outcome r = tool({"import", img, tree.string(), "\\IN"});
         EXPECT_EQ(r.code, kRefused) << r.err;
@@ -446,13 +532,14 @@ TEST_F(Export, ImportStoppedByAHostFileSaysHowManyCameInBeforeIt) {
               quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO_IN=/c.txt " +
               toolCommand({"import", img, tree.string(), "\\IN"}));
     EXPECT_EQ(r.code, kIo) << r.err;
-    EXPECT_NE(r.err.find("c.txt: Input/output error; the version is left incomplete"),
+    EXPECT_NE(r.err.find("c.txt: Input/output error; \\IN\\C.TXT[1] is left incomplete"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("2 files were imported before " + (tree / "c.txt").string()),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(r.out, "\\IN\\A.TXT[1]\n\\IN\\B.TXT[1]\n\\IN\\C.TXT[1]\n");
+    // Standard output lists what came in whole; the incomplete one is on standard error.
+    EXPECT_EQ(r.out, "\\IN\\A.TXT[1]\n\\IN\\B.TXT[1]\n");
 }
 
 TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {

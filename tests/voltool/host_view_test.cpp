@@ -118,6 +118,64 @@ TEST_F(HostViewTest, DamagedBytesAreAnIoErrorForTheirVersionsOnly) {
     EXPECT_EQ(contents("/B.TXT"), "first");
 }
 
+// Damage that took the records after a version's bytes leaves it incomplete, as a crash
+// would, but some of what was written of it may be gone: it answers EIO, where the
+// version a crash cut reads what it recorded.
+TEST_F(HostViewTest, AVersionDamageCutShortIsAnIoErrorOneACrashCutReadsItsBytes) {
+    view.reset();
+    std::string bytes(disk->bytes.begin(), disk->bytes.end());
+    size_t at = bytes.find("second!");
+    ASSERT_NE(at, std::string::npos);
+    disk->bytes[at - volume::kHeaderSize + 9] ^= 0x40;  // its data record's header
+    volume::Status e;
+    view = std::make_unique<voltool::HostView>(volume_test::mountDisk(disk, e), 0);
+    ASSERT_EQ(e, Code::Corrupt);
+    EXPECT_EQ(contents("/DOCS/A.TXT;2"), "(error)");
+    EXPECT_EQ(contents("/DOCS/A.TXT;3"), "cut");
+    EXPECT_EQ(contents("/DOCS/A.TXT"), "first") << "the newest whole version";
+    for (auto [path, status] :
+         {std::pair{"/DOCS/A.TXT;2", "damaged"}, {"/DOCS/A.TXT;3", "incomplete"}}) {
+        voltool::ViewVersion v;
+        const voltool::ViewEntry* entry = nullptr;
+        ASSERT_EQ(view->version(path, v), 0) << path;
+        ASSERT_EQ(view->entry(path, entry), 0) << path;
+        EXPECT_EQ(view->status(v, *entry), status) << path;
+        std::vector<volume::Volume::ImagePiece> pieces;
+        // A storage of the tests has no descriptor to name its bytes in.
+        EXPECT_EQ(view->locate(v, 0, 16, pieces),
+                  std::string(status) == "damaged" ? -EIO : -ENOTSUP)
+            << path;
+    }
+}
+
+// Names are shown in the locale's characters (UTF-8 here), as list shows them, not as
+// the code page's bytes; they are found by what is shown, and lead back to the volume's
+// own names.
+TEST(HostViewNames, AreShownAndFoundInTheLocalesCharacters) {
+    auto disk = volume_test::blankDisk();
+    volume::Status e;
+    auto vol = volume_test::mountDisk(disk, e);
+    ASSERT_EQ(vol->initialise("VIEW", 0, 0), Code::Ok);
+    ASSERT_EQ(vol->makeDirectory({"\x8eRGER"}, 0, 0), Code::Ok);  // code page 437 for ÄRGER
+    ASSERT_EQ(volume_test::writeVersion(*vol, {"\x8eRGER", "GR\x9aN.TXT"}, "green"), Code::Ok);
+    ASSERT_EQ(vol->shareVersion({"\x8eRGER", "GR\x9aN.TXT"}, 0, {"PLAIN.TXT"}, std::nullopt),
+              Code::Ok);
+    voltool::HostView view(std::move(vol), 0);
+    const voltool::ViewDirectory* d = nullptr;
+    ASSERT_EQ(view.directory("/\xc3\x84RGER", d), 0);
+    ASSERT_EQ(d->size(), 2u);
+    EXPECT_EQ(d->at(0).name, "GR\xc3\x9cN.TXT");
+    EXPECT_EQ(d->at(1).name, "GR\xc3\x9cN.TXT;1");
+    voltool::ViewVersion v;
+    ASSERT_EQ(view.version("/\xc3\x84RGER/GR\xc3\x9cN.TXT;1", v), 0);
+    EXPECT_EQ(v.file, (volume::Path{"\x8eRGER", "GR\x9aN.TXT"}));
+    std::vector<uint8_t> bytes(16);
+    EXPECT_EQ(view.read(v, 0, bytes), 5);
+    EXPECT_EQ(view.directory("/\x8eRGER", d), -ENOENT) << "the code page's bytes are not shown";
+    ASSERT_EQ(view.version("/PLAIN.TXT", v), 0);
+    EXPECT_EQ(view.source(v), "/\xc3\x84RGER/GR\xc3\x9cN.TXT;1");
+}
+
 // A name is found only as the listing spells it: NAME;N with N as the listing writes it.
 TEST_F(HostViewTest, OnlyTheNamesListedAreFound) {
     for (const char* path : {"/DOCS/A.TXT;02", "/DOCS/A.TXT;", "/DOCS/A.TXT;2x", "/DOCS/A.TXT;0",

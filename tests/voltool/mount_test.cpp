@@ -364,6 +364,40 @@ TEST_F(VoltoolMount, DamagedRecordAnswersEioWhereItIsOnly) {
     EXPECT_EQ(shell("cat " + quote(at("OK.TXT"))).out, "whole");
 }
 
+// A version whose records after its bytes were lost to damage may lack what was written
+// of it: a read fails with EIO, never a short file; one a crash cut reads its bytes.
+TEST_F(VoltoolMount, AVersionDamageCutShortAnswersEioACrashCutReadsItsBytes) {
+    std::string img = fresh("cut.img");
+    put(img, "all of A", "\\A.BIN");
+    ASSERT_EQ(tool({"incomplete", img, host("b", "crash-cut"), "\\B.BIN", "5"}).code, kOk);
+    std::string bytes = slurp(img);
+    size_t payload = bytes.find("all of A");
+    ASSERT_NE(payload, std::string::npos);
+    bytes[payload - 40 + 9] ^= 0x40;  // the header of A's data record
+    spit(img, bytes);
+    Outcome m = mount(img);
+    ASSERT_EQ(m.code, kOk) << m.err;
+    Outcome a = shell("cat " + quote(at("A.BIN;1")));
+    EXPECT_NE(a.code, kOk);
+    EXPECT_NE(a.err.find("Input/output error"), std::string::npos) << a.err;
+    EXPECT_EQ(a.out, "");
+    EXPECT_EQ(shell("cat " + quote(at("B.BIN;1"))).out, "crash");
+    EXPECT_EQ(shell("getfattr --only-values -n user.volume.status " + quote(at("A.BIN;1"))).out,
+              "damaged");
+}
+
+// The volume's code page 437 names are shown in the locale's characters, as list shows
+// them, and read by those names.
+TEST_F(VoltoolMount, NamesAreShownInTheLocalesCharacters) {
+    std::string img = fresh("names.img");
+    put(img, "green", "\\GR\x81N.TXT");  // 81h is ü
+    Outcome m = shell("env LC_ALL=C.UTF-8 " + toolCommand({"mount", img, mnt}));
+    mounted = m.code == kOk;
+    ASSERT_EQ(m.code, kOk) << m.err;
+    EXPECT_EQ(shell("ls " + quote(mnt)).out, "GR\xc3\xbcN.TXT\nGR\xc3\xbcN.TXT;1\n");
+    EXPECT_EQ(slurp(at("GR\xc3\xbcN.TXT")), "green");
+}
+
 // In the foreground the mount lasts until the process is interrupted, which ends it
 // cleanly; a mount whose server was killed is still ended by voltool umount.
 TEST_F(VoltoolMount, ForegroundMountEndsAtAnInterruptOrUmount) {

@@ -35,12 +35,18 @@ TEST(Refuse, EachStatusEndsWithItsExitCodeAndAFailureWithItsWords) {
         {Status(Code::Failed, "read from the image failed: Input/output error"),
          "volume failed: read from the image failed: Input/output error", voltool::kIoError},
         {Status(Code::InUse, inUse), "image in use: " + inUse, voltool::kIoError},
-        // A full volume is said in its code's words; the host's disk full under the
-        // image, with the system's.
-        {Status(Code::Full, "write to the image failed: No space left on device"),
-         "volume full: write to the image failed: No space left on device", voltool::kRefused},
-        {Status(Code::Full), "volume full", voltool::kRefused},
-        // A refusal is its code in a few words.
+        // The host's disk full under the image is a failure, with the system's words; a
+        // full volume is a refusal in its code's words alone.
+        {Status(Code::HostFull, "write to the image failed: No space left on device"),
+         "host file system full: write to the image failed: No space left on device",
+         voltool::kIoError},
+        {Status(Code::NotSynced, "sync of the image failed: Input/output error"),
+         "written, but not known to be on disk: sync of the image failed: Input/output error",
+         voltool::kIoError},
+        {Status(Code::Full, "its 9 bytes take 600"), "volume full", voltool::kRefused},
+        // Damage says where; a refusal is its code in a few words.
+        {Status(Code::Corrupt, "committed data damaged at offset 512"),
+         "volume corrupt: committed data damaged at offset 512", voltool::kCorrupt},
         {Status(Code::Corrupt), "volume corrupt", voltool::kCorrupt},
         {Status(Code::NotFound), "not found", voltool::kRefused},
         {Status(Code::AccessDenied), "access denied", voltool::kRefused},

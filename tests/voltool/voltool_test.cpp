@@ -270,16 +270,45 @@ TEST_F(Voltool, ManualPageExamplesRun) {
     EXPECT_NE(r.out.find("intact"), std::string::npos) << r.out;
 }
 
-TEST_F(Voltool, FullVolumeLeavesTheVersionIncomplete) {
+// A file is refused before its first byte when it cannot fit: on a write-once volume the
+// room an incomplete version took is lost for good. A pipe's length is known only at its
+// end: it is written until the volume is full, and that version is left incomplete.
+TEST_F(Voltool, AFileTooLargeIsRefusedBeforeItsFirstByteAPipeFillsTheVolume) {
     std::string img = image();
     ASSERT_EQ(tool({"create", img, "--capacity", "3000", "--init"}).code, kOk);
     ASSERT_EQ(tool({"put", img, host("small", "fits"), "\\SMALL"}).code, kOk);
-    Outcome r = tool({"put", img, host("big", std::string(10'000, 'b')), "\\BIG"});
-    EXPECT_EQ(r.code, kRefused);
-    EXPECT_NE(r.err.find("volume full"), std::string::npos) << r.err;
-    Outcome list = tool({"list", img});
-    EXPECT_NE(list.out.find("\\BIG[1]"), std::string::npos);
-    EXPECT_NE(list.out.find("I "), std::string::npos) << list.out;
+    const std::string before = slurp(img);
+    const std::string big = host("big", std::string(10'000, 'b'));
+    for (const char* command : {"put", "incomplete"}) {
+        Outcome r = tool({command, img, big, "\\BIG"});
+        EXPECT_EQ(r.code, kRefused) << command;
+        EXPECT_NE(r.err.find("\\BIG: volume full: its "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_TRUE(slurp(img) == before) << command << ": the image changed";
+    }
+    Outcome piped = shell("cat " + quote(big) + " | " + toolCommand({"put", img, "-", "\\BIG"}));
+    EXPECT_EQ(piped.code, kRefused);
+    EXPECT_NE(piped.err.find("\\BIG[1] (left incomplete after "), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("volume full"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.out, "") << "the name is printed only once the version is committed";
+    const std::string list = tool({"list", img}).out;
+    const size_t named = list.find("\\BIG[1]");
+    ASSERT_NE(named, std::string::npos) << list;
+    EXPECT_EQ(list.substr(list.rfind('\n', named) + 1, 2), "I ") << list;
+
+    // Just what is free, with the records of a new file and one of data: it fits, whole;
+    // a byte more is refused.
+    std::string exact = image("exact.img");
+    ASSERT_EQ(tool({"create", exact, "--capacity", "3000", "--init"}).code, kOk);
+    const std::string listed = tool({"list", exact}).out;
+    const size_t free = std::stoull(listed.substr(listed.rfind(", ") + 2));
+    const size_t fits = free - (2 * 40 + 64 + std::string("EXACT").size()) - 40;
+    Outcome over = tool({"put", exact, host("over", std::string(fits + 1, 'o')), "\\EXACT"});
+    EXPECT_EQ(over.code, kRefused) << over.err;
+    Outcome whole = tool({"put", exact, host("exact", std::string(fits, 'e')), "\\EXACT"});
+    EXPECT_EQ(whole.code, kOk) << whole.err;
+    EXPECT_EQ(whole.out, "\\EXACT[1]\n");
     EXPECT_EQ(tool({"get", img, "\\SMALL", "-"}).out, "fits");
 }
 
@@ -342,9 +371,14 @@ TEST_F(Voltool, DamagedImagesAreReadButNotChanged) {
     EXPECT_NE(put.err.find(img + ": the volume is damaged; it can only be read"), std::string::npos)
         << put.err;
     EXPECT_EQ(slurp(img), bytes);
+    // Listed as far as the damage leaves it, which the exit code and a count tell.
     Outcome list = tool({"list", img});
-    EXPECT_EQ(list.code, kOk);
+    EXPECT_EQ(list.code, kCorrupt);
     EXPECT_NE(list.err.find("committed data damaged at offset"), std::string::npos) << list.err;
+    EXPECT_NE(list.err.find("damage left 1 version out of the listing (1 lost whole)"),
+              std::string::npos)
+        << list.err;
+    EXPECT_NE(list.out.find("0 files, 0 versions"), std::string::npos) << list.out;
 }
 
 // A damaged data record costs the bytes of the versions that use it, nothing more: the
@@ -437,7 +471,7 @@ TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
             EXPECT_EQ(slurp(path), damaged) << c.name;
         }
         Outcome list = tool({"list", path});
-        EXPECT_EQ(list.code, kOk) << c.name << ": " << list.err;
+        EXPECT_EQ(list.code, c.writable ? kOk : kCorrupt) << c.name << ": " << list.err;
         EXPECT_NE(list.out.find("\\B[1]"), std::string::npos) << c.name << ": " << list.out;
         EXPECT_EQ(tool({"get", path, "\\B", "-"}).out, "the second file") << c.name;
         // Erased bytes never come back, whatever is lost around them.
@@ -501,7 +535,7 @@ TEST_F(Voltool, DamagedLastRecordIsKeptUntilARepairCutsIt) {
         EXPECT_NE(check.err.find("kept, not cut (a repair cuts it, when asked)"), std::string::npos)
             << check.err;
         Outcome list = tool({"list", path});
-        EXPECT_EQ(list.code, kOk) << list.err;
+        EXPECT_EQ(list.code, kCorrupt) << "listed as the damage leaves it: " << list.err;
         EXPECT_NE(list.err.find("kept, not cut"), std::string::npos) << list.err;
         // A damaged erase record is left out like any damaged record: what it erased is
         // listed again, read-only, until the repair makes that so for good.

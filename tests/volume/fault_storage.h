@@ -25,6 +25,7 @@ struct Disk {
     bool noSpace = false;    // appends fail with ENOSPC and write nothing
     bool overQuota = false;  // appends fail with EDQUOT (the user's quota) and write nothing
     bool failSync = false;
+    std::optional<int> syncsLeft;  // syncs that succeed before every later one fails
     bool failRead = false;
     std::optional<uint64_t> readsLeft;  // reads that succeed before every later one fails
     std::optional<int> overwritesLeft;  // overwrite calls that succeed before they fail
@@ -124,7 +125,8 @@ class FaultStorage : public volume::Storage {
         return {};
     }
     volume::Status sync() override {
-        if (disk_->dead || disk_->failSync) return failed();
+        if (disk_->dead || disk_->failSync || disk_->syncsLeft == 0) return failed();
+        if (disk_->syncsLeft) --*disk_->syncsLeft;
         ++disk_->syncs;
         disk_->syncedSize = disk_->bytes.size();
         disk_->unsyncedOverwrites.clear();

@@ -40,33 +40,41 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         std::function<Status(volume::Volume&)> action;
         // A version whose one record reached the image before the failure is whole.
         std::string mayBeWhole = "";
-        // A full host disk, or a quota reached, is told as a full volume; the volume fails
-        // all the same.
+        // A full host disk, or a quota reached, is told as such, never as a full volume;
+        // the volume fails all the same.
         Code failsWith = Code::Failed;
+        std::string wholeHolds = "shared";  // the bytes of the version that may be whole
     } cases[] = {
         {"no space on create", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Code::Full},
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "new"); }, "", Code::HostFull},
         {"no space on mkdir", [](Disk& d) { d.noSpace = true; },
-         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::Full},
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::HostFull},
         {"over quota on mkdir", [](Disk& d) { d.overQuota = true; },
-         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::Full},
+         [](volume::Volume& v) { return v.makeDirectory({"E"}, 0, 0); }, "", Code::HostFull},
         {"I/O error in the middle of data", [](Disk& d) { d.appendBudget = 500; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, std::string(2000, 'n'), 700); }},
         {"short write of the commit", [](Disk& d) { d.appendBudget = 130; },
          [](volume::Volume& v) { return writeVersion(v, {"N"}, "x"); }},
+        // A sync that fails says the change was written, yet is not known to be on disk.
         {"sync fails on create", [](Disk& d) { d.failSync = true; },
-         [](volume::Volume& v) { return writeVersion(v, {"N"}, "x"); }},
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "x"); }, "", Code::NotSynced},
         {"sync fails on share", [](Disk& d) { d.failSync = true; },
-         [](volume::Volume& v) { return v.shareVersion({"B"}, 0, {"S"}, std::nullopt); }, "\\S[1]"},
+         [](volume::Volume& v) { return v.shareVersion({"B"}, 0, {"S"}, std::nullopt); }, "\\S[1]",
+         Code::NotSynced},
         {"sync fails on erase", [](Disk& d) { d.failSync = true; },
          [](volume::Volume& v) {
              return v.eradicate({"D", "A"}, true);
-         }},
+         },
+         "", Code::NotSynced},
+        // Its commit written, the version is whole once the bytes reached the disk.
+        {"sync fails on commit", [](Disk& d) { d.syncsLeft = 1; },
+         [](volume::Volume& v) { return writeVersion(v, {"N"}, "whole"); }, "\\N[1]",
+         Code::NotSynced, "whole"},
         {"no space on erase", [](Disk& d) { d.noSpace = true; },
          [](volume::Volume& v) {
              return v.eradicate({"D", "A"}, true);
          },
-         "", Code::Full},
+         "", Code::HostFull},
     };
     for (const Case& c : cases) {
         auto disk = committedDisk();
@@ -97,7 +105,7 @@ TEST(Faults, WriteFailuresStopTheVolumeAndLoseNothingCommitted) {
         for (const auto& [key, item] : now) {
             if (committed.count(key)) continue;
             if (key == c.mayBeWhole) {
-                EXPECT_EQ(item.content, "shared") << c.name;
+                EXPECT_EQ(item.content, c.wholeHolds) << c.name;
             } else {
                 EXPECT_NE(item.status, 0) << c.name << ": " << key;
             }

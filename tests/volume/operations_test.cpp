@@ -506,6 +506,42 @@ TEST_F(VolumeTest, FillingNeverTakesTheImagePastItsCapacity) {
     }
 }
 
+TEST_F(VolumeTest, TheRoomAVersionIsSaidToNeedIsEnoughAndLittleMore) {
+    init();
+    ASSERT_EQ(writeVersion(*vol, {"OLD"}, "there"), Code::Ok);
+    const uint64_t used = disk->bytes.size();
+    const uint64_t record = volume::kMaxDataPayload;
+    struct Case {
+        volume::Path file;  // OLD exists; NEW and D\NEW do not
+        uint64_t bytes;
+    } cases[] = {{{"NEW"}, 0},      {{"NEW"}, 1},          {{"OLD"}, 1},
+                 {{"NEW"}, record}, {{"OLD"}, record + 1}, {{"NEW"}, 3 * record + 7}};
+    for (const Case& c : cases) {
+        std::string where = volume::showPath(c.file) + ", " + std::to_string(c.bytes) + " bytes";
+        disk->bytes.resize(used);
+        remount();
+        const uint64_t room = vol->roomFor(c.file, c.bytes);
+        // Exactly that much free: the version is written whole.
+        remount(used + room);
+        ASSERT_EQ(vol->freeBytes(), room) << where;
+        const uint64_t before = disk->bytes.size();
+        std::unique_ptr<volume::VersionWriter> writer;
+        ASSERT_EQ(vol->createVersion(c.file, 1, 2, writer), Code::Ok) << where;
+        std::vector<uint8_t> data(c.bytes, 'r');
+        Status e;
+        EXPECT_EQ(writer->write(data, e), c.bytes) << where;
+        EXPECT_EQ(e, Code::Ok) << where;
+        ASSERT_EQ(writer->commit(), Code::Ok) << where;
+        // What it took before its commit, never more than was said, and little less: the
+        // records that make it are asked a little more room than they take.
+        const uint64_t taken = disk->bytes.size() - before - volume::kHeaderSize -
+                               volume::encode(volume::CommitRecord{}).size();
+        EXPECT_LE(taken, room) << where;
+        EXPECT_GE(taken + 64 + c.file.back().size(), room) << where;
+        EXPECT_EQ(content(c.file), std::string(c.bytes, 'r')) << where;
+    }
+}
+
 TEST_F(VolumeTest, CapacityComesFromTheImageUnlessMountGivesOne) {
     auto small = std::make_shared<Disk>();
     Status e;

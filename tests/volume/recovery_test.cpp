@@ -67,6 +67,37 @@ size_t stepsWithin(const History& h, uint64_t offset) {
     return k;
 }
 
+// A volume labelled T, and a version of each file (name, bytes) in the root.
+std::shared_ptr<Disk> initialisedWith(
+    const std::vector<std::pair<std::string, std::string>>& files) {
+    auto disk = blankDisk();
+    Status e;
+    auto vol = mountDisk(disk, e);
+    EXPECT_EQ(vol->initialise("T", 0, 0), Code::Ok);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(writeVersion(*vol, {name}, bytes), Code::Ok);
+    return disk;
+}
+
+// The versions the volume says were cut off by damage, as keys.
+std::vector<std::string> cutByDamage(volume::Volume& vol, const volume::Path& dir = {}) {
+    std::vector<std::string> out;
+    std::vector<volume::EntryInfo> entries;
+    if (vol.list(dir, entries) != Code::Ok) return out;
+    for (const auto& e : entries) {
+        volume::Path path = dir;
+        path.push_back(e.name);
+        if (e.directory) {
+            for (std::string& key : cutByDamage(vol, path)) out.push_back(std::move(key));
+            continue;
+        }
+        std::vector<volume::VersionInfo> versions;
+        (void)vol.versions(path, versions);
+        for (const auto& v : versions)
+            if (v.cutByDamage) out.push_back(versionKey(path, v.number));
+    }
+    return out;
+}
+
 // After recovery the volume takes new work, keeps what it showed, and checks clean.
 void expectWritableAndClean(const std::shared_ptr<Disk>& disk, const std::string& where) {
     Status error;
@@ -326,6 +357,8 @@ TEST(Recovery, CrashAtEveryByteOfEveryAppendLosesNothingCommitted) {
         }
         const State& next = h.states[std::min(done + 1, h.states.size() - 1)];
         expectBetween(snapshot(*vol), h.states[done], next, where);
+        // What a crash cut is incomplete with what it recorded, never damage's loss.
+        EXPECT_EQ(cutByDamage(*vol), std::vector<std::string>{}) << where;
         vol.reset();
         expectWritableAndClean(after, where);
     }
@@ -609,14 +642,7 @@ TEST(Recovery, ARecordThatVerifiesAfterTheBreakMakesItDamage) {
 // written after it, whose own records are whole, stays readable.
 TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
     using namespace volume;
-    auto base = blankDisk();
-    {
-        Status e;
-        auto vol = mountDisk(base, e);
-        ASSERT_EQ(vol->initialise("T", 0, 0), Code::Ok);
-        ASSERT_EQ(writeVersion(*vol, {"A"}, "first file"), Code::Ok);
-        ASSERT_EQ(writeVersion(*vol, {"B"}, "second file"), Code::Ok);
-    }
+    auto base = initialisedWith({{"A", "first file"}, {"B", "second file"}});
     // Records: volume, init, file A, version A, data A, commit A, file B, ...
     const std::vector<uint64_t> at = recordOffsets(base->bytes);
     ASSERT_EQ(at.size(), 10u);
@@ -648,6 +674,9 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
         auto vol = mountDisk(disk, e);
         ASSERT_TRUE(vol) << c.name;
         EXPECT_EQ(e, c.writable ? Code::Ok : Code::Corrupt) << c.name;
+        // What the damage took whole is counted, though no listing shows it.
+        EXPECT_EQ(vol->damageFound().any, !c.writable) << c.name;
+        EXPECT_EQ(vol->damageFound().versionsLost, c.a == A::Gone ? 1u : 0u) << c.name;
         EXPECT_EQ(readAll(*vol, {"B"}, 1, e), "second file") << c.name;
         EXPECT_EQ(e, Code::Ok) << c.name;
         std::vector<VersionInfo> v;
@@ -658,6 +687,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
                 break;
             case A::Unreadable:
                 ASSERT_EQ(v.size(), 1u) << c.name;
+                EXPECT_FALSE(v[0].cutByDamage) << c.name << ": its records are all there";
                 EXPECT_EQ(v[0].status, 0) << c.name;
                 EXPECT_EQ(readAll(*vol, {"A"}, 1, e), "") << c.name;
                 EXPECT_EQ(e, Code::Corrupt) << c.name << ": damaged bytes are never served";
@@ -667,6 +697,7 @@ TEST(Recovery, DamageInTheMiddleCostsOnlyWhatItTouches) {
             case A::Incomplete:
                 ASSERT_EQ(v.size(), 1u) << c.name;
                 EXPECT_NE(v[0].status, 0) << c.name << ": a version cut by damage is not whole";
+                EXPECT_EQ(cutByDamage(*vol), std::vector<std::string>{"\\A[1]"}) << c.name;
                 EXPECT_EQ(
                     std::string("first file").compare(0, v[0].size, readAll(*vol, {"A"}, 1, e)), 0)
                     << c.name;
@@ -719,6 +750,44 @@ TEST(Recovery, TheMountNamesTheFirstDamageAndCountsTheRest) {
                   std::string::npos)
             << e.message();
         EXPECT_EQ(e.message().find(" more)") == std::string::npos, c.damaged == 1) << e.message();
+    }
+}
+
+// A version whose own record damage took is listed nowhere, yet counted: by the id a
+// later version skips, or, for the last, by its data and commit records that survive.
+TEST(Recovery, VersionsTheDamageTookWholeAreCounted) {
+    using namespace volume;
+    auto base = initialisedWith({{"A", "A"}, {"B", "B"}, {"C", "C"}});
+    std::vector<uint64_t> versionRecords;
+    for (uint64_t x : recordOffsets(base->bytes))
+        if (common::loadU16(base->bytes.data() + x + 28) ==
+            static_cast<uint16_t>(RecordType::Version))
+            versionRecords.push_back(x);
+    ASSERT_EQ(versionRecords.size(), 3u);
+    struct Case {
+        const char* name;
+        std::vector<size_t> damaged;  // which version records
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the first, whose id the next skips", {0}, {"B", "C"}},
+        {"the last, known by its data and commit", {2}, {"A", "B"}},
+        {"two", {0, 2}, {"B"}},
+    };
+    for (const Case& c : cases) {
+        auto disk = copyOf(*base);
+        for (size_t i : c.damaged) disk->bytes[versionRecords[i] + kHeaderSize + 1] ^= 0x40;
+        Status e;
+        auto vol = mountDisk(disk, e);
+        ASSERT_TRUE(vol) << c.name;
+        EXPECT_EQ(e, Code::Corrupt) << c.name;
+        std::vector<std::string> left;
+        for (const char* name : {"A", "B", "C"}) {
+            std::vector<VersionInfo> v;
+            if (vol->versions({name}, v).ok() && !v.empty()) left.push_back(name);
+        }
+        EXPECT_EQ(left, c.left) << c.name;
+        EXPECT_TRUE(vol->damageFound().any) << c.name;
+        EXPECT_EQ(vol->damageFound().versionsLost, c.damaged.size()) << c.name;
     }
 }
 

@@ -16,7 +16,7 @@ TEST(Status, ASystemErrorComesToTheCodeItsCallersActOn) {
         int error;
         Code code;
     } cases[] = {
-        {ENOSPC, Code::Full},        {EDQUOT, Code::Full},         {EWOULDBLOCK, Code::InUse},
+        {ENOSPC, Code::HostFull},    {EDQUOT, Code::HostFull},     {EWOULDBLOCK, Code::InUse},
         {ENOENT, Code::NotFound},    {EACCES, Code::AccessDenied}, {EPERM, Code::AccessDenied},
         {EROFS, Code::AccessDenied}, {EIO, Code::Failed},          {EFBIG, Code::Failed},
     };
@@ -34,10 +34,12 @@ TEST(Status, WordsFollowTheCodeAndGrowWithTheirContext) {
     EXPECT_EQ(Status().text(), "no error");
     EXPECT_FALSE(Status(Code::NotFound).ok());
     EXPECT_EQ(Status(Code::NotFound).text(), "not found");
-    Status full(Code::Full, "No space left on device");
-    EXPECT_EQ(full.text(), "volume full: No space left on device");
+    // The volume's own capacity and the host's disk under the image are told apart.
+    EXPECT_EQ(Status(Code::Full).text(), "volume full");
+    Status full(Code::HostFull, "No space left on device");
+    EXPECT_EQ(full.text(), "host file system full: No space left on device");
     Status within = full.within("write to the image failed");
-    EXPECT_EQ(within, Code::Full);
+    EXPECT_EQ(within, Code::HostFull);
     EXPECT_EQ(within.message(), "write to the image failed: No space left on device");
     EXPECT_EQ(Status(Code::Failed).within("sync failed").message(), "sync failed");
 }

@@ -13,18 +13,26 @@
 namespace voltool {
 namespace {
 
-// The locale's character set, or "" for UTF-8 (and for ASCII, which it extends).
-std::string localeCharset() {
-    std::setlocale(LC_CTYPE, "");
-    const char* set = nl_langinfo(CODESET);
-    std::string_view name = set ? set : "";
-    if (name.empty() || name == "UTF-8" || name == "utf8" || name == "ANSI_X3.4-1968" ||
-        name == "ASCII")
-        return "";
-    return std::string(name);
+// The locale's character set, or "" for UTF-8 (and for ASCII, which it extends); asked
+// once, since a listing shows names by the million.
+const std::string& localeCharset() {
+    static const std::string charset = [] {
+        std::setlocale(LC_CTYPE, "");
+        const char* set = nl_langinfo(CODESET);
+        std::string_view name = set ? set : "";
+        if (name.empty() || name == "UTF-8" || name == "utf8" || name == "ANSI_X3.4-1968" ||
+            name == "ASCII")
+            return std::string();
+        return std::string(name);
+    }();
+    return charset;
 }
 
 }  // namespace
+
+bool localeIsUtf8() {
+    return localeCharset().empty();
+}
 
 bool convertCharset(const std::string& text, const std::string& from, const std::string& to,
                     std::string& out, bool replace) {
@@ -53,7 +61,7 @@ bool convertCharset(const std::string& text, const std::string& from, const std:
 
 bool localeToCp437(const std::string& text, std::string& cp437, std::string& why) {
     std::string utf8 = text;
-    std::string charset = localeCharset();
+    const std::string& charset = localeCharset();
     if (!charset.empty() && !convertCharset(text, charset, "UTF-8", utf8, false)) {
         why = "'" + text + "' is no text of the locale's character set " + charset;
         return false;
@@ -81,15 +89,22 @@ bool localeToCp437(const std::string& text, std::string& cp437, std::string& why
 }
 
 std::string cp437ToLocale(const std::string& cp437) {
+    std::string out;
+    (void)cp437InLocale(cp437, out);
+    return out;
+}
+
+bool cp437InLocale(const std::string& cp437, std::string& out) {
     std::string utf8;
     for (unsigned char c : cp437)
         c < 0x80 ? void(utf8 += static_cast<char>(c))
                  : common::appendUtf8(utf8, common::cp437ToUnicode(c));
-    std::string charset = localeCharset();
-    if (charset.empty()) return utf8;
-    std::string out;
-    convertCharset(utf8, "UTF-8", charset, out, true);
-    return out;
+    const std::string& charset = localeCharset();
+    if (charset.empty()) {
+        out = std::move(utf8);
+        return true;
+    }
+    return convertCharset(utf8, "UTF-8", charset, out, true);
 }
 
 }  // namespace voltool

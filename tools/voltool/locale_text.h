@@ -14,6 +14,11 @@ bool localeToCp437(const std::string& text, std::string& cp437, std::string& why
 
 // Code page 437 text in the locale's characters; one the locale lacks is '?'.
 std::string cp437ToLocale(const std::string& cp437);
+// The same in `out`; false when the locale lacked a character (given as '?').
+bool cp437InLocale(const std::string& cp437, std::string& out);
+
+// Whether the locale's character set is UTF-8, or ASCII, which is taken as UTF-8.
+bool localeIsUtf8();
 
 // `text` from character set `from` to `to` (iconv's names); false when a character does
 // not convert, which `replace` then gives as '?' and goes on.

@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/shown_text.h"
 
 namespace voltool {
 
 void complain(const std::string& text) {
-    std::cerr << "voltool: " << text << '\n';
+    // Names from host directories and images are in it: none may work the terminal.
+    std::cerr << "voltool: " << escapedText(text) << '\n';
 }
 
 namespace {
@@ -66,15 +68,17 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 }
 
 int refuse(const std::string& image, const std::string& what, const volume::Status& status) {
-    // A failure's words say what failed and the system's reason; a full volume that
-    // failed is the host's disk, full under the image.
-    bool failed = (status == volume::Code::Failed || status == volume::Code::Full ||
-                   status == volume::Code::InUse) &&
+    // A failure's words say what failed and the system's reason; damage's say where.
+    bool failed = (status == volume::Code::Failed || status == volume::Code::HostFull ||
+                   status == volume::Code::NotSynced || status == volume::Code::InUse ||
+                   status == volume::Code::Corrupt) &&
                   !status.message().empty();
     complain(image + ": " + what + ": " + volume::describe(status.code()) +
              (failed ? ": " + status.message() : ""));
     switch (status.code()) {
         case volume::Code::Failed:
+        case volume::Code::HostFull:
+        case volume::Code::NotSynced:
         case volume::Code::InUse:
             return kIoError;
         case volume::Code::Corrupt:
@@ -82,6 +86,10 @@ int refuse(const std::string& image, const std::string& what, const volume::Stat
         default:
             return kRefused;
     }
+}
+
+std::string readFailureWords(const volume::CheckReport& report) {
+    return report.readFailure.message().empty() ? report.faultReason : report.readFailure.message();
 }
 
 }  // namespace voltool

@@ -5,11 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "volume/check.h"
 #include "volume/volume.h"
 
 namespace voltool {
 
-// Prints "voltool: <text>" on stderr.
+// Prints "voltool: <text>" on stderr, every control character in it escaped (\xHH).
 void complain(const std::string& text);
 
 // How long an image another program holds is waited for (the --wait option).
@@ -27,5 +28,8 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 // path acted on) and, for a failure, the volume's words for it: the one place where a
 // volume's status becomes an exit code.
 int refuse(const std::string& image, const std::string& what, const volume::Status& status);
+
+// The system's words for the read error a check met ("Input/output error").
+std::string readFailureWords(const volume::CheckReport& report);
 
 }  // namespace voltool

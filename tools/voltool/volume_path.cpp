@@ -2,10 +2,23 @@
 
 #include <cctype>
 
+#include "common/cp437.h"
+#include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
 #include "volume/path_text.h"
 
 namespace voltool {
+
+namespace {
+
+bool wholeUtf8(const std::string& text) {
+    char32_t character = 0;
+    for (size_t at = 0; at < text.size();)
+        if (!common::readUtf8(text, at, character)) return false;
+    return true;
+}
+
+}  // namespace
 
 bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out,
                      std::string& why) {
@@ -18,7 +31,16 @@ bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out
         why = text + ": drive letters are not used in volume paths; write " + rest;
         return false;
     }
-    std::string body = text;
+    // A name is given in the locale's characters, as it is shown, and held in code page
+    // 437 (a character the code page lacks is refused); text that is none of the locale's
+    // is taken as the code page's own bytes.
+    std::string body = text, cp437;
+    if (localeToCp437(text, cp437, why)) {
+        body = cp437;
+    } else if (localeIsUtf8() && wholeUtf8(text)) {
+        return false;
+    }
+    why.clear();
     size_t open = body.find('[');
     if (open != std::string::npos) {
         if (!allowVersion) {
@@ -57,7 +79,7 @@ bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out
             }
             part.clear();
         } else {
-            part += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            part += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         }
     }
     if (out.versioned && out.path.empty()) {

@@ -8,6 +8,7 @@
 #include "tools/voltool/json_line.h"
 #include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/watched_storage.h"
 #include "volume/check.h"
 #include "volume/history.h"
@@ -23,7 +24,7 @@ struct Owner {
 
     // " (data of \A.TXT[2])"
     std::string said() const {
-        return std::string(" (") + (data ? "data of " : "of ") + path + "[" +
+        return std::string(" (") + (data ? "data of " : "of ") + volumeText(path) + "[" +
                std::to_string(version) + "])";
     }
 };
@@ -114,7 +115,7 @@ int checkCommand(const Invocation& line) {
     Report report(image, line.has("json"));
     switch (r.state) {
         case volume::ImageState::IoError:
-            report.finding("read error", "read error", r.faultOffset, r.faultReason, nullptr);
+            report.finding("read error", "read error", r.faultOffset, readFailureWords(r), nullptr);
             report.summary("read error", r);
             return kIoError;
         case volume::ImageState::NotImage:

@@ -4,6 +4,7 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -21,7 +22,7 @@ int eraseCommand(const Invocation& line) {
     // Erased, but the zero fill or its closing record failed, is a failure too ("erased,
     // but ..."): the next open that may write finishes the fill.
     volume::Status e = vol->eradicate(file.path, all);
-    if (!e.ok()) return refuse(args[0], showPath(file.path), e);
+    if (!e.ok()) return refuse(args[0], shownPath(file.path), e);
     return kOk;
 }
 

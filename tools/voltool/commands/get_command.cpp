@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,17 @@ bool writeAll(int fd, const uint8_t* p, size_t n) {
     return true;
 }
 
-// Whether the version `path` names (its newest when it has no number) is incomplete.
-bool incompleteVersion(const volume::Volume& vol, const VolumePath& path) {
+// The version `path` names (its newest when it has no number), if there is one.
+std::optional<volume::VersionInfo> namedVersion(const volume::Volume& vol, const VolumePath& path) {
     std::vector<volume::VersionInfo> infos;
-    if (!vol.versions(path.path, infos).ok()) return false;
+    if (!vol.versions(path.path, infos).ok()) return std::nullopt;
     const volume::VersionInfo* named = nullptr;
     for (const auto& v : infos) {
         if (path.version == 0 ? !named || v.number > named->number : v.number == path.version)
             named = &v;
     }
-    return named && named->status != 0;
+    if (!named) return std::nullopt;
+    return *named;
 }
 
 int getCommand(const Invocation& line) {
@@ -84,8 +86,16 @@ int getCommand(const Invocation& line) {
         if (result != kOk) ::unlink(host.c_str());  // no half copy left behind
     }
     // The bytes of a cut-off version are all there is of it, so they are handed out;
-    // but never as a finished file: the warning and the exit code say what they are.
-    if (result == kOk && incompleteVersion(*vol, source)) {
+    // but never as a finished file: the warning and the exit code say what they are. Cut
+    // off by damage, some of what was recorded may be missing as well: that is damage.
+    std::optional<volume::VersionInfo> got = namedVersion(*vol, source);
+    if (result == kOk && got && got->cutByDamage) {
+        complain("warning: " + args[1] + " is incomplete (status I), cut off by damage: the " +
+                 std::to_string(offset) +
+                 " bytes copied are what survives of it, and some of what was written may "
+                 "be missing");
+        result = kCorrupt;
+    } else if (result == kOk && got && got->status != 0) {
         complain("warning: " + args[1] + " is incomplete (status I): its writing was cut off, " +
                  "and the " + std::to_string(offset) + " bytes copied are only what was recorded");
         result = kIncomplete;

@@ -20,6 +20,7 @@
 #include "tools/voltool/host/short_names.h"
 #include "tools/voltool/progress.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/names.h"
 
@@ -104,12 +105,13 @@ class HostScan {
     bool aliases_;
 };
 
-// A host path in the mapping's line: a tab, a line end or a backslash in it escaped.
+// A host path in the mapping's line: a tab, a line end or a backslash in it escaped, and
+// any other control character, or byte that is no character of the locale, as \xHH.
 std::string mappingField(const std::string& text) {
     std::string out;
     for (char c : text)
         out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
-    return out;
+    return escapedText(out);
 }
 
 // A host file of the tree, never through a link, and only a regular file: a name made a
@@ -143,6 +145,11 @@ volume::Status makeDirectories(volume::Volume& vol, const volume::Path& path, Do
         if (volume::Status e = vol.makeDirectory(step, stamp.time, stamp.date); !e.ok()) return e;
     }
     return {};
+}
+
+// "1 file was imported", "3 files were imported".
+std::string imported(size_t files) {
+    return std::to_string(files) + (files == 1 ? " file was imported" : " files were imported");
 }
 
 int importCommand(const Invocation& line) {
@@ -182,17 +189,18 @@ int importCommand(const Invocation& line) {
     std::vector<std::string> clashes;
     for (size_t i = 1; i <= target.path.size(); ++i) {
         volume::Path step(target.path.begin(), target.path.begin() + static_cast<long>(i));
-        if (isFile(*vol, step)) clashes.push_back(showPath(step) + " is a file, not a directory");
+        if (isFile(*vol, step)) clashes.push_back(shownPath(step) + " is a file, not a directory");
     }
     for (const HostItem& item : scan.items) {
         if (item.directory && isFile(*vol, item.path))
-            clashes.push_back(showPath(item.path) + " is a file in the volume; " + item.host +
+            clashes.push_back(shownPath(item.path) + " is a file in the volume; " + item.host +
                               " is a directory");
         if (!item.directory && vol->isDirectory(item.path))
-            clashes.push_back(showPath(item.path) + " is a directory in the volume; " + item.host +
+            clashes.push_back(shownPath(item.path) + " is a directory in the volume; " + item.host +
                               " is a file");
     }
-    // Only what differs from the newest versions takes room.
+    // Only what differs from the newest versions takes room, with the records that hold
+    // it: asked as put asks it, so that nothing stops for want of room half-way.
     uint64_t bytes = scan.bytes;
     size_t unchanged = 0;
     if (!line.has("all")) {
@@ -218,9 +226,18 @@ int importCommand(const Invocation& line) {
             comparing.advance(item.size);
         }
     }
-    if (bytes > vol->freeBytes())
+    uint64_t room = 0;
+    for (size_t i = 0; i <= target.path.size(); ++i) {
+        volume::Path step(target.path.begin(), target.path.begin() + static_cast<long>(i));
+        if (!step.empty() && !vol->isDirectory(step)) room += vol->roomFor(step, 0);
+    }
+    for (const HostItem& item : scan.items)
+        if (item.directory ? !vol->isDirectory(item.path) : !item.unchanged)
+            room += vol->roomFor(item.path, item.size);
+    if (room > vol->freeBytes())
         clashes.push_back(std::to_string(bytes) + " bytes do not fit the " +
-                          std::to_string(vol->freeBytes()) + " bytes free");
+                          std::to_string(vol->freeBytes()) + " bytes free (with their records " +
+                          "they take " + std::to_string(room) + ")");
     if (!clashes.empty()) {
         for (const std::string& c : clashes) complain(image + ": " + c);
         complain("nothing imported");
@@ -228,34 +245,42 @@ int importCommand(const Invocation& line) {
     }
     // The aliases given, host name and volume name a line, before anything is written.
     for (const auto& [host, path] : scan.aliased)
-        std::cout << mappingField(host) << '\t' << showPath(path) << '\n';
-    volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
-    if (!e.ok()) return refuse(image, showPath(target.path), e);
+        std::cout << mappingField(host) << '\t' << shownPath(path) << '\n';
     size_t files = 0;
     Progress progress("importing", bytes, line.has("quiet"));
+    // Stopped at `host`: how many files came in before it, and the exit code.
+    auto stopped = [&](const std::string& host, int code) {
+        progress.finish();
+        complain(imported(files) + " before " + host);
+        return code;
+    };
+    volume::Status e = makeDirectories(*vol, target.path, dosStamp(st.st_mtime));
+    if (!e.ok()) return stopped(hostRoot, refuse(image, shownPath(target.path), e));
     for (const HostItem& item : scan.items) {
         if (item.directory) {
             e = makeDirectories(*vol, item.path, dosStamp(item.changed));
-            if (!e.ok()) return refuse(image, showPath(item.path), e);
+            if (!e.ok()) return stopped(item.host, refuse(image, shownPath(item.path), e));
             continue;
         }
         if (item.unchanged) continue;
         common::UniqueFd fd = openHostFile(item.host, why);
         struct stat now;
         if (!fd.valid() || ::fstat(fd.get(), &now) != 0) {
-            complain(item.host + ": " + (fd.valid() ? std::strerror(errno) : why) + "; " +
-                     std::to_string(files) + " files were imported before it");
-            return kIoError;
+            complain(item.host + ": " + (fd.valid() ? std::strerror(errno) : why));
+            return stopped(item.host, kIoError);
         }
         CopyOutcome copied = copyHostFile(*vol, image, fd.get(), item.host, item.path,
                                           dosStamp(now.st_mtime), UINT64_MAX, false, progress);
-        std::vector<volume::VersionInfo> versions;
-        if (copied.recorded && vol->versions(item.path, versions).ok() && !versions.empty())
-            std::cout << showPath(item.path) << '[' << versions.front().number << "]\n";
-        if (copied.code != kOk) {
-            complain(std::to_string(files) + " files were imported before " + item.host);
+        // A name on standard output is a version committed and synced.
+        if (copied.committed) std::cout << shownPath(item.path) << '[' << copied.number << "]\n";
+        if (copied.unsynced) {
+            // Written all the same: counted, and said to be unsure.
+            progress.finish();
+            complain(imported(files + 1) + ", the last of them, " + item.host +
+                     ", not known to be on disk");
             return copied.code;
         }
+        if (copied.code != kOk) return stopped(item.host, copied.code);
         ++files;
     }
     progress.finish();

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tools/voltool/commands/commands.h"
+#include "tools/voltool/damage_tally.h"
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/json_line.h"
 #include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -51,7 +53,7 @@ class Printer {
     void directory(const volume::Path& path, const volume::EntryInfo& entry) {
         if (!json_) {
             std::cout << "D " << std::string(10, ' ') << "  " << showStamp(entry.time, entry.date)
-                      << "  " << showPath(path) << "\\\n";
+                      << "  " << shownPath(path) << "\\\n";
             return;
         }
         JsonLine line;
@@ -60,7 +62,7 @@ class Printer {
     }
     void version(const volume::Path& path, const volume::VersionInfo& v) {
         if (!json_) {
-            std::cout << versionLine(v, showPath(path)) << '\n';
+            std::cout << versionLine(v, shownPath(path)) << '\n';
             return;
         }
         JsonLine line;
@@ -99,6 +101,7 @@ int listCommand(const Invocation& line) {
     print.volume(vol->label(), vol->initialised());
     if (!vol->initialised()) return kOk;
     uint64_t dirs = 0, files = 0, versions = 0;
+    DamageTally damage(*vol, "the listing");
     std::vector<volume::VersionInfo> infos;
     auto listFile = [&](const volume::Path& path) -> volume::Status {
         volume::Status e = vol->versions(path, infos);
@@ -106,6 +109,7 @@ int listCommand(const Invocation& line) {
         ++files;
         for (const auto& v : infos) {
             print.version(path, v);
+            if (v.cutByDamage) damage.cut(false);
             ++versions;
         }
         return {};
@@ -129,9 +133,10 @@ int listCommand(const Invocation& line) {
         return {};
     };
     volume::Status e = vol->isDirectory(start.path) ? listDir(start.path) : listFile(start.path);
-    if (!e.ok()) return refuse(image, showPath(start.path), e);
+    if (!e.ok()) return refuse(image, shownPath(start.path), e);
     print.totals(dirs, files, versions, vol->freeBytes());
-    return kOk;
+    // What is listed is what the damage left: said, and told by the exit code.
+    return damage.finish(image, kOk);
 }
 
 constexpr OptionSpec kOptions[] = {

@@ -11,6 +11,7 @@
 #include "tools/voltool/json_line.h"
 #include "tools/voltool/locale_text.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 #include "volume/check.h"
 #include "volume/dos_stamp.h"
@@ -118,7 +119,7 @@ class HistoryPrinter {
                       [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
             for (const auto& [id, at] : left) {
                 const ChainHistory::Version* v = final.version(id);
-                Event e("incomplete", final.versionName(id) + " left incomplete, " +
+                Event e("incomplete", volumeText(final.versionName(id)) + " left incomplete, " +
                                           std::to_string(v->size) + " bytes");
                 versionFields(final, id, e);
                 e.add("size", v->size);
@@ -170,18 +171,19 @@ class HistoryPrinter {
                 e.add("label", h.label());
                 return within_.empty();
             case Kind::DirectoryMade:
-                e = Event{"directory", "directory " + h.directoryPath(id) + " made"};
+                e = Event{"directory", "directory " + volumeText(h.directoryPath(id)) + " made"};
                 e.add("path", h.directoryPath(id));
                 return shown(h.directoryPath(id));
             case Kind::Started:
             case Kind::Shared: {
                 const ChainHistory::Version& v = *h.version(id);
                 if (!v.shared) {
-                    e = Event{"started", h.versionName(id) + " started"};
+                    e = Event{"started", volumeText(h.versionName(id)) + " started"};
                     versionFields(h, id, e);
                     return shown(h.filePath(v.file));
                 }
-                e = Event{"shared", h.versionName(id) + " shared from " + h.versionName(v.source)};
+                e = Event{"shared", volumeText(h.versionName(id)) + " shared from " +
+                                        volumeText(h.versionName(v.source))};
                 versionFields(h, id, e);
                 e.add("source", h.filePath(h.version(v.source)->file));
                 e.add("source_version", h.version(v.source)->number);
@@ -189,8 +191,8 @@ class HistoryPrinter {
             }
             case Kind::Committed: {
                 const ChainHistory::Version& v = *h.version(id);
-                e = Event{"committed",
-                          h.versionName(id) + " committed, " + std::to_string(v.size) + " bytes"};
+                e = Event{"committed", volumeText(h.versionName(id)) + " committed, " +
+                                           std::to_string(v.size) + " bytes"};
                 versionFields(h, id, e);
                 e.add("size", v.size);
                 return shown(h.filePath(v.file));
@@ -202,8 +204,8 @@ class HistoryPrinter {
                     const ChainHistory::Version& v = *h.version(erased);
                     if (!shown(h.filePath(v.file))) continue;
                     std::string size = std::to_string(v.size);
-                    names += (names.empty() ? " " : ", ") + h.versionName(erased) + " (" + size +
-                             " bytes)";
+                    names += (names.empty() ? " " : ", ") + volumeText(h.versionName(erased)) +
+                             " (" + size + " bytes)";
                     list += std::string(list.empty() ? "" : ",") +
                             "{\"path\":" + jsonString(h.filePath(v.file)) +
                             ",\"version\":" + std::to_string(v.number) + ",\"size\":" + size + "}";

@@ -3,6 +3,7 @@
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -19,10 +20,10 @@ int mkdirCommand(const Invocation& line) {
     DosStamp stamp = nowStamp();
     volume::Status e = vol->makeDirectory(dir.path, stamp.time, stamp.date);
     if (e == volume::Code::AccessDenied && vol->isDirectory(dir.path)) {
-        complain(args[0] + ": " + showPath(dir.path) + ": the directory exists already");
+        complain(args[0] + ": " + shownPath(dir.path) + ": the directory exists already");
         return kRefused;
     }
-    return e.ok() ? kOk : refuse(args[0], showPath(dir.path), e);
+    return e.ok() ? kOk : refuse(args[0], shownPath(dir.path), e);
 }
 
 constexpr OptionSpec kOptions[] = {kWaitOption};

@@ -28,7 +28,8 @@ int sealCommand(const Invocation& line) {
     uint64_t end = check.imageSize;
     switch (check.state) {
         case volume::ImageState::IoError:
-            complain(image + ": read error" + at);
+            complain(image + ": read error: offset " + std::to_string(check.faultOffset) + ": " +
+                     readFailureWords(check));
             return kIoError;
         case volume::ImageState::NotImage:
             complain(image + ": not a volume image" + at);

@@ -9,6 +9,7 @@
 #include "tools/voltool/dos_clock.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
@@ -30,10 +31,10 @@ int shareCommand(const Invocation& line) {
         stamp = std::make_pair(s.time, s.date);
     }
     volume::Status e = vol->shareVersion(source.path, source.version, target.path, stamp);
-    if (!e.ok()) return refuse(args[0], showPath(source.path), e);
+    if (!e.ok()) return refuse(args[0], shownPath(source.path), e);
     std::vector<volume::VersionInfo> versions;
     if (vol->versions(target.path, versions).ok() && !versions.empty())
-        std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
+        std::cout << shownPath(target.path) << '[' << versions.front().number << "]\n";
     return kOk;
 }
 

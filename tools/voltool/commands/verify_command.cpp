@@ -18,6 +18,7 @@
 #include "tools/voltool/json_line.h"
 #include "tools/voltool/seal/seal.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/watched_storage.h"
 #include "volume/history.h"
 
@@ -124,7 +125,7 @@ Findings walkAgainstSeal(volume::Storage& storage, const Seal& seal) {
     }
     for (const FailedData& f : failed) {
         const volume::ChainHistory::Erasure* erasure = history.freedBy(f.owner);
-        std::string of = " (data of " + history.versionName(f.owner) + ")";
+        std::string of = " (data of " + volumeText(history.versionName(f.owner)) + ")";
         const volume::ChainHistory::Version* v = history.version(f.owner);
         std::string path = v ? history.filePath(v->file) : "";
         uint16_t number = v ? v->number : 0;

@@ -13,30 +13,59 @@
 #include "common/unique_fd.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
 
 namespace voltool {
+
+namespace {
+
+// The number the volume gave the version just made of `file`: its newest.
+uint16_t newestNumber(const volume::Volume& vol, const volume::Path& file) {
+    std::vector<volume::VersionInfo> versions;
+    if (!vol.versions(file, versions).ok() || versions.empty()) return 0;
+    return versions.front().number;
+}
+
+}  // namespace
 
 CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
                          const std::string& host, const volume::Path& target, DosStamp stamp,
                          uint64_t limit, bool leaveIncomplete, Progress& progress,
                          const NewestComparison* compared) {
+    CopyOutcome outcome;
     std::unique_ptr<volume::VersionWriter> writer;
     volume::Status e = vol.createVersion(target, stamp.time, stamp.date, writer);
-    if (!e.ok()) return {refuse(image, showPath(target), e), false};
+    if (!e.ok()) {
+        // Not synced: the new version's record is in the image, none of its bytes.
+        outcome.code = refuse(
+            image,
+            shownPath(target) +
+                (e == volume::Code::NotSynced ? ": a new version, none of its bytes yet" : ""),
+            e);
+        return outcome;
+    }
+    outcome.number = newestNumber(vol, target);
+    const std::string name = shownPath(target) + "[" + std::to_string(outcome.number) + "]";
     std::vector<uint8_t> buffer(1u << 20);
     uint64_t total = 0;
     // Writes bytes of the new version; false (said) when the volume takes no more.
-    int result = kOk;
+    int& result = outcome.code;
     auto write = [&](std::span<const uint8_t> bytes) {
         bytes = bytes.first(static_cast<size_t>(std::min<uint64_t>(bytes.size(), limit - total)));
         uint32_t written = writer->write(bytes, e);
         total += written;
         progress.advance(written);
         if (written == bytes.size()) return true;
-        complain(image + ": " + showPath(target) + ": " + volume::describe(e.code()) + " after " +
-                 std::to_string(total) + " bytes; the version is left incomplete");
-        result = e == volume::Code::Full ? kRefused : refuse(image, "write", e);
+        std::string cut = name + " (left incomplete after " + std::to_string(total) + " bytes)";
+        // The volume's own capacity is a refusal; anything else, a full host disk too, is
+        // the host's failure, in its words.
+        if (e == volume::Code::Full) {
+            complain(image + ": " + cut + ": " + volume::describe(e.code()));
+            result = kRefused;
+        } else {
+            result = refuse(image, cut, e);
+        }
         return false;
     };
     bool going = true;
@@ -50,9 +79,9 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
             e = vol.read(target, compared->newest, offset, std::span(buffer).first(want), count);
             if (!e.ok() || count == 0) {
                 result =
-                    refuse(image, showPath(target) + "[" + std::to_string(compared->newest) + "]",
+                    refuse(image, shownPath(target) + "[" + std::to_string(compared->newest) + "]",
                            e.ok() ? volume::Status(volume::Code::Corrupt) : e);
-                complain(image + ": " + showPath(target) + ": the new version is left incomplete");
+                complain(image + ": " + name + " is left incomplete");
                 going = false;
                 break;
             }
@@ -66,18 +95,24 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
         ssize_t n = ::read(fd, buffer.data(), want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            complain(host + ": " + std::strerror(errno) + "; the version is left incomplete");
+            complain(host + ": " + std::strerror(errno) + "; " + name + " is left incomplete");
             result = kIoError;
             break;
         }
         if (n == 0) break;
         going = write(std::span(buffer).first(static_cast<size_t>(n)));
     }
-    if (result == kOk && !leaveIncomplete) {
-        e = writer->commit();
-        if (!e.ok()) return {refuse(image, showPath(target), e), false};
+    if (result != kOk || leaveIncomplete) return outcome;
+    e = writer->commit();
+    if (e == volume::Code::NotSynced) {
+        outcome.unsynced = true;
+        result = refuse(image, name, e);
+    } else if (!e.ok()) {
+        result = refuse(image, name + " (left incomplete)", e);
+    } else {
+        outcome.committed = true;
     }
-    return {result, true};
+    return outcome;
 }
 
 int putHostFile(const std::string& image, const std::string& host, const std::string& path,
@@ -123,19 +158,32 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
         }
         if (compared.same) {
             progress.finish();
-            complain(showPath(target.path) + ": the same bytes as its newest version, [" +
+            complain(shownPath(target.path) + ": the same bytes as its newest version, [" +
                      std::to_string(compared.newest) + "]; no version added (--force adds one)");
             return kOk;
+        }
+    }
+    // A file that cannot fit is refused before its first byte: on a write-once volume
+    // the room an incomplete version took is lost for good.
+    if (size) {
+        const uint64_t bytes = std::min(*size, request.limit);
+        const uint64_t room = vol->roomFor(target.path, bytes);
+        if (room > vol->freeBytes()) {
+            progress.finish();
+            complain(image + ": " + shownPath(target.path) + ": " +
+                     volume::describe(volume::Code::Full) + ": its " + std::to_string(bytes) +
+                     " bytes take " + std::to_string(room) + " of the volume, and " +
+                     std::to_string(vol->freeBytes()) + " are free; nothing was written");
+            return kRefused;
         }
     }
     CopyOutcome copied = copyHostFile(*vol, image, fd, shownHost, target.path, stamp, request.limit,
                                       request.leaveIncomplete, progress, &compared);
     progress.finish();
     opened.reset();
-    if (!copied.recorded) return copied.code;
-    std::vector<volume::VersionInfo> versions;
-    if (vol->versions(target.path, versions).ok() && !versions.empty())
-        std::cout << showPath(target.path) << '[' << versions.front().number << "]\n";
+    // The name only of a version whose commit holds (or, cut off on purpose, whose bytes
+    // were all written): a script reads it as done.
+    if (copied.code == kOk) std::cout << shownPath(target.path) << '[' << copied.number << "]\n";
     return copied.code;
 }
 

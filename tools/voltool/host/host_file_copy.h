@@ -13,8 +13,12 @@
 namespace voltool {
 
 struct CopyOutcome {
-    int code = 0;           // the exit code; it has complained unless 0
-    bool recorded = false;  // a version was recorded, whole or (cut off) incomplete
+    int code = 0;            // the exit code; it has complained unless 0
+    uint16_t number = 0;     // the new version's, once it is recorded (whole or not)
+    bool committed = false;  // complete and synced: known to be on disk
+    // Complete in the image, but the sync that makes it durable failed: the version was
+    // written, yet is not known to be on disk (said, with its name).
+    bool unsynced = false;
 };
 
 // Copies at most `limit` bytes of the open host file `fd` (named `host`) into a new
@@ -34,8 +38,10 @@ struct PutRequest {
 
 // put and incomplete: the file `host` ("-": standard input, a pipe too) as a new version
 // of the volume path `path` in `image`; the same bytes as the newest version add none
-// unless forced. The new version's name is printed once it is recorded. Returns the exit
-// code.
+// unless forced. A regular file that cannot fit the volume's free space is refused before
+// anything is written (a pipe's length is not known before its end). The new version's
+// name is printed once it is committed and synced (for incomplete: once its bytes are
+// written). Returns the exit code.
 int putHostFile(const std::string& image, const std::string& host, const std::string& path,
                 const PutRequest& request);
 

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 
 namespace voltool {
 namespace {
 
-// The temporary file a signal handler removes: one staged file at a time per process.
+// The hidden staged file a signal handler removes: one at a time per process. (An
+// unnamed one needs nothing: it goes with the process.)
 char gPending[4096];
 volatile sig_atomic_t gArmed = 0;
 
@@ -30,6 +30,7 @@ void arm(const std::string& path) {
 }
 
 void disarm() {
+    if (!gArmed) return;
     gArmed = 0;
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, SIG_DFL);
 }
@@ -37,11 +38,8 @@ void disarm() {
 }  // namespace
 
 StagedFile::~StagedFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        disarm();
-    }
+    if (staged_) staged_->drop();
+    disarm();
 }
 
 bool StagedFile::open(const std::string& finalPath, std::string& why) {
@@ -52,42 +50,42 @@ bool StagedFile::open(const std::string& finalPath, std::string& why) {
         return false;
     }
     final_ = finalPath;
-    std::string pattern = finalPath + ".XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
+    const size_t slash = finalPath.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    mode_t mask = ::umask(0);  // as any new file is made
+    ::umask(mask);
+    staged_ = common::StagedFile::begin(
+        common::UniqueFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), name,
+        0666 & ~mask, fd_);
+    if (!staged_) {
         why = finalPath + ": " + std::strerror(errno);
         return false;
     }
-    temporary_ = pattern;
-    mode_t mask = ::umask(0);  // as any new file is made, not with mkstemp's 0600
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    arm(temporary_);
+    if (!staged_->stagedName().empty()) arm(directory + "/" + staged_->stagedName());
     return true;
 }
 
+bool StagedFile::rewind(std::string& why) {
+    if (::ftruncate(fd_.get(), 0) == 0 && ::lseek(fd_.get(), 0, SEEK_SET) == 0) return true;
+    why = final_ + ": " + std::strerror(errno);
+    return false;
+}
+
 bool StagedFile::commit(std::string& why) {
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        why = final_ + ": " + std::strerror(errno);
-        return false;
-    }
-    fd_ = -1;
-    // Never replaces a file that appeared under the final name while this one was written.
-    int moved =
-        ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, final_.c_str(), RENAME_NOREPLACE);
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        moved = ::link(temporary_.c_str(), final_.c_str());
-        if (moved == 0) ::unlink(temporary_.c_str());
-    }
-    if (moved != 0) {
-        why = final_ + ": " + std::strerror(errno) +
-              (errno == EEXIST ? " (made by another program meanwhile; not overwritten)" : "");
-        return false;
-    }
-    temporary_.clear();
+    const int error = staged_->putNew(fd_.get(), false);
+    staged_.reset();
     disarm();
-    return true;
+    // A close that fails may mean bytes that never reached the file: no half image
+    // keeps the name.
+    const bool closed = ::close(fd_.release()) == 0;
+    if (error == 0 && closed) return true;
+    const int reason = error ? error : errno;
+    if (error == 0) ::unlink(final_.c_str());
+    why = final_ + ": " + std::strerror(reason) +
+          (reason == EEXIST ? " (made by another program meanwhile; not overwritten)" : "");
+    errno = reason;
+    return false;
 }
 
 }  // namespace voltool

@@ -1,9 +1,15 @@
-// A host file written under a temporary name beside its final one and given the final
-// name only when whole: an export cut off by an error or a signal leaves nothing under
-// the final name (a SIGKILL can leave the temporary file, never a partial final one).
+// A host file that voltool makes (an export's image), written as a staged file beside its
+// final name (common/staged_file.h) and given that name only when whole: an export cut off
+// by an error, a signal or a kill leaves nothing under the final name, and nothing beside
+// it where the file system makes files without a name (elsewhere a hidden staged file,
+// which an interrupt removes and the next staged file of its directory sweeps after a kill).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "common/staged_file.h"
+#include "common/unique_fd.h"
 
 namespace voltool {
 
@@ -12,20 +18,23 @@ class StagedFile {
     StagedFile() = default;
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
-    ~StagedFile();  // removes the temporary file unless committed
+    ~StagedFile();  // gives the staged file up unless committed
 
     // Refuses a final name that exists (a host file is never overwritten); false with
-    // `why` when the temporary file cannot be made.
+    // `why` when the staged file cannot be made.
     bool open(const std::string& finalPath, std::string& why);
-    int fd() const { return fd_; }
-    // Syncs and closes the file and gives it the final name, unless something has taken
-    // that name meanwhile.
+    int fd() const { return fd_.get(); }
+    // Empties the file, to be written again from its start.
+    bool rewind(std::string& why);
+    // Gives the file the final name, unless something has taken that name meanwhile. It
+    // is not synced: an export's image is no record of the volume's (sync(1) syncs it).
     bool commit(std::string& why);
     bool exists() const { return exists_; }  // open refused because the final name exists
 
   private:
-    std::string final_, temporary_;
-    int fd_ = -1;
+    std::string final_;
+    common::UniqueFd fd_;
+    std::optional<common::StagedFile> staged_;
     bool exists_ = false;
 };
 

@@ -112,6 +112,9 @@ int open(const char* path, fuse_file_info* fi) {
     if ((fi->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
     ViewVersion v;
     if (int error = view().version(path, v); error != 0) return error;
+    // Its size may be what damage left of it, 0 too, which the kernel reads without
+    // asking: the open itself fails.
+    if (v.cutByDamage) return -EIO;
     Served& s = served();
     fi->fh = s.nextHandle++;
     s.open.emplace(fi->fh, std::move(v));

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "tools/voltool/dos_clock.h"
+#include "tools/voltool/locale_text.h"
 
 namespace voltool {
 namespace {
@@ -45,17 +46,34 @@ volume::Path splitHostPath(const std::string& path) {
     return out;
 }
 
+std::string mountedName(const std::string& name) {
+    bool plain = true;
+    for (unsigned char c : name) plain = plain && c < 0x80;
+    std::string shown;
+    if (plain || !cp437InLocale(name, shown)) return name;
+    return shown;
+}
+
 std::string hostPath(const volume::Path& file, uint16_t version) {
     std::string out;
-    for (const std::string& part : file) out += "/" + part;
+    for (const std::string& part : file) out += "/" + mountedName(part);
     return versionName(out, version);
 }
 
 uint32_t ViewDirectory::addName(const std::string& name) {
     if (nameAt_.empty()) nameAt_.push_back(0);
-    names_.insert(names_.end(), name.begin(), name.end());
+    std::string shown = mountedName(name);
+    names_.insert(names_.end(), shown.begin(), shown.end());
     nameAt_.push_back(static_cast<uint32_t>(names_.size()));
-    return static_cast<uint32_t>(nameAt_.size() - 2);
+    const auto base = static_cast<uint32_t>(nameAt_.size() - 2);
+    if (shown != name) volumeNames_.emplace(base, name);
+    return base;
+}
+
+std::string ViewDirectory::volumeName(size_t i) const {
+    const uint32_t base = items_[i].base;
+    auto it = volumeNames_.find(base);
+    return it != volumeNames_.end() ? it->second : std::string(baseName(base));
 }
 
 std::string_view ViewDirectory::baseName(uint32_t base) const {
@@ -88,7 +106,8 @@ void ViewDirectory::addFile(const std::string& name,
                           .version = v.number,
                           .time = v.time,
                           .date = v.date,
-                          .complete = v.status == 0});
+                          .complete = v.status == 0,
+                          .cutByDamage = v.cutByDamage});
 }
 
 void ViewDirectory::index() {
@@ -107,7 +126,8 @@ ViewEntry ViewDirectory::at(size_t i) const {
             .size = item.size,
             .time = item.time,
             .date = item.date,
-            .complete = item.complete};
+            .complete = item.complete,
+            .cutByDamage = item.cutByDamage};
 }
 
 bool ViewDirectory::find(std::string_view name, size_t& i) const {
@@ -145,13 +165,21 @@ HostView::HostView(std::unique_ptr<volume::Volume> vol, std::time_t rootTime)
     root_.date = stamp.date;
 }
 
-int HostView::list(const std::string& path, const ViewDirectory*& out) {
+int HostView::listing(const std::string& path, const Listing*& out) {
     if (auto it = dirs_.find(path); it != dirs_.end()) {
         recent_.splice(recent_.begin(), recent_, it->second.used);
-        out = &it->second.names;
+        out = &it->second;
         return 0;
     }
-    volume::Path dir = splitHostPath(path);
+    // A directory is found by its name in its parent's listing, which holds its name in
+    // the volume.
+    volume::Path dir;
+    if (path != "/") {
+        const ViewEntry* e;
+        if (int error = entry(path, e); error != 0) return error;
+        if (!e->directory) return -ENOTDIR;
+        dir = foundPath_;
+    }
     std::vector<volume::EntryInfo> entries;
     if (int e = hostError(vol_->list(dir, entries)); e != 0) return e;
     ViewDirectory d;
@@ -177,31 +205,33 @@ int HostView::list(const std::string& path, const ViewDirectory*& out) {
     }
     listed_ += d.size();
     recent_.push_front(path);
-    Listing& made = dirs_.emplace(path, Listing{std::move(d), recent_.begin()}).first->second;
-    out = &made.names;
+    Listing& made =
+        dirs_.emplace(path, Listing{std::move(d), std::move(dir), recent_.begin()}).first->second;
+    out = &made;
     return 0;
 }
 
 int HostView::directory(const std::string& path, const ViewDirectory*& out) {
-    if (path != "/") {
-        const ViewEntry* e;
-        if (int error = entry(path, e); error != 0) return error;
-        if (!e->directory) return -ENOTDIR;
-    }
-    return list(path, out);
+    const Listing* l;
+    if (int error = listing(path, l); error != 0) return error;
+    out = &l->names;
+    return 0;
 }
 
 int HostView::entry(const std::string& path, const ViewEntry*& out) {
     if (path == "/") {
         out = &root_;
+        foundPath_.clear();
         return 0;
     }
     auto [parent, name] = splitLast(path);
-    const ViewDirectory* d;
-    if (int error = directory(parent, d); error != 0) return error;
+    const Listing* l;
+    if (int error = listing(parent, l); error != 0) return error;
     size_t i;
-    if (!d->find(name, i)) return -ENOENT;
-    found_ = d->at(i);
+    if (!l->names.find(name, i)) return -ENOENT;
+    found_ = l->names.at(i);
+    foundPath_ = l->path;
+    foundPath_.push_back(l->names.volumeName(i));
     out = &found_;
     return 0;
 }
@@ -211,12 +241,13 @@ int HostView::version(const std::string& path, ViewVersion& out) {
     if (int error = entry(path, e); error != 0) return error;
     if (e->directory) return -EISDIR;
     out.version = e->version;
-    out.file = splitHostPath(splitLast(path).first);
-    out.file.push_back(e->name.substr(0, e->name.find(';')));
+    out.cutByDamage = e->cutByDamage;
+    out.file = foundPath_;
     return 0;
 }
 
 long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into) {
+    if (v.cutByDamage) return -EIO;
     uint32_t count = 0;
     if (int e = hostError(vol_->read(v.file, v.version, offset, into, count)); e != 0) return e;
     return count;
@@ -224,11 +255,13 @@ long HostView::read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> in
 
 int HostView::locate(const ViewVersion& v, uint64_t offset, uint64_t size,
                      std::vector<volume::Volume::ImagePiece>& pieces) {
+    if (v.cutByDamage) return -EIO;
     if (vol_->imageDescriptor() < 0) return -ENOTSUP;
     return hostError(vol_->locate(v.file, v.version, offset, size, pieces));
 }
 
 std::string HostView::status(const ViewVersion& v, const ViewEntry& e) const {
+    if (e.cutByDamage) return "damaged";
     if (!e.complete) return "incomplete";
     return vol_->sharedSource(v.file, v.version) ? "shared" : "complete";
 }

@@ -17,14 +17,17 @@
 
 namespace voltool {
 
-// One name a mounted directory shows.
+// One name a mounted directory shows. Names are shown in the locale's characters (UTF-8
+// for the most), converted from the volume's code page 437 as the listing shows them;
+// a name with a character the locale lacks keeps its own bytes.
 struct ViewEntry {
-    std::string name;  // "A.DAT", "A.DAT;2", or a directory's name
+    std::string name;  // "A.DAT", "A.DAT;2", or a directory's name, as shown
     bool directory = false;
     uint16_t version = 0;  // of a file: the version the name shows
     uint32_t size = 0;
     uint16_t time = 0, date = 0;
     bool complete = true;
+    bool cutByDamage = false;  // incomplete, and what followed its bytes lost to damage
 };
 
 // The names one directory shows, kept small (16 bytes a name, and its file's name once
@@ -33,8 +36,10 @@ class ViewDirectory {
   public:
     size_t size() const { return items_.size(); }
     ViewEntry at(size_t i) const;
-    // The place of the entry called `name`; false when there is none.
+    // The place of the entry called `name` (as shown); false when there is none.
     bool find(std::string_view name, size_t& i) const;
+    // The volume's own name of entry `i` (without ;N).
+    std::string volumeName(size_t i) const;
     size_t subdirectories() const { return subdirectories_; }
 
     void addDirectory(const volume::EntryInfo& entry);
@@ -51,6 +56,7 @@ class ViewDirectory {
         uint16_t time = 0, date = 0;
         bool directory : 1 = false;
         bool complete : 1 = true;
+        bool cutByDamage : 1 = false;
         bool plain : 1 = false;  // a file's plain name, for its newest complete version
     };
     std::string_view baseName(uint32_t base) const;
@@ -60,6 +66,8 @@ class ViewDirectory {
     std::vector<char> names_;       // (a vector: moving the listing leaves its bytes in place)
     std::vector<uint32_t> nameAt_;  // where each name starts in names_ (and its end)
     std::unordered_map<std::string_view, uint32_t> byName_;  // a name: its first item
+    // The volume's names that are shown otherwise, by their place in nameAt_.
+    std::unordered_map<uint32_t, std::string> volumeNames_;
     size_t subdirectories_ = 0;
 };
 
@@ -67,6 +75,9 @@ class ViewDirectory {
 struct ViewVersion {
     volume::Path file;
     uint16_t version = 0;
+    // Damage may have taken bytes of it: never read, since a short file would pass for
+    // what it held (a crash's incomplete version reads what it recorded).
+    bool cutByDamage = false;
 };
 
 class HostView {
@@ -80,14 +91,15 @@ class HostView {
     int directory(const std::string& path, const ViewDirectory*& out);
     int entry(const std::string& path, const ViewEntry*& out);
     int version(const std::string& path, ViewVersion& out);
-    // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage.
+    // Bytes read into `into` from `offset` (short only at the end), or -EIO for damage:
+    // damaged bytes, or a version whose bytes damage may have cut short.
     long read(const ViewVersion& v, uint64_t offset, std::span<uint8_t> into);
     // Where bytes [offset, offset + size) of the version lie in the image, verified (as
     // read verifies them): 0, or -EIO for damage, -ENOTSUP where the volume cannot tell.
     int locate(const ViewVersion& v, uint64_t offset, uint64_t size,
                std::vector<volume::Volume::ImagePiece>& pieces);
-    // "complete", "incomplete" or "shared", and for a shared version the mounted name of
-    // the version whose bytes it uses.
+    // "complete", "incomplete", "damaged" (cut off by damage) or "shared", and for a
+    // shared version the mounted name of the version whose bytes it uses.
     std::string status(const ViewVersion& v, const ViewEntry& e) const;
     std::optional<std::string> source(const ViewVersion& v) const;
 
@@ -95,18 +107,21 @@ class HostView {
     volume::Volume& volume() { return *vol_; }
 
   private:
-    int list(const std::string& path, const ViewDirectory*& out);
-
-    std::unique_ptr<volume::Volume> vol_;
-    ViewEntry root_;
-    ViewEntry found_;  // what entry() answered last
     // Listings made when first asked (the image does not change while it is mounted),
     // up to kListedNames names in all: past that the ones used longest ago go, and are
     // made again from the index when asked again.
     struct Listing {
         ViewDirectory names;
+        volume::Path path;  // the directory's, in the volume's names
         std::list<std::string>::iterator used;
     };
+    // The listing of the directory at host path `path`, found through its parents'.
+    int listing(const std::string& path, const Listing*& out);
+
+    std::unique_ptr<volume::Volume> vol_;
+    ViewEntry root_;
+    ViewEntry found_;         // what entry() answered last
+    volume::Path foundPath_;  // its path in the volume's names
     std::unordered_map<std::string, Listing> dirs_;
     std::list<std::string> recent_;  // the listings' paths, the one used last first
     size_t listed_ = 0;              // names in all the listings
@@ -122,10 +137,14 @@ class HostView {
 // The mounted name of a version: NAME;N.
 std::string versionName(const std::string& name, uint16_t number);
 
-// Splits an absolute host path into volume components (the root: none).
+// Splits an absolute host path into its components (the root: none).
 volume::Path splitHostPath(const std::string& path);
 
-// The host path of a volume path and version: "/DOCS/A.DAT;2".
+// A name of the volume as the mount shows it: in the locale's characters when it has
+// them all, else the name's own bytes.
+std::string mountedName(const std::string& name);
+
+// The host path of a volume path and version, as the mount shows it: "/DOCS/A.DAT;2".
 std::string hostPath(const volume::Path& file, uint16_t version);
 
 }  // namespace voltool

@@ -1,4 +1,4 @@
-#include "pc/drives/staged_replacement.h"
+#include "common/staged_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <random>
 #include <string_view>
 
-namespace pc {
+namespace common {
 
 namespace {
 
@@ -56,7 +56,7 @@ bool isStagedName(const std::string& hostName) {
 
 namespace {
 
-StagedReplacement::Naming chosenNaming = StagedReplacement::Naming::UnnamedWhereSupported;
+StagedFile::Naming chosenNaming = StagedFile::Naming::UnnamedWhereSupported;
 
 // Removes `name` from `dir` only when it is a staged file whose program has ended: the
 // name is one a staged file has, its program is gone, no one holds its lock, and the name
@@ -65,7 +65,7 @@ void removeIfAbandoned(int dir, const std::string& name) {
     // Its program may have made it and not yet locked it.
     pid_t maker = makerOf(name);
     if (maker == 0 || ::kill(maker, 0) == 0 || errno != ESRCH) return;
-    common::UniqueFd file(
+    UniqueFd file(
         ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
@@ -79,7 +79,7 @@ void removeIfAbandoned(int dir, const std::string& name) {
 
 }  // namespace
 
-void StagedReplacement::setNaming(Naming naming) {
+void StagedFile::setNaming(Naming naming) {
     chosenNaming = naming;
 }
 
@@ -97,11 +97,10 @@ void sweepStagedFiles(int directory) {
     ::closedir(dir);
 }
 
-std::optional<StagedReplacement> StagedReplacement::begin(common::UniqueFd directory,
-                                                          std::string name, const struct stat& like,
-                                                          common::UniqueFd& fd) {
+std::optional<StagedFile> StagedFile::begin(UniqueFd directory, std::string name, mode_t mode,
+                                            UniqueFd& fd, const struct stat* like) {
     sweepStagedFiles(directory.get());
-    StagedReplacement staged(std::move(directory), std::move(name), like);
+    StagedFile staged(std::move(directory), std::move(name), mode, like);
     const int dir = staged.directory_.get();
     // An unnamed file can be named later only through /proc (or with a privilege).
     if (chosenNaming == Naming::UnnamedWhereSupported && ::access("/proc/self/fd", X_OK) == 0)
@@ -119,31 +118,35 @@ std::optional<StagedReplacement> StagedReplacement::begin(common::UniqueFd direc
     return staged;
 }
 
-int StagedReplacement::giveName(int fd) {
+int StagedFile::link(int fd, const std::string& name) {
+    // Through /proc, as begin() made the file unnamed only where /proc is there.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string candidate = freshStagedName(name_);
-        // Through /proc, as begin() made the file unnamed only where /proc is there.
-        if (::linkat(AT_FDCWD, self.c_str(), directory_.get(), candidate.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            stagedName_ = candidate;
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    return ::linkat(AT_FDCWD, self.c_str(), directory_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
-int StagedReplacement::putInPlace(int fd) {
+int StagedFile::setMode(int fd) {
     // Keeping the owner takes a privilege; without it the file is this user's, as any
     // file this user makes. The permissions come after it: a change of owner clears the
     // set-user-id bits.
-    const bool owned =
-        ::fchown(fd, owner_, group_) == 0 || ::fchown(fd, static_cast<uid_t>(-1), group_) == 0;
-    (void)owned;
-    int error = 0;
-    if (::fchmod(fd, mode_) != 0 || ::fsync(fd) != 0) error = errno;
-    if (!error && stagedName_.empty()) error = giveName(fd);
+    if (owner_) {
+        const bool owned = ::fchown(fd, owner_->user, owner_->group) == 0 ||
+                           ::fchown(fd, static_cast<uid_t>(-1), owner_->group) == 0;
+        (void)owned;
+    }
+    return ::fchmod(fd, mode_) == 0 ? 0 : errno;
+}
+
+int StagedFile::putInPlace(int fd) {
+    int error = setMode(fd);
+    if (!error && ::fsync(fd) != 0) error = errno;
+    for (int attempt = 0; !error && stagedName_.empty() && attempt < 16; ++attempt) {
+        std::string candidate = freshStagedName(name_);
+        error = link(fd, candidate);
+        if (!error) stagedName_ = candidate;
+        if (error == EEXIST) error = attempt + 1 < 16 ? 0 : EEXIST;
+    }
     const int dir = directory_.get();
     if (!error && ::renameat(dir, stagedName_.c_str(), dir, name_.c_str()) != 0) error = errno;
     if (error) {
@@ -154,9 +157,32 @@ int StagedReplacement::putInPlace(int fd) {
     return ::fsync(dir) == 0 ? 0 : errno;
 }
 
-void StagedReplacement::drop() {
+int StagedFile::putNew(int fd, bool sync) {
+    int error = setMode(fd);
+    if (!error && sync && ::fsync(fd) != 0) error = errno;
+    const int dir = directory_.get();
+    if (!error && stagedName_.empty()) {
+        // Linked straight under its name, which fails when the name is taken.
+        error = link(fd, name_);
+    } else if (!error) {
+        // Never over a file that took the name meanwhile; where the file system cannot
+        // rename so, a second link is as safe.
+        if (::renameat2(dir, stagedName_.c_str(), dir, name_.c_str(), RENAME_NOREPLACE) == 0) {
+            stagedName_.clear();
+        } else if (errno != EINVAL && errno != ENOSYS) {
+            error = errno;
+        } else if (::linkat(dir, stagedName_.c_str(), dir, name_.c_str(), 0) != 0) {
+            error = errno;
+        }
+    }
+    drop();  // a staged name left, once the file has its own, or after a failure
+    if (error) return error;
+    return !sync || ::fsync(dir) == 0 ? 0 : errno;
+}
+
+void StagedFile::drop() {
     if (!stagedName_.empty()) ::unlinkat(directory_.get(), stagedName_.c_str(), 0);
     stagedName_.clear();
 }
 
-}  // namespace pc
+}  // namespace common

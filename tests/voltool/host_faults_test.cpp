@@ -1,0 +1,184 @@
+// voltool while the host fails it, run as scripts run it under the preloaded fault shim: a
+// full file system under the image, a sync that fails. Each is told as what it is, with
+// the system's words and the exit code for the host's failures, and what was done before
+// it is told truly.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/staged_file.h"
+#include "support/fault_shim.h"
+#include "tests/voltool/voltool_fixture.h"
+
+namespace voltool_test {
+namespace {
+
+using testing_support::HostFault;
+
+class HostFaults : public Voltool {
+  protected:
+    // voltool with `args`, its calls on `path` failing as `fault` says.
+    Outcome faulted(const std::string& path, const HostFault& fault,
+                    const std::vector<std::string>& args) {
+        std::string command = "env";
+        for (const std::string& word : testing_support::faultEnvironment(path, fault))
+            command += " " + quote(word);
+        return shell(command + " " + toolCommand(args));
+    }
+};
+
+// Where an operand is "IMG", the case's image goes.
+std::vector<std::string> withImage(std::vector<std::string> args, const std::string& img) {
+    for (std::string& a : args)
+        if (a == "IMG") a = img;
+    return args;
+}
+
+TEST_F(HostFaults, AFullHostFileSystemIsNoFullVolume) {
+    const std::string file = host("a", std::string(5000, 'a'));
+    std::filesystem::create_directories(dir.path() / "tree");
+    host("tree/f.dat", "f");
+    struct Case {
+        const char* name;
+        int after;  // writes of the image that succeed first
+        std::vector<std::string> args;
+    } cases[] = {
+        {"put, its data", 1, {"put", "IMG", file, "\\A.DAT"}},
+        {"import, its first directory",
+         0,
+         {"import", "IMG", (dir.path() / "tree").string(), "\\IN"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string img = fresh("full" + std::to_string(n++) + ".img");
+        Outcome r = faulted(img, {.calls = "pwrite", .after = c.after, .error = "ENOSPC"},
+                            withImage(c.args, img));
+        EXPECT_EQ(r.code, kIo) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("host file system full"), std::string::npos) << c.name << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << c.name << r.err;
+        EXPECT_EQ(r.err.find("volume full"), std::string::npos) << c.name << r.err;
+        EXPECT_EQ(r.out, "") << c.name << ": a name printed is a version committed";
+    }
+}
+
+// The sync after a commit fails: the version is written (and whole, once the system
+// writes it out), but not known to be on disk. It is named so, never printed as done, and
+// an import counts it; a put run again finds its bytes there and adds none.
+TEST_F(HostFaults, AFailedSyncNamesTheVersionWrittenButNotKnownToBeOnDisk) {
+    const std::string file = host("a", "the bytes");
+    std::string img = fresh("put.img");
+    // The syncs of the new version's record, then of its commit.
+    Outcome r =
+        faulted(img, {.calls = "fsync", .after = 1, .error = "EIO"}, {"put", img, file, "\\A.DAT"});
+    EXPECT_EQ(r.code, kIo) << r.err;
+    EXPECT_NE(r.err.find("\\A.DAT[1]: written, but not known to be on disk: sync of the image "
+                         "failed: Input/output error"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(tool({"get", img, "\\A.DAT[1]", "-"}).out, "the bytes");
+    Outcome again = tool({"put", img, file, "\\A.DAT"});
+    EXPECT_EQ(again.code, kOk) << again.err;
+    EXPECT_NE(again.err.find("no version added"), std::string::npos) << again.err;
+
+    std::filesystem::create_directories(dir.path() / "tree");
+    host("tree/f1.dat", "one");
+    host("tree/f2.dat", "two");
+    struct Case {
+        int after;  // syncs that succeed: of \IN, then of each file's record and commit
+        const char* says;
+        const char* listed;  // the version the failed sync left
+    } cases[] = {
+        {2, "1 file was imported, the last of them, ", "A          3  "},
+        {3, "1 file was imported before ", "I          0  "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string tree = fresh("import" + std::to_string(n++) + ".img");
+        Outcome i = faulted(tree, {.calls = "fsync", .after = c.after, .error = "EIO"},
+                            {"import", tree, (dir.path() / "tree").string(), "\\IN"});
+        EXPECT_EQ(i.code, kIo) << i.err;
+        EXPECT_NE(i.err.find(c.says), std::string::npos) << i.err;
+        EXPECT_NE(i.err.find("not known to be on disk"), std::string::npos) << i.err;
+        EXPECT_EQ(i.out, c.after == 2 ? "" : "\\IN\\F1.DAT[1]\n") << i.err;
+        const std::string list = tool({"list", tree}).out;
+        const size_t named = list.find(std::string("\\IN\\F") + (c.after == 2 ? "1" : "2"));
+        ASSERT_NE(named, std::string::npos) << list;
+        EXPECT_EQ(list.substr(list.rfind('\n', named) + 1, 14), c.listed) << list;
+    }
+}
+
+// A killed export or create leaves nothing behind: the image is an unnamed file until it
+// is whole; where the file system makes none, a hidden staged file, which the next one
+// made in that directory sweeps away.
+TEST_F(HostFaults, AKilledExportOrCreateLeavesNothingBehind) {
+    std::string img = fresh();
+    std::string big;
+    for (int i = 0; big.size() < (3u << 20); ++i) big += "block " + std::to_string(i) + ";";
+    ASSERT_EQ(tool({"put", img, host("big", big), "\\BIG.BIN"}).code, kOk);
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            found.insert(entry.path().filename());
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int after;  // writes that go through before the kill
+    } cases[] = {
+        {"export", {"export", img, (out / "a.iso").string()}, 1},
+        {"create", {"create", (out / "a.img").string()}, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? ", unnamed" : ", named"));
+            Outcome killed = faulted(
+                out.string() + "/",
+                {.calls = "write", .after = c.after, .error = "KILL", .noUnnamedFiles = !unnamed},
+                c.args);
+            EXPECT_EQ(killed.code, 128 + SIGKILL) << killed.err;
+            std::set<std::string> left = names();
+            if (unnamed) {
+                EXPECT_EQ(left, std::set<std::string>{});
+            } else {
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_TRUE(common::isStagedName(*left.begin())) << *left.begin();
+            }
+            // The next one made there finds its name free, and sweeps what the kill left.
+            Outcome again = tool(c.args);
+            EXPECT_EQ(again.code, kOk) << again.err;
+            EXPECT_EQ(names(),
+                      std::set<std::string>{c.args.back().substr(out.string().size() + 1)});
+            std::filesystem::remove(c.args.back());
+        }
+    }
+}
+
+// A read of the image that fails is told in the system's words by every command that
+// reads it, with the exit code of the host's failures.
+TEST_F(HostFaults, EveryReadErrorNamesTheSystemsReason) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", std::string(3000, 'a')), "\\A"}).code, kOk);
+    for (std::vector<std::string> args : {std::vector<std::string>{"check", img},
+                                          {"check", img, "--quick"},
+                                          {"seal", img},
+                                          {"list", img},
+                                          {"log", img}}) {
+        Outcome r = shell(
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+            "LD_PRELOAD=" +
+            quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO=100 " + toolCommand(args));
+        EXPECT_EQ(r.code, kIo) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("read error: "), std::string::npos) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(std::strerror(EIO)), std::string::npos) << args[0] << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace voltool_test

@@ -1,0 +1,39 @@
+#include "tools/voltool/damage_tally.h"
+
+#include <vector>
+
+#include "tools/voltool/exit_codes.h"
+#include "tools/voltool/session.h"
+
+namespace voltool {
+namespace {
+
+std::string versions(uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " version" : " versions");
+}
+
+}  // namespace
+
+DamageTally::DamageTally(const volume::Volume& vol, std::string what)
+    : found_(vol.damageFound()), what_(std::move(what)) {}
+
+int DamageTally::finish(const std::string& image, int code) const {
+    if (!any() || code != kOk) return code;
+    const uint64_t leftOut = found_.versionsLost + cutLeftOut_ + unreadable_;
+    std::vector<std::string> why;
+    if (found_.versionsLost) why.push_back(std::to_string(found_.versionsLost) + " lost whole");
+    if (cutLeftOut_) why.push_back(std::to_string(cutLeftOut_) + " cut short by it");
+    if (unreadable_) why.push_back(std::to_string(unreadable_) + " whose bytes fail their checks");
+    std::string said = image + ": damage left " + versions(leftOut) + " out of " + what_;
+    for (size_t i = 0; i < why.size(); ++i) said += (i ? ", " : " (") + why[i];
+    if (!why.empty()) said += ")";
+    if (cutShown_)
+        said += "; " + versions(cutShown_) + " shown incomplete " +
+                (cutShown_ == 1 ? "was" : "were") + " cut short by it";
+    // Records the damage took may have held more than can be counted.
+    if (found_.any) said += "; what else the damaged records held cannot be told";
+    complain(said);
+    return kCorrupt;
+}
+
+}  // namespace voltool
