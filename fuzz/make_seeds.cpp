@@ -98,6 +98,20 @@ int main(int argc, char** argv) {
     writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
                                        "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});
 
+    // Trees for the ISO 9660 writer, drawn from the bytes (FuzzedDataProvider): bytes of a
+    // fixed generator, from a few directories and files to dozens with shared versions.
+    std::vector<std::string> trees;
+    uint32_t state = 1;
+    for (size_t length : {16u, 96u, 400u, 1500u, 4000u}) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes += static_cast<char>(state >> 24);
+        }
+        trees.push_back(bytes);
+    }
+    writeSeeds(corpus / "iso9660_writer", trees);
+
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
         "hour-form = 24\ndos-version = 3.30\nheap = 512K\nclock = 1985-03-07 14:05:30\n",
