@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
         images.push_back(bytesOf(fuzzing::scenarioImage(steps)));
     writeSeeds(corpus / "image", images);
     writeSeeds(corpus / "dos_driver_replay", images);
+    writeSeeds(corpus / "host_view", images);
     // Operations are read from the bytes; an image's bytes make a varied program.
     writeSeeds(
         corpus / "volume_ops",
