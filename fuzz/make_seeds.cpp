@@ -2,6 +2,7 @@
 // Images are made by the volume store itself (the scenario at every step); language
 // files are the shipped ones and the built-in texts; the rest are inputs in each
 // harness's own form that reach its main paths.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 
 #include "fuzz/sample_volume.h"
 #include "fuzz/translation_run.h"
+#include "tools/voltool/seal/seal.h"
+#include "tools/voltool/seal/sha256.h"
 
 namespace {
 
@@ -23,6 +26,46 @@ void writeSeeds(const fs::path& dir, const std::vector<std::string>& seeds) {
 
 std::string bytesOf(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The seal voltool seal prints for a clean image.
+std::string sealOf(const std::vector<uint8_t>& image) {
+    auto disk = std::make_shared<volume_test::Disk>();
+    disk->bytes = image;
+    volume_test::FaultStorage storage(disk);
+    voltool::ChainDigest digest;
+    (void)voltool::digestChain(storage, image.size(), digest);
+    return voltool::formatSeal({digest.records, image.size(), digest.sha256});
+}
+
+// Seal harness inputs: a seal's text, a line end, what to change (the byte to flip, by
+// what, where to cut, the file to erase), then the image. One volume's images after
+// each step of the scenario, each sealed and held against itself and the last.
+std::vector<std::string> sealSeeds() {
+    std::vector<std::vector<uint8_t>> steps;
+    auto disk = volume_test::blankDisk();
+    volume::Status error;
+    auto vol = volume_test::mountDisk(disk, error);
+    steps.push_back(disk->bytes);
+    for (const auto& step : volume_test::scenarioSteps()) {
+        (void)step.run(*vol);
+        steps.push_back(disk->bytes);
+    }
+    using namespace std::string_literals;
+    std::vector<std::string> seeds;
+    for (size_t k : {size_t{1}, size_t{3}, size_t{6}, steps.size() - 1}) {
+        const std::string seal = sealOf(steps[k]);
+        seeds.push_back(seal + "\n" + "\x10\x00\x01\x80\x00"s + bytesOf(steps.back()));
+        seeds.push_back(seal + "\n" + "\x31\x01\x20\x40\x81"s + bytesOf(steps[k]));
+    }
+    std::string upper = sealOf(steps[2]);
+    for (size_t i = upper.find("sha256=") + 7; i < upper.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    seeds.push_back("  " + upper + " \t\n\x05\x00\xff\x00\x02" + bytesOf(steps[2]));
+    seeds.push_back("SEAL v1 records=1 bytes=56 sha256=" + std::string(64, '0') + " x\n");
+    seeds.push_back("SEAL v2 records=18446744073709551615 bytes=99999999999999999999 sha256=" +
+                    std::string(63, 'f') + "\n\x00\x00\x00\x00\x00" + bytesOf(steps[4]));
+    return seeds;
 }
 
 }  // namespace
@@ -112,6 +155,7 @@ int main(int argc, char** argv) {
         trees.push_back(bytes);
     }
     writeSeeds(corpus / "iso9660_writer", trees);
+    writeSeeds(corpus / "seal", sealSeeds());
 
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"
