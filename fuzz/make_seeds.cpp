@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     writeSeeds(corpus / "image", images);
     writeSeeds(corpus / "dos_driver_replay", images);
     writeSeeds(corpus / "host_view", images);
+    writeSeeds(corpus / "history", images);
     // Operations are read from the bytes; an image's bytes make a varied program.
     writeSeeds(
         corpus / "volume_ops",
