@@ -145,17 +145,22 @@ int main(int argc, char** argv) {
 
     // Trees for the ISO 9660 writer, drawn from the bytes (FuzzedDataProvider): bytes of a
     // fixed generator, from a few directories and files to dozens with shared versions.
-    std::vector<std::string> trees;
+    // Host trees for import, drawn the same way.
     uint32_t state = 1;
-    for (size_t length : {16u, 96u, 400u, 1500u, 4000u}) {
-        std::string bytes;
-        for (size_t i = 0; i < length; ++i) {
-            state = state * 1103515245u + 12345u;
-            bytes += static_cast<char>(state >> 24);
+    auto drawn = [&state](std::initializer_list<size_t> lengths) {
+        std::vector<std::string> out;
+        for (size_t length : lengths) {
+            std::string bytes;
+            for (size_t i = 0; i < length; ++i) {
+                state = state * 1103515245u + 12345u;
+                bytes += static_cast<char>(state >> 24);
+            }
+            out.push_back(bytes);
         }
-        trees.push_back(bytes);
-    }
-    writeSeeds(corpus / "iso9660_writer", trees);
+        return out;
+    };
+    writeSeeds(corpus / "iso9660_writer", drawn({16, 96, 400, 1500, 4000}));
+    writeSeeds(corpus / "import_names", drawn({8, 40, 120, 300, 300, 600}));
     writeSeeds(corpus / "seal", sealSeeds());
 
     std::vector<std::string> machines = {
