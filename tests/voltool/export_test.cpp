@@ -451,6 +451,7 @@ TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {
           "toolongname.txt: the name does not fit", "a.b.c: the name", "is also OK.TXT in DOS",
           "link: neither a regular file", "nothing imported"})
         EXPECT_NE(r.err.find(named), std::string::npos) << named << " in\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7) << "each told once:\n" << r.err;
     EXPECT_NE(tool({"list", img}).out.find("0 directories, 0 files"), std::string::npos);
     EXPECT_EQ(tool({"import", img, (tree / "ok.txt").string(), "\\"}).code, kUsage);
 }

@@ -265,15 +265,16 @@ TEST(Iso9660Joliet, RecordsInTheStandardsOrder) {
     tree.directories.push_back({"", {}, {1}, {}});
     tree.directories.push_back({"A.B", {}, {}, {}});
     tree.dataSizes = {1};
-    for (const char* name : {"A-B.TXT", "A.TXT", "AB", "A", "A!"})
+    // A.\xCD is A.\u2550 (a box character): after A.X, whose code is lower in both bytes.
+    for (const char* name : {"A-B.TXT", "A.TXT", "AB", "A", "A!", "A.\xCD", "A.X"})
         tree.directories[0].files.push_back({name, {{1, {}, 0}}});
     Written w = writeTree(tree);
     const uint8_t* svd = &w.image[17 * 2048];
     std::vector<std::string> ids;
     for (const Record& r : readDirectory(w.image, le32(svd + 158), le32(svd + 166)))
         ids.push_back(fromUcs2(r.identifier));
-    EXPECT_EQ(ids,
-              (std::vector<std::string>{"A;1", "A.TXT;1", "A!;1", "A-B.TXT;1", "A.B", "AB;1"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"A;1", "A.TXT;1", "A.X;1", "A.?;1", "A!;1",
+                                             "A-B.TXT;1", "A.B", "AB;1"}));
 }
 
 TEST(Iso9660Joliet, NamesOfEachVersion) {

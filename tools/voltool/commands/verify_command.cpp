@@ -24,8 +24,8 @@ class ProgressPasses : public SealPasses {
         watched_.emplace(image, *progress_);
         return *watched_;
     }
+    // The line is cleared as its progress goes, before anything more is said.
     void end() override {
-        progress_->finish();
         watched_.reset();
         progress_.reset();
     }
