@@ -5,17 +5,12 @@
 // voltool log --json prints lines that each parse as a JSON object with the documented
 // fields of its event and no others, in the chain's order, one for each line of the
 // plain log; and of a path, only the events of that path.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/captured_output.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_reader.h"
 #include "fuzz/memory_directory.h"
@@ -104,37 +99,6 @@ void checkWalks(const Bytes& image) {
                    stopped.end.sequence == last.sequence + 1,
                "stopped after " + eventAt(last) + ", but not there");
 }
-
-// Standard output of one command, kept in a memory file: the log writes it with stdio.
-class CapturedOutput {
-  public:
-    CapturedOutput() : fd_(::memfd_create("fuzz-history-out", MFD_CLOEXEC)) {
-        FUZZ_CHECK(fd_ >= 0, "no memory file for standard output");
-    }
-    template <class Run>
-    int run(Run run, std::string& out, std::string& err) {
-        std::fflush(stdout);
-        const int saved = ::dup(1);
-        FUZZ_CHECK(
-            ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 && ::dup2(fd_, 1) == 1,
-            "standard output");
-        std::ostringstream errors;
-        std::streambuf* shownErr = std::cerr.rdbuf(errors.rdbuf());
-        const int code = run();
-        std::cerr.rdbuf(shownErr);
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
-        out.assign(static_cast<size_t>(::lseek(fd_, 0, SEEK_END)), '\0');
-        FUZZ_CHECK(::pread(fd_, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()),
-                   "standard output read back");
-        err = errors.str();
-        return code;
-    }
-
-  private:
-    int fd_;
-};
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -226,7 +190,7 @@ bool under(const std::string& path, const std::string& within) {
 }
 
 void checkLog(const Bytes& image, const std::string& path) {
-    static CapturedOutput captured;
+    static fuzzing::CapturedOutput captured;
     auto log = [&](std::vector<std::string> operands, bool json, std::string& out,
                    std::string& err) {
         voltool::Invocation line;
@@ -284,23 +248,14 @@ void checkLog(const Bytes& image, const std::string& path) {
     }
 }
 
-const std::string& imagePath() {
-    static const std::string path =
-        (fuzzing::memoryDirectory() / ("fuzz-history-" + std::to_string(::getpid()) + ".img"))
-            .string();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes image(data, data + size);
     checkWalks(image);
-    int fd = ::open(imagePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    FUZZ_CHECK(fd >= 0 && ::write(fd, data, size) == static_cast<ssize_t>(size),
-               "the image file could not be written");
-    ::close(fd);
+    static const std::string path = fuzzing::scratchPath("fuzz-history").string() + ".img";
+    FUZZ_CHECK(fuzzing::writeWhole(path, data, size), "the image file could not be written");
     voltool::setLockWait(std::chrono::milliseconds(0));
-    checkLog(image, imagePath());
+    checkLog(image, path);
     return 0;
 }

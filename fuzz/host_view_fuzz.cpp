@@ -5,15 +5,13 @@
 // one piece, and in pieces of another size, short only at its end) or answers EIO; the
 // bytes it reads lie in data records whose header and payload checksums hold (found in
 // the image by the harness, not by the volume's index), and are the bytes locate names.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/crc32c.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_directory.h"
@@ -22,31 +20,29 @@
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+using common::loadU32;
 
 // Whether bytes [at, at + length) of `image` lie in the payload of a data record of the
 // volume whose checksums hold: a header found before them, of the volume's tag.
 bool checksummed(const std::vector<uint8_t>& image, uint64_t at, uint64_t length) {
     using namespace volume;
     if (image.size() < kHeaderSize || at < kHeaderSize || at + length > image.size()) return false;
-    const uint32_t tag = le32(&image[kTagAt]);
+    const uint32_t tag = loadU32(&image[kTagAt]);
     const uint64_t lowest =
         at > kHeaderSize + kMaxDataPayload ? at - kHeaderSize - kMaxDataPayload : 0;
     for (uint64_t r = at - kHeaderSize + 1; r-- > lowest;) {
         const uint8_t* h = &image[r];
-        if (le32(h + kMagicAt) != kRecordMagic || le32(h + kTagAt) != tag ||
-            (h[kTypeAt] | h[kTypeAt + 1] << 8) != static_cast<uint16_t>(RecordType::Data))
+        if (loadU32(h + kMagicAt) != kRecordMagic || loadU32(h + kTagAt) != tag ||
+            common::loadU16(h + kTypeAt) != static_cast<uint16_t>(RecordType::Data))
             continue;
-        const uint32_t payload = le32(h + kLengthAt);
+        const uint32_t payload = loadU32(h + kLengthAt);
         if (r + kHeaderSize + payload < at + length || r + kHeaderSize + payload > image.size())
             continue;
         if (common::maskCrc(common::crc32c(0, {h + kCoveredFrom, kHeaderSize - kCoveredFrom})) !=
-            le32(h + kHeaderCrcAt))
+            loadU32(h + kHeaderCrcAt))
             continue;
         if (common::maskCrc(common::crc32c(0, {h + kHeaderSize, payload})) ==
-            le32(h + kPayloadCrcAt))
+            loadU32(h + kPayloadCrcAt))
             return true;
     }
     return false;
@@ -159,25 +155,14 @@ class Walk {
     const std::vector<uint8_t>& image_;
 };
 
-const std::string& imagePath() {
-    static const std::string path =
-        (fuzzing::memoryDirectory() / ("fuzz-host-view-" + std::to_string(::getpid()) + ".img"))
-            .string();
-    return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = fuzzing::scratchPath("fuzz-host-view").string() + ".img";
     const std::vector<uint8_t> image(data, data + size);
-    {
-        int fd = ::open(imagePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        FUZZ_CHECK(fd >= 0 && ::write(fd, data, size) == static_cast<ssize_t>(size),
-                   "the image file could not be written");
-        ::close(fd);
-    }
+    FUZZ_CHECK(fuzzing::writeWhole(path, data, size), "the image file could not be written");
     std::unique_ptr<volume::Storage> storage;
-    volume::Status status = volume::openFileStorage(imagePath(), false, true, storage);
+    volume::Status status = volume::openFileStorage(path, false, true, storage);
     FUZZ_CHECK(storage != nullptr, "the image file did not open: " + status.message());
     auto vol = volume::Volume::mount(std::move(storage), 0, status);
     if (!vol || !vol->initialised()) return 0;  // the mount refuses these

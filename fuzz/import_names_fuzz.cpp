@@ -6,20 +6,17 @@
 // volume under its DOS name (its own upper-cased where it fits, else the alias the
 // import printed for it) with the file's bytes, and nothing else is.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/captured_output.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_directory.h"
 #include "tests/volume/fault_storage.h"
@@ -88,33 +85,6 @@ std::string asciiUpper(const std::string& s) {
     return out;
 }
 
-// Standard output and standard error of one command.
-int captured(const voltool::Invocation& line, const voltool::Command& command, std::string& out,
-             std::string& err) {
-    static const int fd = ::memfd_create("fuzz-import-out", MFD_CLOEXEC);
-    std::fflush(stdout);
-    std::cout.flush();
-    const int saved = ::dup(1);
-    FUZZ_CHECK(
-        fd >= 0 && ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && ::dup2(fd, 1) == 1,
-        "standard output");
-    std::ostringstream errors, output;
-    std::streambuf* shownErr = std::cerr.rdbuf(errors.rdbuf());
-    std::streambuf* shownOut = std::cout.rdbuf(output.rdbuf());
-    const int code = command.run(line);
-    std::cerr.rdbuf(shownErr);
-    std::cout.rdbuf(shownOut);
-    std::fflush(stdout);
-    ::dup2(saved, 1);
-    ::close(saved);
-    out.assign(static_cast<size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-    FUZZ_CHECK(::pread(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()),
-               "standard output read back");
-    out = output.str() + out;
-    err = errors.str();
-    return code;
-}
-
 // A field of the alias mapping back in its bytes: \t, \n and \\ undone.
 std::string unescaped(const std::string& field) {
     std::string out;
@@ -130,7 +100,7 @@ std::string unescaped(const std::string& field) {
 }
 
 struct Scratch {
-    fs::path dir = fuzzing::memoryDirectory() / ("fuzz-import-" + std::to_string(::getpid()));
+    fs::path dir = fuzzing::scratchPath("fuzz-import");
     fs::path root = dir / "tree";
     std::string image = (dir / "volume.img").string();
     std::string blank;  // an initialised, empty volume's bytes
@@ -172,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line.set("quiet", "");
     if (aliases) line.set("short-names", "");
     std::string out, err;
-    const int code = captured(line, voltool::kImportCommand, out, err);
+    static fuzzing::CapturedOutput captured;
+    const int code = captured.run([&] { return voltool::kImportCommand.run(line); }, out, err);
 
     // What the names come to, directory by directory: fits, or needs an alias.
     std::map<size_t, std::map<std::string, std::vector<size_t>>> byDosName;

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_order.h"
+
 namespace fuzzing::iso {
 
 constexpr uint32_t kSector = 2048;
@@ -103,11 +105,9 @@ class Reader {
         return false;
     }
 
-    static uint32_t le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+    static uint32_t le16(const uint8_t* p) { return common::loadU16(p); }
     static uint32_t be16(const uint8_t* p) { return p[1] | p[0] << 8; }
-    static uint32_t le32(const uint8_t* p) {
-        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-    }
+    static uint32_t le32(const uint8_t* p) { return common::loadU32(p); }
     static uint32_t be32(const uint8_t* p) {
         return p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
     }

@@ -161,20 +161,75 @@ class Comparison {
                const fuzzing::iso::Image& image)
         : tree_(tree), reader_(reader), image_(image) {}
 
-    void primary(uint32_t index, size_t read, const std::string& path) {
+    // The tree's directory `index` as the image's directory `read` holds it: in the
+    // primary tree under its Rock Ridge names, or in the Joliet tree under the UCS-2
+    // names it records; each subdirectory below it likewise.
+    void directory(bool joliet, uint32_t index, size_t read, const std::string& path) {
         const iso9660::DirectoryEntry& d = tree_.directories[index];
-        const fuzzing::iso::Directory& r = image_.primary.directories[read];
-        FUZZ_CHECK(r.date == d.date, path + ": the directory's date");
+        const fuzzing::iso::Directory& r =
+            (joliet ? image_.joliet : image_.primary).directories[read];
+        const std::string in = joliet ? " in the Joliet tree" : "";
+        FUZZ_CHECK(r.date == d.date, path + ": the directory's date" + in);
         Index byName;
         FUZZ_CHECK(indexed(
-                       r, [](const auto& e) { return std::string_view(e.name); }, byName),
-                   path + ": two Rock Ridge names alike");
+                       r,
+                       [joliet](const fuzzing::iso::Entry& e) {
+                           return std::string_view(joliet ? e.identifier : e.name);
+                       },
+                       byName),
+                   path + ": two names alike" + in);
+        joliet ? jolietIdentifiers(r, path) : primaryIdentifiers(r, path);
+        size_t expected = d.subdirectories.size();
+        for (uint32_t sub : d.subdirectories) {
+            const iso9660::DirectoryEntry& s = tree_.directories[sub];
+            const std::string at = path + "\\" + s.name;
+            const fuzzing::iso::Entry* e = find(byName, joliet ? ucs2(s.name) : s.name);
+            FUZZ_CHECK(e && e->directory, at + ": no such directory" + in);
+            FUZZ_CHECK(e->date == s.date, at + ": its date" + in);
+            FUZZ_CHECK(joliet || (dCharacters(e->identifier) && e->identifier.size() <= 31),
+                       at + ": recorded as " + e->identifier);
+            directory(joliet, sub, e->child, at);
+        }
+        std::string name;
+        for (const iso9660::FileEntry& f : d.files) {
+            const uint16_t newest = newestOf(f);
+            expected += f.versions.size();
+            for (const iso9660::FileVersion& v : f.versions) {
+                name = versionName(f.name, v.number, v.number == newest, joliet);
+                const fuzzing::iso::Entry* e = find(byName, joliet ? ucs2(name + ";1") : name);
+                FUZZ_CHECK(e && !e->directory, path + "\\" + name + ": not found" + in);
+                FUZZ_CHECK(joliet || fileIdentifier(e->identifier, v.number),
+                           path + "\\" + name + ": recorded as " + e->identifier);
+                version(*e, v, path, name);
+            }
+        }
+        FUZZ_CHECK(r.entries.size() == expected, path + ": " + std::to_string(r.entries.size()) +
+                                                     " records for " + std::to_string(expected) +
+                                                     in);
+    }
+
+  private:
+    using Index = std::vector<std::pair<std::string_view, const fuzzing::iso::Entry*>>;
+
+    // The name a version goes by: in the primary tree the newest's plain, an older one
+    // NAME;N; in the Joliet tree an older one NAME[N].EXT.
+    static std::string versionName(const std::string& name, uint16_t number, bool newest,
+                                   bool joliet) {
+        if (newest) return name;
+        if (!joliet) return name + ";" + std::to_string(number);
+        std::string out = name;
+        out.insert(std::min(out.find('.'), out.size()), "[" + std::to_string(number) + "]");
+        return out;
+    }
+
+    // Identifiers of the primary tree unique, and so what a reader shows of them without
+    // ";N" or a lone '.', but for the versions of one file.
+    static void primaryIdentifiers(const fuzzing::iso::Directory& r, const std::string& path) {
         Index byIdentifier;
         FUZZ_CHECK(
             indexed(
                 r, [](const auto& e) { return std::string_view(e.identifier); }, byIdentifier),
             path + ": two identifiers alike");
-        // What a reader shows without ";N" or a lone '.': one file's or directory's only.
         Index shown;
         indexed(
             r, [](const fuzzing::iso::Entry& e) { return plainForm(e.identifier); }, shown);
@@ -183,73 +238,12 @@ class Comparison {
                            baseName(shown[i - 1].second->name) == baseName(shown[i].second->name),
                        path + ": " + shown[i].second->name + " and " + shown[i - 1].second->name +
                            " both show as " + std::string(shown[i].first));
-        size_t expected = d.subdirectories.size();
-        for (uint32_t sub : d.subdirectories) {
-            const iso9660::DirectoryEntry& s = tree_.directories[sub];
-            const fuzzing::iso::Entry* e = find(byName, s.name);
-            FUZZ_CHECK(e && e->directory, path + "\\" + s.name + ": no such directory");
-            FUZZ_CHECK(e->date == s.date, path + "\\" + s.name + ": its date");
-            FUZZ_CHECK(dCharacters(e->identifier) && e->identifier.size() <= 31,
-                       path + "\\" + s.name + ": recorded as " + e->identifier);
-            primary(sub, e->child, path + "\\" + s.name);
-        }
-        std::string name;
-        for (const iso9660::FileEntry& f : d.files) {
-            const uint16_t newest = newestOf(f);
-            expected += f.versions.size();
-            for (const iso9660::FileVersion& v : f.versions) {
-                name = f.name;
-                if (v.number != newest) name += ";" + std::to_string(v.number);
-                const fuzzing::iso::Entry* e = find(byName, name);
-                FUZZ_CHECK(e && !e->directory, path + "\\" + name + ": not found");
-                FUZZ_CHECK(fileIdentifier(e->identifier, v.number),
-                           path + "\\" + name + ": recorded as " + e->identifier);
-                version(*e, v, path, name);
-            }
-        }
-        FUZZ_CHECK(r.entries.size() == expected, path + ": " + std::to_string(r.entries.size()) +
-                                                     " records for " + std::to_string(expected));
     }
 
-    void joliet(uint32_t index, size_t read, const std::string& path) {
-        const iso9660::DirectoryEntry& d = tree_.directories[index];
-        const fuzzing::iso::Directory& r = image_.joliet.directories[read];
-        FUZZ_CHECK(r.date == d.date, path + ": the directory's date in the Joliet tree");
-        Index byId;
-        FUZZ_CHECK(indexed(
-                       r, [](const auto& e) { return std::string_view(e.identifier); }, byId),
-                   path + ": two Joliet names alike");
+    static void jolietIdentifiers(const fuzzing::iso::Directory& r, const std::string& path) {
         for (const fuzzing::iso::Entry& e : r.entries)
             FUZZ_CHECK(e.identifier.size() <= 128, path + ": a Joliet name past 64 characters");
-        size_t expected = d.subdirectories.size();
-        for (uint32_t sub : d.subdirectories) {
-            const iso9660::DirectoryEntry& s = tree_.directories[sub];
-            const fuzzing::iso::Entry* e = find(byId, ucs2(s.name));
-            FUZZ_CHECK(e && e->directory,
-                       path + "\\" + s.name + ": no such directory in the Joliet tree");
-            FUZZ_CHECK(e->date == s.date, path + "\\" + s.name + ": its Joliet date");
-            joliet(sub, e->child, path + "\\" + s.name);
-        }
-        std::string name;
-        for (const iso9660::FileEntry& f : d.files) {
-            const uint16_t newest = newestOf(f);
-            expected += f.versions.size();
-            for (const iso9660::FileVersion& v : f.versions) {
-                // The newest under the plain name; an older one as NAME[n].EXT.
-                name = f.name;
-                if (v.number != newest)
-                    name.insert(std::min(name.find('.'), name.size()),
-                                "[" + std::to_string(v.number) + "]");
-                const fuzzing::iso::Entry* e = find(byId, ucs2(name + ";1"));
-                FUZZ_CHECK(e && !e->directory, path + "\\" + name + ": not in the Joliet tree");
-                version(*e, v, path, name);
-            }
-        }
-        FUZZ_CHECK(r.entries.size() == expected, path + ": Joliet records");
     }
-
-  private:
-    using Index = std::vector<std::pair<std::string_view, const fuzzing::iso::Entry*>>;
 
     static uint16_t newestOf(const iso9660::FileEntry& f) {
         uint16_t newest = 0;
@@ -341,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (jolietLabel.size() < 32) jolietLabel += std::string("\0 ", 2);
     FUZZ_CHECK(image.joliet.volumeId == jolietLabel, "the Joliet volume identifier");
     Comparison compared(tree, reader, image);
-    compared.primary(0, 0, "");
-    compared.joliet(0, 0, "");
+    compared.directory(false, 0, 0, "");
+    compared.directory(true, 0, 0, "");
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/volume/fault_storage.h"
 #include "tools/voltool/seal/seal.h"
@@ -71,8 +72,7 @@ std::string digestOf(const Bytes& image, uint64_t bytes) {
 
 // Where the record starting at `start` ends, by its length.
 uint64_t recordEnd(const Bytes& image, uint64_t start) {
-    const uint8_t* h = &image[start + volume::kLengthAt];
-    return start + volume::kHeaderSize + (h[0] | h[1] << 8 | h[2] << 16 | uint64_t{h[3]} << 24);
+    return start + volume::kHeaderSize + common::loadU32(&image[start + volume::kLengthAt]);
 }
 
 // The records whose headers start before `bytes`, each header whole in the image, by
