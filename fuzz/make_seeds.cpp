@@ -2,6 +2,7 @@
 // Images are made by the volume store itself (the scenario at every step); language
 // files are the shipped ones and the built-in texts; the rest are inputs in each
 // harness's own form that reach its main paths.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 
 #include "fuzz/sample_volume.h"
 #include "fuzz/translation_run.h"
+#include "tools/voltool/seal/seal.h"
+#include "tools/voltool/seal/sha256.h"
 
 namespace {
 
@@ -23,6 +26,46 @@ void writeSeeds(const fs::path& dir, const std::vector<std::string>& seeds) {
 
 std::string bytesOf(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The seal voltool seal prints for a clean image.
+std::string sealOf(const std::vector<uint8_t>& image) {
+    auto disk = std::make_shared<volume_test::Disk>();
+    disk->bytes = image;
+    volume_test::FaultStorage storage(disk);
+    voltool::ChainDigest digest;
+    (void)voltool::digestChain(storage, image.size(), digest);
+    return voltool::formatSeal({digest.records, image.size(), digest.sha256});
+}
+
+// Seal harness inputs: a seal's text, a line end, what to change (the byte to flip, by
+// what, where to cut, the file to erase), then the image. One volume's images after
+// each step of the scenario, each sealed and held against itself and the last.
+std::vector<std::string> sealSeeds() {
+    std::vector<std::vector<uint8_t>> steps;
+    auto disk = volume_test::blankDisk();
+    volume::Status error;
+    auto vol = volume_test::mountDisk(disk, error);
+    steps.push_back(disk->bytes);
+    for (const auto& step : volume_test::scenarioSteps()) {
+        (void)step.run(*vol);
+        steps.push_back(disk->bytes);
+    }
+    using namespace std::string_literals;
+    std::vector<std::string> seeds;
+    for (size_t k : {size_t{1}, size_t{3}, size_t{6}, steps.size() - 1}) {
+        const std::string seal = sealOf(steps[k]);
+        seeds.push_back(seal + "\n" + "\x10\x00\x01\x80\x00"s + bytesOf(steps.back()));
+        seeds.push_back(seal + "\n" + "\x31\x01\x20\x40\x81"s + bytesOf(steps[k]));
+    }
+    std::string upper = sealOf(steps[2]);
+    for (size_t i = upper.find("sha256=") + 7; i < upper.size(); ++i)
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    seeds.push_back("  " + upper + " \t\n\x05\x00\xff\x00\x02" + bytesOf(steps[2]));
+    seeds.push_back("SEAL v1 records=1 bytes=56 sha256=" + std::string(64, '0') + " x\n");
+    seeds.push_back("SEAL v2 records=18446744073709551615 bytes=99999999999999999999 sha256=" +
+                    std::string(63, 'f') + "\n\x00\x00\x00\x00\x00" + bytesOf(steps[4]));
+    return seeds;
 }
 
 }  // namespace
@@ -41,6 +84,8 @@ int main(int argc, char** argv) {
         images.push_back(bytesOf(fuzzing::scenarioImage(steps)));
     writeSeeds(corpus / "image", images);
     writeSeeds(corpus / "dos_driver_replay", images);
+    writeSeeds(corpus / "host_view", images);
+    writeSeeds(corpus / "history", images);
     // Operations are read from the bytes; an image's bytes make a varied program.
     writeSeeds(
         corpus / "volume_ops",
@@ -104,6 +149,26 @@ int main(int argc, char** argv) {
     // Labels in UTF-8.
     writeSeeds(corpus / "label_text", {"GR\xc3\x9cNE"s, "EURO\xe2\x82\xac"s, "\xc0\x81\xff"s,
                                        "caf\xc3\xa9 \xe2\x95\x90"s, "\xf0\x9f\x98\x80"s});
+
+    // Trees for the ISO 9660 writer, drawn from the bytes (FuzzedDataProvider): bytes of a
+    // fixed generator, from a few directories and files to dozens with shared versions.
+    // Host trees for import, drawn the same way.
+    uint32_t state = 1;
+    auto drawn = [&state](std::initializer_list<size_t> lengths) {
+        std::vector<std::string> out;
+        for (size_t length : lengths) {
+            std::string bytes;
+            for (size_t i = 0; i < length; ++i) {
+                state = state * 1103515245u + 12345u;
+                bytes += static_cast<char>(state >> 24);
+            }
+            out.push_back(bytes);
+        }
+        return out;
+    };
+    writeSeeds(corpus / "iso9660_writer", drawn({16, 96, 400, 1500, 4000}));
+    writeSeeds(corpus / "import_names", drawn({8, 40, 120, 300, 300, 600}));
+    writeSeeds(corpus / "seal", sealSeeds());
 
     std::vector<std::string> machines = {
         "drive C = c\noptical E = e.img, 650M\ncurrent-drive = E\ncountry = de\n"

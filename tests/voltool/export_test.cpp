@@ -545,6 +545,7 @@ TEST_F(Export, ImportStoppedByAHostFileSaysHowManyCameInBeforeIt) {
 TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {
     fs::path tree = dir.path() / "tree";
     fs::create_directories(tree / "long directory");
+    spit(tree / "long directory" / "inner name.txt", "told with its directory's");
     spit(tree / "ok.txt", "fine");
     spit(tree / "toolongname.txt", "x");
     spit(tree / "a.b.c", "x");
@@ -554,10 +555,12 @@ TEST_F(Export, ImportRefusesNamesThatDoNotFitAndWritesNothing) {
     Outcome r = tool({"import", img, tree.string(), "\\"});
     EXPECT_EQ(r.code, kRefused);
     for (const char* named :
-         {"long directory: the name does not fit DOS 8.3", "toolongname.txt: the name does not fit",
-          "a.b.c: the name", "is also OK.TXT in DOS", "link: neither a regular file",
-          "nothing imported"})
+         {"long directory: the name does not fit DOS 8.3",
+          "long directory/inner name.txt: the name does not fit",
+          "toolongname.txt: the name does not fit", "a.b.c: the name", "is also OK.TXT in DOS",
+          "link: neither a regular file", "nothing imported"})
         EXPECT_NE(r.err.find(named), std::string::npos) << named << " in\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 7) << "each told once:\n" << r.err;
     EXPECT_NE(tool({"list", img}).out.find("0 directories, 0 files"), std::string::npos);
     EXPECT_EQ(tool({"import", img, (tree / "ok.txt").string(), "\\"}).code, kUsage);
 }

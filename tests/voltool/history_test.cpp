@@ -2,6 +2,8 @@
 // sealed is still what is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/byte_fields.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
@@ -405,6 +407,38 @@ TEST_F(History, AlteredSealIsRefused) {
         Outcome r = tool({"verify", img, c.seal});
         EXPECT_EQ(r.code, kCorrupt) << c.seal << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.seal << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    // With --json the altered seal's summary says so, and it alone.
+    Outcome json = tool({"verify", img, cases[0].seal, "--json"});
+    EXPECT_EQ(json.code, kCorrupt);
+    EXPECT_EQ(json.out,
+              "{\"kind\":\"summary\",\"result\":\"seal altered\",\"records\":16,\"bytes\":" +
+                  std::to_string(bytes.size()) +
+                  ",\"image_bytes\":" + std::to_string(bytes.size()) + ",\"erased_records\":0}\n");
+}
+
+// A read error while verifying, in the digest's pass or (of an image shorter than the
+// seal, which the walk alone reads) in the walk's: said in the system's words, exit 5,
+// nothing printed.
+TEST_F(History, ReadErrorIsSaidInTheSystemsWords) {
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    const std::string line = seal(img);
+    written.clear();
+    const std::string shorter = host("shorter.img", slurp(img).substr(0, 300));
+    for (const std::string& path : {img, shorter}) {
+        // A sanitised voltool wants its run-time loaded first; the fault library is.
+        Outcome r = shell(
+            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
+            "LD_PRELOAD=" +
+            quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO=200 " +
+            toolCommand({"verify", path, line, "--json"}));
+        EXPECT_EQ(r.code, kIo) << r.err;
+        EXPECT_EQ(r.err.rfind("voltool: " + path + ": read error: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
     }
 }
 

@@ -256,6 +256,27 @@ TEST(Iso9660Writer, DescriptorsVersionsAndSharedData) {
     EXPECT_EQ(img.size(), (16u + 3 + 2 + 2 + 1 + 2 + 2 + 4) * 2048);
 }
 
+// Records go by name, then extension, as if padded with spaces, in the Joliet tree as
+// in the primary one: a name alone before the same name with an extension, and both
+// before a longer name that a character below the dot makes (a plain comparison of the
+// identifiers puts "A-B.TXT" and "A.TXT" before "A").
+TEST(Iso9660Joliet, RecordsInTheStandardsOrder) {
+    ImageTree tree;
+    tree.directories.push_back({"", {}, {1}, {}});
+    tree.directories.push_back({"A.B", {}, {}, {}});
+    tree.dataSizes = {1};
+    // A.\xCD is A.\u2550 (a box character): after A.X, whose code is lower in both bytes.
+    for (const char* name : {"A-B.TXT", "A.TXT", "AB", "A", "A!", "A.\xCD", "A.X"})
+        tree.directories[0].files.push_back({name, {{1, {}, 0}}});
+    Written w = writeTree(tree);
+    const uint8_t* svd = &w.image[17 * 2048];
+    std::vector<std::string> ids;
+    for (const Record& r : readDirectory(w.image, le32(svd + 158), le32(svd + 166)))
+        ids.push_back(fromUcs2(r.identifier));
+    EXPECT_EQ(ids, (std::vector<std::string>{"A;1", "A.TXT;1", "A.X;1", "A.?;1", "A!;1",
+                                             "A-B.TXT;1", "A.B", "AB;1"}));
+}
+
 TEST(Iso9660Joliet, NamesOfEachVersion) {
     struct Case {
         std::string name;

@@ -1,12 +1,31 @@
 #include "tools/iso9660/joliet.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "common/cp437.h"
 #include "tools/iso9660/records.h"
 
 namespace iso9660 {
-namespace {}  // namespace
+namespace {
+
+// A record's identifier as the standard orders a directory's records: the name, then
+// the extension (a directory's identifier is all name). Compared as UCS-2 big-endian,
+// which sorts as its characters do; every character a name holds sorts after the
+// space, so that comparing them so is comparing them padded with spaces, as the
+// standard asks: "A;1" before "A.TXT;1", and "A.TXT;1" before "A-B.TXT;1".
+std::pair<std::string_view, std::string_view> orderKey(const std::string& identifier,
+                                                       bool directory) {
+    std::string_view id = identifier;
+    if (directory) return {id, {}};
+    id.remove_suffix(4);  // ";1"
+    for (size_t i = 0; i + 1 < id.size(); i += 2)
+        if (id[i] == 0 && id[i + 1] == '.') return {id.substr(0, i), id.substr(i + 2)};
+    return {id, {}};
+}
+
+}  // namespace
 
 std::string ucs2(const std::string& cp437) {
     std::string out;
@@ -57,9 +76,9 @@ void JolietTree::gather(uint32_t index, std::vector<uint32_t>& queue) {
             records.push_back({jolietName(f.name, v.number, v.number == newest) + ucs2(";1"), false,
                                v.data, v.date});
     }
-    // UCS-2 big-endian sorts as its characters do.
-    std::sort(records.begin(), records.end(),
-              [](const Record& a, const Record& b) { return a.identifier < b.identifier; });
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return orderKey(a.identifier, a.directory) < orderKey(b.identifier, b.directory);
+    });
     for (Record& r : records) {
         if (!r.directory) continue;
         Directory sub;

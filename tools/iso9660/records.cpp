@@ -64,6 +64,7 @@ std::vector<uint8_t> directoryRecord(const RecordFields& f) {
     size_t nameLength = f.identifier.size();
     size_t length = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0) + f.systemUse.size();
     length += length % 2;
+    out.reserve(length);  // a directory of a million versions makes as many records
     w.u8(static_cast<uint8_t>(length));
     w.u8(0);  // extended attribute record length
     w.both32(f.extent);
@@ -84,6 +85,7 @@ std::vector<uint8_t> directoryRecord(const RecordFields& f) {
 std::vector<uint8_t> rockRidgeEntries(bool directory, uint32_t links, const RecordingDate& d,
                                       const std::string* name) {
     std::vector<uint8_t> out;
+    out.reserve(36 + 26 + (name ? 5 + name->size() : 0));
     FieldWriter w(out);
     entryHead(w, "PX", 36);
     w.both32(directory ? kDirectoryMode : kFileMode);

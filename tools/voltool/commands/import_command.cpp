@@ -70,12 +70,12 @@ class HostScan {
                                ": the name does not fit DOS 8.3 (1 to 8 characters, optionally "
                                "'.' and 1 to 3 more; letters, digits and ! # $ % & ' ( ) - @ ^ "
                                "_ ` { } ~; --short-names gives it an alias)");
-            return;
+            return within(host, parent);
         }
         if (dos.how == DosName::How::Clashing) {
             problems.push_back(host + ": another name in its directory is also " + dos.name +
                                " in DOS");
-            return;
+            return within(host, parent);
         }
         const std::string& dosName = dos.name;
         struct stat st;
@@ -100,6 +100,13 @@ class HostScan {
         items.push_back(item);
         bytes += item.size;
         if (item.directory) directory(host, item.path);
+    }
+
+    // A directory whose name cannot come in is walked all the same, so that what cannot
+    // come in below it is told now too, not once it is renamed (the import is refused).
+    void within(const std::string& host, const volume::Path& parent) {
+        struct stat st;
+        if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) directory(host, parent);
     }
 
     bool aliases_;

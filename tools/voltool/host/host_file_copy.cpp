@@ -47,7 +47,14 @@ CopyOutcome copyHostFile(volume::Volume& vol, const std::string& image, int fd,
     }
     outcome.number = newestNumber(vol, target);
     const std::string name = shownPath(target) + "[" + std::to_string(outcome.number) + "]";
-    std::vector<uint8_t> buffer(1u << 20);
+    // As large as a regular file and a byte (so that one read finds its end), from 64 KiB
+    // (a file that grows while it is read is still read in large pieces) up to 1 MiB: an
+    // import of many small files costs no zeroed megabyte a file.
+    uint64_t room = uint64_t{1} << 20;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+        room = std::clamp<uint64_t>(static_cast<uint64_t>(st.st_size) + 1, uint64_t{1} << 16, room);
+    std::vector<uint8_t> buffer(static_cast<size_t>(room));
     uint64_t total = 0;
     // Writes bytes of the new version; false (said) when the volume takes no more.
     int& result = outcome.code;
