@@ -98,6 +98,17 @@ class Walk {
         else
             FUZZ_CHECK(e.complete, at + ": the plain name of an incomplete version");
         const std::string status = view_.status(v, e);
+        if (e.cutByDamage) {
+            // What damage may have cut short is never served, nor located, as a short file.
+            FUZZ_CHECK(status == "damaged" && !e.complete && v.cutByDamage,
+                       at + ": cut by damage, yet status " + status);
+            std::vector<uint8_t> some(size_t{e.size} + 1);
+            std::vector<volume::Volume::ImagePiece> pieces;
+            FUZZ_CHECK(view_.read(v, 0, some) == -EIO &&
+                           view_.locate(v, 0, e.size, pieces) == -EIO,
+                       at + ": cut by damage, yet read");
+            return;
+        }
         FUZZ_CHECK(status == (e.complete ? "complete" : "incomplete") ||
                        (status == "shared" && e.complete),
                    at + ": status " + status);

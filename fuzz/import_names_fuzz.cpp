@@ -24,6 +24,8 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/session.h"
+#include "tools/voltool/shown_text.h"
+#include "tools/voltool/volume_path.h"
 #include "volume/names.h"
 #include "volume/path_text.h"
 
@@ -85,18 +87,15 @@ std::string asciiUpper(const std::string& s) {
     return out;
 }
 
-// A field of the alias mapping back in its bytes: \t, \n and \\ undone.
-std::string unescaped(const std::string& field) {
+// A host path as voltool shows it: in a message, control characters and bytes that are
+// no text of the locale as \xHH; in the alias mapping, a tab, a line end and a backslash
+// escaped first, so that the line keeps its two fields.
+std::string shown(const fs::path& path) { return voltool::escapedText(path.string()); }
+std::string mappingField(const std::string& host) {
     std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 1 < field.size()) {
-            char c = field[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
+    for (char c : host)
+        out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
+    return voltool::escapedText(out);
 }
 
 struct Scratch {
@@ -168,13 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = 1; i < tree.entries.size(); ++i)
             if (!fits[i])
                 FUZZ_CHECK(
-                    err.find(tree.pathOf(scratch.root, i).string() + ":") != std::string::npos,
+                    err.find(shown(tree.pathOf(scratch.root, i)) + ":") != std::string::npos,
                     "a misfit not told: " + tree.entries[i].name + "\n" + err);
         for (const auto& [parent, names] : byDosName)
             for (const auto& [name, entries] : names) {
                 size_t told = 0;
                 for (size_t i : entries)
-                    told += err.find(tree.pathOf(scratch.root, i).string() + ": another name") !=
+                    told += err.find(shown(tree.pathOf(scratch.root, i)) + ": another name") !=
                             std::string::npos;
                 FUZZ_CHECK(told == entries.size() - 1, name + ": a clash not told\n" + err);
             }
@@ -192,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ++imported;  // \IN\NAME.EXT[1]
             continue;
         }
-        FUZZ_CHECK(mapped.emplace(unescaped(l.substr(0, tab)), l.substr(tab + 1)).second,
+        FUZZ_CHECK(mapped.emplace(l.substr(0, tab), l.substr(tab + 1)).second,
                    "an alias printed twice: " + l);
     }
     auto disk = std::make_shared<volume_test::Disk>();
@@ -205,18 +204,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < tree.entries.size(); ++i) {
         const HostEntry& e = tree.entries[i];
         const std::string host = tree.pathOf(scratch.root, i).string();
-        auto alias = mapped.find(host);
+        auto alias = mapped.find(mappingField(host));
         paths[i] = paths[e.parent];
         if (alias == mapped.end()) {
             FUZZ_CHECK(fits[i], host + ": needs an alias, and none was printed");
             paths[i].push_back(asciiUpper(e.name));
         } else {
             ++aliased;
-            volume::Path p;
-            for (size_t at = 1, next; at <= alias->second.size(); at = next + 1) {
-                next = std::min(alias->second.find('\\', at), alias->second.size());
-                p.push_back(alias->second.substr(at, next - at));
-            }
+            // The alias as printed, given back to voltool, names the file.
+            voltool::VolumePath given;
+            std::string why;
+            FUZZ_CHECK(voltool::parseVolumePath(alias->second, false, given, why),
+                       host + ": aliased as " + alias->second + ", which names nothing: " + why);
+            const volume::Path& p = given.path;
             FUZZ_CHECK(p.size() == paths[i].size() + 1 &&
                            std::equal(paths[i].begin(), paths[i].end(), p.begin()) &&
                            volume::validName(p.back()),
