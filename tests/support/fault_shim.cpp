@@ -1,6 +1,8 @@
 // Preloaded (LD_PRELOAD) into a built program under test, this library makes the host
-// fail it as a full or failing disk would, or kills it in the middle of its writes, on
-// the files beneath one path only. Set in the program's environment:
+// fail it as a full or failing disk would, kills it in the middle of its writes, or acts
+// as another program would at the worst moment. Each fault acts only when the test names
+// it in the program's environment; otherwise every call passes through.
+// Writes, on the files beneath one path only:
 //   FAULT_PATH    a host path: calls on descriptors of it or of what lies beneath it count
 //                 (ending in '/': only of what lies beneath it, not of the directory)
 //   FAULT_CALLS   which calls count, by comma: write (write, writev), pwrite (pwrite,
@@ -10,6 +12,11 @@
 //                 it), KILL (the process is killed by SIGKILL then and there)
 //   FAULT_NO_TMPFILE  when set, a file without a name (O_TMPFILE) cannot be made
 //                 anywhere, as on a file system that has no such files
+// Reads and names:
+//   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
+//   HOST_FAULT_READ_EIO_IN=NAME a read of a file whose path ends in NAME fails with EIO
+//   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename or a link is about
+//                               to take, as if another program made it at that moment
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -53,14 +60,40 @@ const Settings& settings() {
 
 std::atomic<long> counted{0};
 
-bool beneathPath(int fd) {
-    const std::string& path = settings().path;
-    if (path.empty()) return false;
+// The path of an open descriptor, or "" when it has none.
+std::string pathOf(int fd) {
     char self[64], target[4096];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     ssize_t n = ::readlink(self, target, sizeof target - 1);
-    if (n <= 0) return false;
-    std::string file(target, static_cast<size_t>(n));
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+bool preadFails(size_t count, off_t offset) {
+    const char* at = std::getenv("HOST_FAULT_READ_EIO");
+    if (!at) return false;
+    const auto fault = static_cast<off_t>(std::strtoll(at, nullptr, 10));
+    return offset <= fault && fault - offset < static_cast<off_t>(count);
+}
+
+bool readFails(int fd) {
+    const char* name = std::getenv("HOST_FAULT_READ_EIO_IN");
+    if (!name) return false;
+    const std::string path = pathOf(fd);
+    const size_t length = std::strlen(name);
+    return path.size() >= length && path.compare(path.size() - length, length, name) == 0;
+}
+
+void takeName(int directory, const char* name) {
+    if (!std::getenv("HOST_FAULT_NAME_TAKEN")) return;
+    const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+bool beneathPath(int fd) {
+    const std::string& path = settings().path;
+    if (path.empty()) return false;
+    const std::string file = pathOf(fd);
+    if (file.empty()) return false;
     if (file.compare(0, path.size(), path) != 0) return false;
     return path.back() == '/' || file.size() == path.size() || file[path.size()] == '/';
 }
@@ -149,6 +182,37 @@ int openat64(int dir, const char* path, int flags, ...) {
     mode_t mode = takesMode(flags) ? va_arg(rest, mode_t) : 0;
     va_end(rest);
     return openat(dir, path, flags, mode);
+}
+
+ssize_t pread(int fd, void* into, size_t count, off_t offset) {
+    static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (preadFails(count, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, into, count, offset);
+}
+
+ssize_t read(int fd, void* into, size_t count) {
+    static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (readFails(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, into, count);
+}
+
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned flags) {
+    static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    takeName(toDirectory, to);
+    return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+    static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    takeName(toDirectory, to);
+    return real(fromDirectory, from, toDirectory, to, flags);
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // The environment that runs a built program with tests/support/fault_shim.cpp preloaded:
-// its calls on the files beneath one host path fail as a full or failing disk would,
-// or the program is killed in the middle of them.
+// its calls on the files beneath one host path fail as a full or failing disk would, the
+// program is killed in the middle of them, or a read or a name fails it.
 #pragma once
 
 #include <string>
@@ -29,6 +29,13 @@ inline std::vector<std::string> faultEnvironment(const std::string& path, const 
     };
     if (fault.noUnnamedFiles) words.push_back("FAULT_NO_TMPFILE=1");
     return words;
+}
+
+// The words a shell command begins with to run its program with the shim preloaded and
+// `settings` (NAME=VALUE words of the shim's) in its environment.
+inline std::string shimmedShell(const std::string& settings) {
+    return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD='" +
+           std::string(UTIL_FAULT_SHIM) + "' " + settings + " ";
 }
 
 }  // namespace testing_support

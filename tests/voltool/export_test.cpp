@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/fault_shim.h"
 #include "support/zone_for_test.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "volume/record.h"
@@ -410,7 +411,7 @@ TEST_F(Export, HostFaultsStopTheExportWithTheirOwnExitCode) {
     ASSERT_GE(data.size(), 2u);
     const size_t inData = data[1] + volume::kHeaderSize + 512 * 1024;
     struct Case {
-        std::string fault;  // see tests/support/host_fault_preload.cpp
+        std::string fault;  // see tests/support/fault_shim.cpp
         int code;
         std::string says;
         bool madeByAnother;  // the output's name holds the other program's file
@@ -428,12 +429,8 @@ TEST_F(Export, HostFaultsStopTheExportWithTheirOwnExitCode) {
         SCOPED_TRACE(c.fault);
         const fs::path iso = dir.path() / "out.iso";
         fs::remove(iso);
-        // A sanitised voltool wants its run-time loaded first; the fault library is.
-        Outcome r = shell(
-            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
-            "LD_PRELOAD=" +
-            quote(UTIL_HOST_FAULT_PRELOAD) + " " + c.fault + " " +
-            toolCommand({"export", img, iso.string()}));
+        Outcome r = shell(testing_support::shimmedShell(c.fault) +
+                          toolCommand({"export", img, iso.string()}));
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -526,11 +523,8 @@ TEST_F(Export, ImportStoppedByAHostFileSaysHowManyCameInBeforeIt) {
     fs::create_directories(tree);
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) spit(tree / name, name);
     std::string img = fresh();
-    // A sanitised voltool wants its run-time loaded first; the fault library is.
-    Outcome r =
-        shell("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=" +
-              quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO_IN=/c.txt " +
-              toolCommand({"import", img, tree.string(), "\\IN"}));
+    Outcome r = shell(testing_support::shimmedShell("HOST_FAULT_READ_EIO_IN=/c.txt") +
+                      toolCommand({"import", img, tree.string(), "\\IN"}));
     EXPECT_EQ(r.code, kIo) << r.err;
     EXPECT_NE(r.err.find("c.txt: Input/output error; \\IN\\C.TXT[1] is left incomplete"),
               std::string::npos)

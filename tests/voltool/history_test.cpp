@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/byte_fields.h"
+#include "support/fault_shim.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
@@ -428,12 +429,8 @@ TEST_F(History, ReadErrorIsSaidInTheSystemsWords) {
     written.clear();
     const std::string shorter = host("shorter.img", slurp(img).substr(0, 300));
     for (const std::string& path : {img, shorter}) {
-        // A sanitised voltool wants its run-time loaded first; the fault library is.
-        Outcome r = shell(
-            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
-            "LD_PRELOAD=" +
-            quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO=200 " +
-            toolCommand({"verify", path, line, "--json"}));
+        Outcome r = shell(testing_support::shimmedShell("HOST_FAULT_READ_EIO=200") +
+                          toolCommand({"verify", path, line, "--json"}));
         EXPECT_EQ(r.code, kIo) << r.err;
         EXPECT_EQ(r.err.rfind("voltool: " + path + ": read error: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;

@@ -170,10 +170,8 @@ TEST_F(HostFaults, EveryReadErrorNamesTheSystemsReason) {
                                           {"seal", img},
                                           {"list", img},
                                           {"log", img}}) {
-        Outcome r = shell(
-            "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "
-            "LD_PRELOAD=" +
-            quote(UTIL_HOST_FAULT_PRELOAD) + " HOST_FAULT_READ_EIO=100 " + toolCommand(args));
+        Outcome r =
+            shell(testing_support::shimmedShell("HOST_FAULT_READ_EIO=100") + toolCommand(args));
         EXPECT_EQ(r.code, kIo) << args[0] << ": " << r.err;
         EXPECT_NE(r.err.find("read error: "), std::string::npos) << args[0] << ": " << r.err;
         EXPECT_NE(r.err.find(std::strerror(EIO)), std::string::npos) << args[0] << ": " << r.err;
