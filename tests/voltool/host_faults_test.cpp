@@ -178,5 +178,29 @@ TEST_F(HostFaults, EveryReadErrorNamesTheSystemsReason) {
     }
 }
 
+// The erase record is written but the zero fill that follows fails: the version is gone,
+// its bytes are still in the image, and the command says so as a failure ("erased,
+// but ..."), never as done. The next command that may write finishes the fill.
+TEST_F(HostFaults, AnEraseWhoseZeroFillFailedSaysSoAndTheNextWriteFinishesIt) {
+    const std::string secret = "bytes that must not outlive their erasure";
+    std::string img = fresh("erase.img");
+    ASSERT_EQ(tool({"put", img, host("a", secret), "\\A.DAT"}).code, kOk);
+    // The erase record's write succeeds; the fill's fails.
+    Outcome r =
+        faulted(img, {.calls = "pwrite", .after = 1, .error = "EIO"}, {"erase", img, "\\A.DAT"});
+    EXPECT_EQ(r.code, kIo) << r.err;
+    EXPECT_NE(r.err.find("\\A.DAT: volume failed: erased, but zero-filling erased data failed"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::strerror(EIO)), std::string::npos) << r.err;
+    EXPECT_NE(slurp(img).find(secret), std::string::npos) << "the fill was not cut short";
+    EXPECT_NE(tool({"get", img, "\\A.DAT", "-"}).code, kOk) << "the erased version is read";
+
+    Outcome next = tool({"mkdir", img, "\\D"});
+    EXPECT_EQ(next.code, kOk) << next.err;
+    EXPECT_EQ(slurp(img).find(secret), std::string::npos) << "the fill was not finished";
+    EXPECT_EQ(tool({"check", img}).code, kOk);
+}
+
 }  // namespace
 }  // namespace voltool_test
