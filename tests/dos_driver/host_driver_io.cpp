@@ -15,9 +15,17 @@ Machine& machine() {
 }
 
 void reset(std::vector<uint8_t> image) {
+    // The tables and the callers' memory are filled again where they are, not made anew:
+    // a fuzz run resets the machine for every input, and two fresh mebibytes an input
+    // were most of its time.
+    std::vector<uint8_t> tables = std::move(current.tables);
+    std::vector<uint8_t> memory = std::move(current.memory);
     current = Machine{};
     current.image = std::move(image);
-    current.tables.assign(1u << 20, 0xCC);
+    tables.assign(1u << 20, 0xCC);
+    memory.assign(1u << 20, 0);
+    current.tables = std::move(tables);
+    current.memory = std::move(memory);
 }
 
 }  // namespace host_driver

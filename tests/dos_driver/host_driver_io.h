@@ -11,7 +11,7 @@ namespace host_driver {
 struct Machine {
     std::vector<uint8_t> image;
     std::vector<uint8_t> tables;
-    std::vector<uint8_t> memory = std::vector<uint8_t>(1u << 20);
+    std::vector<uint8_t> memory;            // 1 MiB once reset
     uint16_t time = 0x73C0, date = 0x0E65;  // 14:30:00, 5 March 1987
     uint16_t process = 0x1000;
     uint16_t dtaSegment = 0x1000, dtaOffset = 0x80;
@@ -21,7 +21,7 @@ struct Machine {
 };
 
 Machine& machine();
-// A fresh machine with `image` as its image file.
+// A fresh machine with `image` as its image file (before any other use).
 void reset(std::vector<uint8_t> image);
 
 }  // namespace host_driver
