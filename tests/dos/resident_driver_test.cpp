@@ -297,6 +297,33 @@ TEST_F(ResidentDriver, RefusalsAtTheStartLeaveNothingResident) {
     EXPECT_TRUE(has(twice.output, "A        TXT")) << twice.output;
 }
 
+// The command line: the image, then the drive it is served as (E: unless named, in
+// either case); anything else is refused with the usage line, and nothing stays.
+TEST_F(ResidentDriver, TheCommandLineNamesTheDriveAndNothingElse) {
+    makeVolume();
+    struct Case {
+        const char* load;
+        std::string said;
+        const char* listed;  // VLIST of the named drive's root
+    };
+    const std::string usage = "ORV7D40: usage: ORV7D40 d:\\path\\image [E:]\r\n";
+    const std::vector<Case> cases = {
+        {"ORV7D40 C:\\OPTICAL.IMG f: >DRIVER.TXT\r\n", "ORV7D40: drive F: C:\\OPTICAL.IMG\r\n",
+         "A        TXT"},
+        {"ORV7D40 C:\\OPTICAL.IMG F: MORE >DRIVER.TXT\r\n", usage, ""},
+        {"ORV7D40 C:\\OPTICAL.IMG 5: >DRIVER.TXT\r\n", usage, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        const DriverRun r = run("UTIL7D40 VLIST F:\\ >OUT.TXT\r\n", "1C0D", c.load);
+        EXPECT_EQ(r.driver, c.said);
+        EXPECT_TRUE(has(r.output, c.listed)) << r.output;
+        if (*c.listed == 0) {
+            EXPECT_EQ(r.output, "");
+        }
+    }
+}
+
 // A torn tail (what a crash leaves of an append) is served and cut at the next write.
 TEST_F(ResidentDriver, ATornTailIsCutAtTheNextWrite) {
     makeVolume();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/dos_driver/dos_service.h"
 #include "platform/dos_driver/driver_io.h"
 
 namespace host_driver {
@@ -15,6 +16,9 @@ Machine& machine() {
 }
 
 void reset(std::vector<uint8_t> image) {
+    // The handles a test left open are closed on the image it leaves behind, so that none
+    // of them answers for a handle of the next.
+    resident::closeFilesOf(current.process);
     // The tables and the callers' memory are filled again where they are, not made anew:
     // a fuzz run resets the machine for every input, and two fresh mebibytes an input
     // were most of its time.
@@ -87,12 +91,19 @@ void callerStore(uint16_t segment, uint16_t offset, const void* from, uint16_t b
             in[i];
 }
 
+// The lowest free handle, as DOS gives them: a closed handle's number comes back.
 bool reserveHandle(uint16_t& handle) {
-    handle = current.nextHandle++;
-    return true;
+    for (handle = 5; handle < current.handlesInUse.size(); ++handle) {
+        if (current.handlesInUse[handle]) continue;
+        current.handlesInUse[handle] = true;
+        return true;
+    }
+    return false;
 }
 
-void releaseHandle(uint16_t) {}
+void releaseHandle(uint16_t handle) {
+    if (handle < current.handlesInUse.size()) current.handlesInUse[handle] = false;
+}
 
 uint16_t callerProcess() {
     return current.process;

@@ -15,7 +15,7 @@ struct Machine {
     uint16_t time = 0x73C0, date = 0x0E65;  // 14:30:00, 5 March 1987
     uint16_t process = 0x1000;
     uint16_t dtaSegment = 0x1000, dtaOffset = 0x80;
-    uint16_t nextHandle = 5;
+    std::vector<bool> handlesInUse = std::vector<bool>(20);  // DOS's: 0 to 4 its own
     int syncs = 0;
     bool failWrites = false;
 };

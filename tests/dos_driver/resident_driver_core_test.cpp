@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -148,6 +149,35 @@ std::vector<uint8_t> withTail(std::vector<uint8_t> bytes, const std::string& tai
     return bytes;
 }
 
+// The image with one more record of `type`, framed as the store frames its next one.
+std::vector<uint8_t> withRecord(std::vector<uint8_t> bytes, volume::RecordType type,
+                                const std::vector<uint8_t>& payload) {
+    const volume::Replay native = host_driver::nativeReplay(bytes);
+    volume::RecordHeader h;
+    h.sequence = native.nextSequence;
+    h.volumeTag = native.tag;
+    h.type = static_cast<uint16_t>(type);
+    const std::vector<uint8_t> record = volume::frameRecord(h, payload);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+}
+
+// The headers of the records from `from` on rewritten: another tag or another type.
+std::vector<uint8_t> reframed(std::vector<uint8_t> bytes, size_t from, size_t count,
+                              void (*change)(volume::RecordHeader&)) {
+    for (size_t at = from; count > 0 && at + volume::kHeaderSize <= bytes.size(); --count) {
+        volume::RecordHeader h;
+        EXPECT_EQ(volume::decodeHeader(bytes.data() + at, std::nullopt, h),
+                  volume::HeaderFault::None);
+        const std::span<const uint8_t> payload(bytes.data() + at + volume::kHeaderSize,
+                                               h.payloadLength);
+        change(h);
+        volume::encodeHeader(h, payload, bytes.data() + at);
+        at += volume::kHeaderSize + h.payloadLength;
+    }
+    return bytes;
+}
+
 TEST_F(ResidentCore, ReplayAgreesWithTheNativeStore) {
     const std::vector<uint8_t> good = sampleVolume();
     // The last record of the sample is a commit of 12 payload bytes.
@@ -164,6 +194,19 @@ TEST_F(ResidentCore, ReplayAgreesWithTheNativeStore) {
     flippedFile[130] ^= 0x01;  // in the first file record
     std::vector<uint8_t> staleTail =
         withTail(good, std::string(good.begin() + 56, good.begin() + 56 + 60));
+    // The next records as another volume would hold them: whole, in sequence, its tag.
+    put("more", "\\MORE.TXT");
+    const std::vector<uint8_t> more = image();
+    std::vector<uint8_t> foreignTail = reframed(
+        more, good.size(), SIZE_MAX, [](volume::RecordHeader& h) { h.volumeTag ^= 0x5A5A; });
+    const std::vector<uint8_t> firstRetyped = reframed(good, 0, 1, [](volume::RecordHeader& h) {
+        h.type = static_cast<uint16_t>(volume::RecordType::Init);
+    });
+    const std::vector<uint8_t> secondInit = withRecord(
+        good, volume::RecordType::Init, volume::encode(volume::InitRecord{1, 2, "OTHER"}));
+    const std::vector<uint8_t> directoryOverName =
+        withRecord(good, volume::RecordType::Directory,
+                   volume::encode(volume::DirectoryRecord{2, 0, 1, 2, "SUB"}));
     using R = resident::ImageState;
     using N = volume::ImageState;
     const std::vector<Case> cases = {
@@ -175,6 +218,10 @@ TEST_F(ResidentCore, ReplayAgreesWithTheNativeStore) {
         {"whole commit damaged", flippedCommit, R::Damaged, N::Corrupt},
         {"file record damaged", flippedFile, R::Damaged, N::Corrupt},
         {"a stale record after the end", staleTail, R::Damaged, N::Corrupt},
+        {"another volume's records after the end", foreignTail, R::Damaged, N::Corrupt},
+        {"a first record of another type", firstRetyped, R::NotVolume, N::NotImage},
+        {"a second initialisation", secondInit, R::Damaged, N::Corrupt},
+        {"a directory over a name in use", directoryOverName, R::Damaged, N::Corrupt},
         {"no volume", std::vector<uint8_t>(300, 'x'), R::NotVolume, N::NotImage},
     };
     for (const Case& c : cases) {
@@ -338,6 +385,28 @@ TEST_F(ResidentCore, WrittenVersionsSharesAndErasuresAreWhatTheNativeStoreReads)
     EXPECT_EQ(residentListing(), listing);
 }
 
+// A version being written is read as far as it is written: the bytes given so far are
+// in the image when it is opened, and its end is no end (incomplete).
+TEST_F(ResidentCore, AVersionBeingWrittenReadsAsFarAsItIsWritten) {
+    host_driver::residentReplay(sampleVolume());
+    Program p;
+    const int w = p.open("E:\\NEW.TXT", 0x3C00);
+    ASSERT_GE(w, 0);
+    ASSERT_EQ(p.write(w, "so far"), 6);
+    const int r = p.open("E:\\NEW.TXT", 0x3D00);
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(p.readAll(r), "so far");
+    EXPECT_EQ(p.call(0x3F00, static_cast<uint16_t>(r), 10, 0x8000).ax, 30);  // read fault
+    EXPECT_EQ(p.close(r), 0);
+    ASSERT_EQ(p.write(w, " and on"), 7);
+    EXPECT_EQ(p.close(w), 0);
+    const int whole = p.open("E:\\NEW.TXT", 0x3D00);
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(p.readAll(whole), "so far and on");
+    EXPECT_EQ(p.close(whole), 0);
+    EXPECT_EQ(checkBytes(machine().image).state, volume::ImageState::Clean);
+}
+
 // A program cut off while it writes (no close) leaves a tail both replays take for an
 // unfinished append: the provisional header claims more than the image holds.
 TEST_F(ResidentCore, AWriteCutOffLeavesATornTailNotDamage) {
@@ -420,6 +489,25 @@ TEST_F(ResidentCore, TheVersionSearchGoesNewestFirstAndEndsAfterAnIndexedQuery) 
     ASSERT_EQ(p.control(0x4404, q), 0);
     EXPECT_EQ(p.read(entry + 16, 8), std::string("BIG.BIN\0", 8));
     EXPECT_EQ(p.control(0x4404, q), 18);
+    // A search names what it looks for: its first answer is the first name that matches.
+    struct Named {
+        std::string search, first;
+        uint16_t error;
+    };
+    for (const Named& n : std::vector<Named>{{"E:\\B*.*", "BIG.BIN", 0},
+                                             {"E:\\SUB\\B.TXT", "B.TXT", 0},
+                                             {"\\A.T?T", "A.TXT", 0},
+                                             {"E:\\C*.*", "", 2}}) {
+        std::string fresh(30, '\0');
+        fresh[0] = 1, fresh[2] = 3;
+        fresh.replace(12, 4, p.farPointer(p.text(n.search)));
+        fresh[16] = static_cast<char>(n.search.size());
+        fresh.replace(18, 4, p.farPointer(entry));
+        ASSERT_EQ(p.control(0x4404, fresh), n.error) << n.search;
+        if (n.error == 0) {
+            EXPECT_EQ(p.read(entry + 16, n.first.size() + 1), n.first + '\0');
+        }
+    }
     // Calls of other drives are not the driver's.
     p.call(0x3D00, 0, 0, p.text("C:\\A.TXT"));
     EXPECT_FALSE(p.served);
@@ -459,27 +547,77 @@ TEST_F(ResidentCore, OlderVersionsOpenByTheirSuffix) {
     EXPECT_EQ(p.open("E:\\A.TXT[4]", 0x3D00), -2);
 }
 
+// A seek (AH=42h) moves where the next read starts; a writer's only up to what it wrote.
+TEST_F(ResidentCore, SeeksMoveWhereTheNextReadStarts) {
+    host_driver::residentReplay(sampleVolume());
+    Program p;
+    auto seek = [&p](int handle, uint8_t whence, int32_t offset) {
+        const auto bits = static_cast<uint32_t>(offset);
+        Frame f = p.call(static_cast<uint16_t>(0x4200 | whence), static_cast<uint16_t>(handle),
+                         static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits));
+        return f.carry ? -int64_t{f.ax} : int64_t{uint32_t{f.dx} << 16 | f.ax};
+    };
+    auto read = [&p](int handle, uint16_t n) {
+        const uint16_t buffer = p.bytes(std::string(n, '?'));
+        Frame f = p.call(0x3F00, static_cast<uint16_t>(handle), n, buffer);
+        return f.carry ? std::string("error") : p.read(buffer, f.ax);
+    };
+    const int h = p.open("E:\\A.TXT", 0x3D00);  // "three"
+    ASSERT_GE(h, 0);
+    struct Step {
+        uint8_t whence;
+        int32_t offset;
+        int64_t position;  // or the DOS error negated
+        std::string then;  // the next three bytes read
+    };
+    const std::vector<Step> steps = {
+        {0, 1, 1, "hre"},    {1, 1, 3, "ee"},   {1, -2, 0, "thr"},
+        {2, -4, 1, "hre"},   {2, 3, 8, ""},     {0, -1, -25, "ree"},  // refused: the place stays
+        {1, -3, -25, "ree"}, {3, 0, -1, "ree"},
+    };
+    ASSERT_EQ(seek(h, 0, 2), 2);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.whence) + " " + std::to_string(s.offset));
+        EXPECT_EQ(seek(h, s.whence, s.offset), s.position);
+        EXPECT_EQ(read(h, 3), s.then);
+        ASSERT_EQ(seek(h, 0, 2), 2);
+    }
+    EXPECT_EQ(p.close(h), 0);
+    const int w = p.open("E:\\W.TXT", 0x3C00);
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(p.write(w, "abc"), 3);
+    EXPECT_EQ(seek(w, 0, 4), -5);  // past what was written
+    EXPECT_EQ(seek(w, 0, 1), 1);
+    EXPECT_EQ(p.write(w, "x"), 0);  // bytes once written stay
+    EXPECT_EQ(seek(w, 2, 0), 3);
+    EXPECT_EQ(p.write(w, "d"), 1);
+    EXPECT_EQ(p.close(w), 0);
+}
+
 // Find first and next (AH=4Eh, 4Fh) in the caller's DTA: the dots below the root, the
 // entries in the order made, the label with attribute 08h alone.
 TEST_F(ResidentCore, FindFirstAndNextListWhatDosWouldList) {
     host_driver::residentReplay(sampleVolume());
     Program p;
+    // Each name found with the attribute byte DOS programs read beside it.
+    using Found = std::vector<std::pair<std::string, int>>;
     auto names = [&p](const std::string& pattern, uint16_t attributes) {
-        std::vector<std::string> found;
+        Found found;
         const uint32_t dta = (uint32_t{machine().dtaSegment} << 4) + machine().dtaOffset;
         Frame f = p.call(0x4E00, 0, attributes, p.text(pattern));
         while (!f.carry) {
-            found.push_back(reinterpret_cast<const char*>(&machine().memory[dta + 30]));
+            found.emplace_back(reinterpret_cast<const char*>(&machine().memory[dta + 30]),
+                               machine().memory[dta + 21]);
             f = p.call(0x4F00);
         }
         EXPECT_EQ(f.ax, 18);
         return found;
     };
-    EXPECT_EQ(names("E:\\*.*", 0x10), (std::vector<std::string>{"A.TXT", "SUB", "BIG.BIN"}));
-    EXPECT_EQ(names("E:\\*.*", 0), (std::vector<std::string>{"A.TXT", "BIG.BIN"}));
-    EXPECT_EQ(names("E:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", "..", "B.TXT"}));
-    EXPECT_EQ(names("E:\\SUB\\?.TXT", 0), (std::vector<std::string>{"B.TXT"}));
-    EXPECT_EQ(names("E:\\*.*", 0x08), (std::vector<std::string>{"SAMPLELA.BEL"}));
+    EXPECT_EQ(names("E:\\*.*", 0x10), (Found{{"A.TXT", 0x20}, {"SUB", 0x10}, {"BIG.BIN", 0x20}}));
+    EXPECT_EQ(names("E:\\*.*", 0), (Found{{"A.TXT", 0x20}, {"BIG.BIN", 0x20}}));
+    EXPECT_EQ(names("E:\\SUB\\*.*", 0x10), (Found{{".", 0x10}, {"..", 0x10}, {"B.TXT", 0x20}}));
+    EXPECT_EQ(names("E:\\SUB\\?.TXT", 0), (Found{{"B.TXT", 0x20}}));
+    EXPECT_EQ(names("E:\\*.*", 0x08), (Found{{"SAMPLELA.BEL", 0x08}}));
     // "." carries its directory's date and time.
     const uint32_t dta = (uint32_t{machine().dtaSegment} << 4) + machine().dtaOffset;
     ASSERT_FALSE(p.call(0x4E00, 0, 0x10, p.text("E:\\SUB\\*.*")).carry);
@@ -540,6 +678,28 @@ TEST_F(ResidentCore, ManyNamesAreAllFoundAgain) {
     EXPECT_EQ(residentListing(), listing);
 }
 
+// The tables keep room for 256 more names than the volume held: directories take names
+// too, so the room is counted in names, and a name past it is refused as a full disk,
+// never recorded where the index cannot hold it.
+TEST_F(ResidentCore, NamesPastTheTablesRoomAreRefusedAsFull) {
+    host_driver::residentReplay(sampleVolume());  // three files and a directory
+    Program p;
+    for (int i = 0; i < 256; ++i) {
+        const int h = p.open("E:\\N" + std::to_string(i) + ".TXT", 0x3C00);
+        ASSERT_GE(h, 0) << i;
+        EXPECT_EQ(p.close(h), 0);
+    }
+    EXPECT_EQ(p.open("E:\\ONEMORE.TXT", 0x3C00), -39);
+    const int again = p.open("E:\\A.TXT", 0x3C00);  // a known name needs no room
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(p.close(again), 0);
+    const volume::CheckReport report = checkBytes(machine().image);
+    EXPECT_EQ(report.state, volume::ImageState::Clean) << report.faultReason;
+    const Listing listing = nativeListing(host_driver::nativeReplay(machine().image));
+    EXPECT_EQ(listing.size(), 3u + 256u);
+    EXPECT_EQ(residentListing(), listing);
+}
+
 // The drive's directories and files as DOS programs ask about them: attributes,
 // current directory (and a relative path from it), free space as the native drives
 // tell it, a file's date and time, and the extended error of a refusal.
@@ -554,6 +714,7 @@ TEST_F(ResidentCore, DirectoriesAttributesFreeSpaceAndErrorsAsDosTellsThem) {
     EXPECT_FALSE(a.carry);
     EXPECT_EQ(a.cx, 0x20);
     EXPECT_EQ(p.call(0x4300, 0, 0, p.text("E:\\SUB")).cx, 0x10);
+    EXPECT_EQ(p.call(0x4300, 0, 0, p.text("E:\\")).cx, 0x10);
     EXPECT_EQ(p.call(0x4300, 0, 0, p.text("E:\\SUB[1]")).ax, 2);
     // Change directory, then a path relative to it.
     EXPECT_FALSE(p.call(0x3B00, 0, 0, p.text("E:\\SUB")).carry);
@@ -583,12 +744,35 @@ TEST_F(ResidentCore, DirectoriesAttributesFreeSpaceAndErrorsAsDosTellsThem) {
     EXPECT_EQ(space.bx, expected.availableClusters);
     EXPECT_EQ(space.cx, expected.bytesPerSector);
     EXPECT_EQ(space.dx, expected.totalClusters);
-    // A refusal's extended error (AH=59h), until DOS is called for anything else.
-    EXPECT_EQ(p.open("E:\\NONE.TXT", 0x3D00), -2);
-    Frame error = p.call(0x5900);
-    EXPECT_TRUE(p.served);
-    EXPECT_EQ(error.ax, 2);
-    EXPECT_EQ(error.bx, 0x0803);
+    // A refusal's extended error (AH=59h): its class and action in BH and BL, its locus in
+    // CH, as DOS tells them; until DOS is called for anything else.
+    struct Refusal {
+        const char* what;
+        std::function<void()> call;
+        uint16_t error, classAndAction, locus;
+    };
+    const std::string otherDrive = "C:\\A.TXT";
+    const std::vector<Refusal> refusals = {
+        {"no such file", [&p] { p.open("E:\\NONE.TXT", 0x3D00); }, 2, 0x0803, 2},
+        {"written again", [&p] { p.open("E:\\A.TXT", 0x3D01); }, 5, 0x0303, 1},
+        {"no access code", [&p] { p.open("E:\\A.TXT", 0x3D03); }, 12, 0x0704, 1},
+        {"a packet of another drive",
+         [&p, &otherDrive] {
+             std::string erase = std::string{1, 3, 0, 0} + p.farPointer(p.text(otherDrive)) +
+                                 std::string{static_cast<char>(otherDrive.size()), 0};
+             p.control(0x4405, erase);
+         },
+         15, 0x0803, 2},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        r.call();
+        Frame error = p.call(0x5900);
+        EXPECT_TRUE(p.served);
+        EXPECT_EQ(error.ax, r.error);
+        EXPECT_EQ(error.bx, r.classAndAction);
+        EXPECT_EQ(error.cx >> 8, r.locus);
+    }
     p.call(0x3000);
     EXPECT_FALSE(p.served);
     p.call(0x5900);
@@ -606,10 +790,22 @@ TEST_F(ResidentCore, ErasuresTakeWhatTheyNameAndDestroyAllTheirData) {
                              std::string{static_cast<char>(path.size()), 0};
         return p.control(0x4405, packet);
     };
-    EXPECT_EQ(erase("\\A.TXT", 2), 0);
-    EXPECT_EQ(erase("\\BIG.BIN", 3), 0);
-    EXPECT_EQ(erase("\\BIG.BIN", 3), 2);
-    EXPECT_EQ(erase("\\SUB", 3), 5);
+    // Synced as the store syncs an erasure: its record, before any zero is written (the
+    // versions are gone then), and the zero fill before the record that notes it.
+    struct Erasure {
+        const char* path;
+        char scope;
+        uint16_t error;
+        int syncs;
+    };
+    for (const Erasure& e : std::vector<Erasure>{{"\\A.TXT", 2, 0, 2},
+                                                 {"\\BIG.BIN", 3, 0, 2},
+                                                 {"\\BIG.BIN", 3, 2, 0},
+                                                 {"\\SUB", 3, 5, 0}}) {
+        const int before = machine().syncs;
+        EXPECT_EQ(erase(e.path, e.scope), e.error) << e.path;
+        EXPECT_EQ(machine().syncs - before, e.syncs) << e.path;
+    }
     const volume::CheckReport report = checkBytes(machine().image);
     EXPECT_EQ(report.state, volume::ImageState::Clean) << report.faultReason;
     const Listing listing = nativeListing(host_driver::nativeReplay(machine().image));

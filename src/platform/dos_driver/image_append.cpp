@@ -90,7 +90,9 @@ DosError appendVersion(uint16_t parent, const char* name, uint16_t entry, uint16
     uint16_t file = 0, number = 1;
     uint8_t p[kVersionPayload + 16];
     if (entry == kNoEntry) {
-        if (index.nextFile >= index.limits.entries) return kDiskFull;
+        // A new name takes an entry, and directories hold entries too: the file ids alone
+        // would pass names the table has no room for.
+        if (index.entries >= index.limits.entries) return kDiskFull;
         file = index.nextFile;
         store32(p, file);
         store32(p + 4, parent);
