@@ -101,6 +101,10 @@ class Replacement : public testing::TestWithParam<Naming> {
 };
 
 TEST_P(Replacement, TheOldFileStaysWholeUntilTheCloseThenTheNewOneIsInItsPlace) {
+    // Another user's file, where this one may make it so: the new file is still theirs.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir.path() / "out.bin").c_str(), 4242, 4343), 0);
+    }
     struct stat before {};
     ::stat((dir.path() / "out.bin").c_str(), &before);
     auto f = drive->create(dosPath({"OUT.BIN"}), 0x20);
@@ -120,6 +124,8 @@ TEST_P(Replacement, TheOldFileStaysWholeUntilTheCloseThenTheNewOneIsInItsPlace) 
     struct stat after {};
     ::stat((dir.path() / "out.bin").c_str(), &after);
     EXPECT_EQ(after.st_mode & 07777, 0640u) << "the file keeps its permissions";
+    EXPECT_EQ(after.st_uid, before.st_uid) << "and its owner";
+    EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_NE(after.st_ino, before.st_ino) << "put in place by a rename";
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"out.bin"});
 }

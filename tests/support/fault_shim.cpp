@@ -6,12 +6,14 @@
 //   FAULT_PATH    a host path: calls on descriptors of it or of what lies beneath it count
 //                 (ending in '/': only of what lies beneath it, not of the directory)
 //   FAULT_CALLS   which calls count, by comma: write (write, writev), pwrite (pwrite,
-//                 pwritev), fsync (fsync, fdatasync)
+//                 pwritev), fsync (fsync, fdatasync), ftruncate
 //   FAULT_AFTER   how many counted calls succeed before the faults begin (default 0)
 //   FAULT_ERROR   what every counted call after those does: ENOSPC or EIO (fails with
 //                 it), KILL (the process is killed by SIGKILL then and there)
 //   FAULT_NO_TMPFILE  when set, a file without a name (O_TMPFILE) cannot be made
 //                 anywhere, as on a file system that has no such files
+//   FAULT_NO_NOREPLACE  when set, a rename that must not replace (RENAME_NOREPLACE)
+//                 fails with EINVAL, as on a file system that cannot rename so
 // Reads and names:
 //   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
 //   HOST_FAULT_READ_EIO_IN=NAME a read of a file whose path ends in NAME fails with EIO
@@ -39,6 +41,7 @@ struct Settings {
     long after = 0;
     int error = 0;  // 0: kill
     bool noTmpfile = false;
+    bool noNoReplace = false;
 };
 
 const Settings& settings() {
@@ -53,6 +56,7 @@ const Settings& settings() {
                   : std::strcmp(e, "KILL") == 0   ? 0
                                                   : EIO;
         s.noTmpfile = std::getenv("FAULT_NO_TMPFILE") != nullptr;
+        s.noNoReplace = std::getenv("FAULT_NO_NOREPLACE") != nullptr;
         return s;
     }();
     return s;
@@ -163,6 +167,16 @@ int fdatasync(int fd) {
     return faulted("fsync", fd) ? -1 : real(fd);
 }
 
+int ftruncate(int fd, off_t length) {
+    static auto real = next<int (*)(int, off_t)>("ftruncate");
+    return faulted("ftruncate", fd) ? -1 : real(fd, length);
+}
+
+int ftruncate64(int fd, off_t length) {
+    static auto real = next<int (*)(int, off_t)>("ftruncate64");
+    return faulted("ftruncate", fd) ? -1 : real(fd, length);
+}
+
 int openat(int dir, const char* path, int flags, ...) {
     static auto real = next<int (*)(int, const char*, int, ...)>("openat");
     va_list rest;
@@ -205,6 +219,10 @@ ssize_t read(int fd, void* into, size_t count) {
 int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
               unsigned flags) {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if ((flags & RENAME_NOREPLACE) != 0 && settings().noNoReplace) {
+        errno = EINVAL;
+        return -1;
+    }
     takeName(toDirectory, to);
     return real(fromDirectory, from, toDirectory, to, flags);
 }

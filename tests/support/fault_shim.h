@@ -9,10 +9,11 @@
 namespace testing_support {
 
 struct HostFault {
-    std::string calls;  // "write", "pwrite", "fsync", or several by comma
+    std::string calls;  // "write", "pwrite", "fsync", "ftruncate", or several by comma
     int after = 0;      // counted calls that succeed first
     std::string error;  // "ENOSPC", "EIO" or "KILL"
     bool noUnnamedFiles = false;
+    bool noRenameWithoutReplacing = false;
 };
 
 // NAME=VALUE words to put before the program (after `env`, or in a shell's command) for
@@ -28,6 +29,7 @@ inline std::vector<std::string> faultEnvironment(const std::string& path, const 
         "FAULT_ERROR=" + fault.error,
     };
     if (fault.noUnnamedFiles) words.push_back("FAULT_NO_TMPFILE=1");
+    if (fault.noRenameWithoutReplacing) words.push_back("FAULT_NO_NOREPLACE=1");
     return words;
 }
 

@@ -298,6 +298,33 @@ TEST_F(Export, RefusalsLeaveNoImage) {
     EXPECT_TRUE(fs::exists(iso));
 }
 
+// More directories than an ISO 9660 path table can name: refused, said why, no image.
+TEST_F(Export, ATreeNoImageCanHoldIsRefused) {
+    std::string img = image("many.img");
+    ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
+    // Made through the store itself: a directory at a time, voltool would sync each.
+    auto disk = std::make_shared<volume_test::Disk>();
+    const std::string bytes = slurp(img);
+    disk->bytes.assign(bytes.begin(), bytes.end());
+    volume::Status e;
+    auto vol = volume_test::mountDisk(disk, e);
+    ASSERT_TRUE(vol) << e.message();
+    for (int top = 0; top < 256; ++top) {
+        const std::string name = "D" + std::to_string(top);
+        ASSERT_TRUE(vol->makeDirectory({name}, 0, 0x21).ok());
+        for (int sub = 0; sub < 256; ++sub)
+            ASSERT_TRUE(vol->makeDirectory({name, "E" + std::to_string(sub)}, 0, 0x21).ok());
+    }
+    vol.reset();
+    spit(img, std::string(disk->bytes.begin(), disk->bytes.end()));
+    const std::string iso = (dir.path() / "many.iso").string();
+    Outcome r = tool({"export", img, iso});
+    EXPECT_EQ(r.code, kRefused) << r.err;
+    EXPECT_EQ(r.err, "voltool: " + iso +
+                         ": more than 65535 directories do not fit an ISO 9660 path table\n");
+    EXPECT_FALSE(fs::exists(iso));
+}
+
 // Damage leaves out of the export only the versions it touches, each named with why,
 // and the rest is exported: bytes that fail their checks (found by the export's reads,
 // and the image made again without them), a version cut short, one lost whole. The exit
@@ -367,6 +394,44 @@ TEST_F(Export, DamageLeavesOutOnlyTheVersionsItTouchesAndCountsThem) {
     }
 }
 
+// Bytes that fail their checks leave out only their own versions: not an older version
+// in place of the newest (--newest), and not the older ones beside it; more damage found
+// by the export's reads of every version, a one-byte version's too, is left out alike.
+TEST_F(Export, DamagedBytesLeaveOutTheirVersionsAndNoOtherTakesTheirPlace) {
+    NEED("xorriso");
+    std::string img = (dir.path() / "whole.img").string();  // each copy damaged on purpose
+    ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
+    put(img, "the older bytes", "\\F.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    put(img, "the newer bytes", "\\F.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    put(img, "z", "\\Z.TXT", localTime(2022, 2, 2, 2, 2, 2));
+    std::string bytes = slurp(img);
+    bytes[bytes.find("the newer bytes") + 2] ^= 0x55;
+    size_t lastData = 0;
+    for (auto [offset, type] : recordsOf(bytes))
+        if (type == static_cast<uint16_t>(volume::RecordType::Data)) lastData = offset;
+    bytes[lastData + volume::kHeaderSize] ^= 0x55;  // Z's one byte
+    const std::string damaged = host("damaged.img", bytes);
+    for (bool newest : {false, true}) {
+        SCOPED_TRACE(newest ? "newest" : "all");
+        const std::string iso = (dir.path() / ("out" + std::to_string(serial++) + ".iso")).string();
+        std::vector<std::string> args = {"export", damaged, iso};
+        if (newest) args.push_back("--newest");
+        Outcome r = tool(args);
+        EXPECT_EQ(r.code, kCorrupt) << r.err;
+        for (const char* said : {"\\F.TXT[2]: left out: committed data damaged at offset ",
+                                 "\\Z.TXT[1]: left out: committed data damaged at offset ",
+                                 "damage left 2 versions out of the export"})
+            EXPECT_NE(r.err.find(said), std::string::npos) << said << " in\n" << r.err;
+        fs::path x = extract(iso, true);
+        EXPECT_EQ(fs::exists(x / "F.TXT;1"), !newest);
+        if (!newest) {
+            EXPECT_EQ(slurp(x / "F.TXT;1"), "the older bytes");
+        }
+        EXPECT_FALSE(fs::exists(x / "F.TXT;2"));
+        EXPECT_FALSE(fs::exists(x / "Z.TXT;1"));
+    }
+}
+
 // "-" streams the image to standard output, as get does, and makes no file of that name;
 // damage met on the way ends the stream, since what went out cannot be taken back.
 TEST_F(Export, DashStreamsTheImageToStandardOutput) {
@@ -395,6 +460,16 @@ TEST_F(Export, DashStreamsTheImageToStandardOutput) {
     ASSERT_NE(said, std::string::npos) << cut.err;
     EXPECT_EQ(std::stoull(cut.err.substr(said + 49)), cut.out.size()) << cut.err;
     EXPECT_LT(cut.out.size(), big.size());
+
+    // A terminal would show the image as noise: refused, and said why.
+    if (installed("script")) {
+        Outcome terminal =
+            shell("script -qec " + quote(toolCommand({"export", img, "-"})) + " /dev/null");
+        EXPECT_EQ(terminal.code, kUsage) << terminal.out;
+        EXPECT_NE(terminal.out.find("standard output is a terminal; redirect it, or name a file"),
+                  std::string::npos)
+            << terminal.out;
+    }
 }
 
 // The host failing under an export: a read error of the image (an I/O error, said once,

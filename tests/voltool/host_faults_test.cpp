@@ -39,17 +39,34 @@ std::vector<std::string> withImage(std::vector<std::string> args, const std::str
 
 TEST_F(HostFaults, AFullHostFileSystemIsNoFullVolume) {
     const std::string file = host("a", std::string(5000, 'a'));
-    std::filesystem::create_directories(dir.path() / "tree");
+    const std::string large = host("b", std::string(3 << 20, 'b'));  // more than a write
+    std::filesystem::create_directories(dir.path() / "tree" / "sub");
     host("tree/f.dat", "f");
+    host("tree/sub/g.dat", "g");
+    const std::string tree = (dir.path() / "tree").string();
     struct Case {
         const char* name;
         int after;  // writes of the image that succeed first
         std::vector<std::string> args;
+        std::string says;  // what it says of where it stopped
+        std::string out;   // only the versions committed
     } cases[] = {
-        {"put, its data", 1, {"put", "IMG", file, "\\A.DAT"}},
+        {"put, its data", 1, {"put", "IMG", file, "\\A.DAT"}, "\\A.DAT[1] (left incomplete): ", ""},
+        {"put, a large file's data",
+         1,
+         {"put", "IMG", large, "\\B.DAT"},
+         "\\B.DAT[1] (left incomplete after 0 bytes): ",
+         ""},
         {"import, its first directory",
          0,
-         {"import", "IMG", (dir.path() / "tree").string(), "\\IN"}},
+         {"import", "IMG", tree, "\\IN"},
+         "0 files were imported before " + tree + "\n",
+         ""},
+        {"import, a directory within",
+         4,
+         {"import", "IMG", tree, "\\IN"},
+         "1 file was imported before " + tree + "/sub\n",
+         "\\IN\\F.DAT[1]\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -60,7 +77,8 @@ TEST_F(HostFaults, AFullHostFileSystemIsNoFullVolume) {
         EXPECT_NE(r.err.find("host file system full"), std::string::npos) << c.name << r.err;
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << c.name << r.err;
         EXPECT_EQ(r.err.find("volume full"), std::string::npos) << c.name << r.err;
-        EXPECT_EQ(r.out, "") << c.name << ": a name printed is a version committed";
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << r.err;
+        EXPECT_EQ(r.out, c.out) << c.name << ": a name printed is a version committed";
     }
 }
 
@@ -158,6 +176,55 @@ TEST_F(HostFaults, AKilledExportOrCreateLeavesNothingBehind) {
             std::filesystem::remove(c.args.back());
         }
     }
+}
+
+// Where the file system can neither make a file without a name nor rename one without
+// replacing what holds the new name, an export's or a new image's staged file is linked
+// under its name instead: whole, and nothing left beside it.
+TEST_F(HostFaults, WhereNoRenameKeepsANameTheImageIsLinkedUnderIt) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "the bytes"), "\\A.TXT"}).code, kOk);
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    for (const std::string name : {"a.iso", "a.img"}) {
+        const std::string made = (out / name).string();
+        std::vector<std::string> args = {"export", img, made};
+        if (name == "a.img") args = {"create", made};
+        Outcome r = faulted(out.string() + "/",
+                            {.calls = "",
+                             .after = 0,
+                             .error = "",
+                             .noUnnamedFiles = true,
+                             .noRenameWithoutReplacing = true},
+                            args);
+        EXPECT_EQ(r.code, kOk) << name << ": " << r.err;
+        std::set<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(out))
+            left.insert(entry.path().filename());
+        EXPECT_EQ(left, std::set<std::string>{name});
+        std::filesystem::remove(made);
+    }
+}
+
+// Damage found as an export writes its image has it made again, in the same staged file,
+// without the damaged versions: a host that fails that is told in its words, and leaves
+// nothing.
+TEST_F(HostFaults, AnExportThatCannotStartAgainSaysWhyAndLeavesNothing) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "the damaged bytes"), "\\A.TXT"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("b", "the whole bytes"), "\\B.TXT"}).code, kOk);
+    written.clear();
+    std::string bytes = slurp(img);
+    bytes[bytes.find("the damaged bytes")] ^= 0x55;
+    spit(img, bytes);
+    const std::filesystem::path out = dir.path() / "out";
+    std::filesystem::create_directory(out);
+    const std::string iso = (out / "a.iso").string();
+    Outcome r = faulted(out.string() + "/", {.calls = "ftruncate", .after = 0, .error = "EIO"},
+                        {"export", img, iso});
+    EXPECT_EQ(r.code, kIo) << r.err;
+    EXPECT_NE(r.err.find(iso + ": " + std::strerror(EIO)), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(out));
 }
 
 // A read of the image that fails is told in the system's words by every command that

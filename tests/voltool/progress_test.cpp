@@ -104,4 +104,25 @@ TEST_F(Voltool, ProgressShowsOnATerminalOnly) {
     EXPECT_EQ(noTerminal.err, "");
 }
 
+// What an export says once its line was shown starts where the line was, cleared first:
+// here what it left out, its output slow to be taken.
+TEST_F(Voltool, WhatIsSaidAfterTheLineStartsOnACleanLine) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    std::string img = image();
+    ASSERT_EQ(tool({"create", img, "--init"}).code, kOk);
+    std::string bytes(3 << 20, 0);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+    ASSERT_EQ(tool({"put", img, host("big", bytes), "\\BIG.BIN"}).code, kOk);
+    ASSERT_EQ(tool({"incomplete", img, host("p", "cut off"), "\\PART.BIN"}).code, kOk);
+    const std::string slowExport =
+        toolCommand({"export", img, "-"}) + " | (sleep 1.3; cat >/dev/null)";
+    Outcome r = shell("script -qec " + quote(slowExport) + " /dev/null");
+    EXPECT_EQ(r.code, kOk) << r.out;
+    ASSERT_NE(r.out.find("\rvoltool: exporting: "), std::string::npos) << r.out;
+    const size_t said = r.out.find("voltool: \\PART.BIN[1]: incomplete, left out");
+    ASSERT_NE(said, std::string::npos) << r.out;
+    EXPECT_EQ(r.out[said - 1], '\r') << r.out;
+}
+
 }  // namespace

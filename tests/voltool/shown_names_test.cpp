@@ -44,6 +44,34 @@ TEST_F(ShownNames, AHostNameWithControlsIsShownEscaped) {
     EXPECT_NE(aliased.out.find("clear\\x1B[2Jscreen\t\\IN\\"), std::string::npos) << aliased.out;
 }
 
+// A character of the locale is shown as it is, a C1 control or a byte that is no
+// character escaped; the plain C locale's ASCII is taken as the UTF-8 it is part of.
+TEST_F(ShownNames, EachByteIsShownAsItIsOnlyWhereItIsAPrintableCharacter) {
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree);
+    struct Case {
+        std::string host, shown;
+    } cases[] = {
+        {"toolongcaf\xc3\xa9", "toolongcaf\xc3\xa9"},
+        {"toolongnb\xc2\xa0sp", "toolongnb\xc2\xa0sp"},  // the first after the C1 controls
+        {"toolongc1\xc2\x85x", "toolongc1\\xC2\\x85x"},
+        {"toolong\x80x", "toolong\\x80x"},  // the first byte past ASCII, alone
+        {"toolong\xffx", "toolong\\xFFx"},
+    };
+    for (const Case& c : cases) host("tree/" + c.host, "x");
+    std::string img = fresh();
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        Outcome r = shell(std::string("LC_ALL=") + locale + " " +
+                          toolCommand({"import", img, tree.string(), "\\IN"}));
+        EXPECT_EQ(r.code, kRefused) << locale << ": " << r.err;
+        for (const Case& c : cases)
+            EXPECT_NE(r.err.find("tree/" + c.shown + ": the name does not fit DOS 8.3"),
+                      std::string::npos)
+                << locale << ": " << c.shown << " in\n"
+                << r.err;
+    }
+}
+
 TEST_F(ShownNames, TheCodePageIsShownAndTypedInTheLocalesCharacters) {
     std::string img = fresh();
     // Given as the code page's own bytes (no UTF-8), as scripts may give them: 81h is ü.

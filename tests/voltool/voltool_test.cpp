@@ -419,6 +419,36 @@ TEST_F(Voltool, DamagedDataIsNamedByTheCheckAndFoundByARead) {
     EXPECT_EQ(tool({"check", img}).code, kCorrupt) << "the damage is still named";
 }
 
+// A version whose data record the damage took is cut short: get hands out what survives
+// of it, never as a whole file, and list shows it incomplete; both end with the damage
+// exit code and say why.
+TEST_F(Voltool, AVersionCutShortByDamageIsHandedOutAsDamaged) {
+    std::string img = fresh("cut.img");
+    ASSERT_EQ(tool({"put", img, host("s", "small bytes"), "\\SMALL.TXT"}).code, kOk);
+    for (const char* other : {"other", "others"})
+        ASSERT_EQ(tool({"put", img, host("o", other), "\\OTHER.TXT"}).code, kOk);
+    written.clear();
+    std::string bytes = slurp(img);
+    bytes[bytes.find("small bytes") - 40 + 9] ^= 0x55;  // the data record's header
+    spit(img, bytes);
+
+    Outcome get = tool({"get", img, "\\SMALL.TXT", "-"});
+    EXPECT_EQ(get.code, kCorrupt) << get.err;
+    EXPECT_EQ(get.out, "");
+    EXPECT_NE(get.err.find("warning: \\SMALL.TXT is incomplete (status I), cut off by damage: "
+                           "the 0 bytes copied are what survives of it"),
+              std::string::npos)
+        << get.err;
+    Outcome other = tool({"get", img, "\\OTHER.TXT", "-"});
+    EXPECT_EQ(other.code, kOk) << other.err;
+    EXPECT_EQ(other.out, "others");
+    Outcome list = tool({"list", img});
+    EXPECT_EQ(list.code, kCorrupt) << list.err;
+    EXPECT_NE(list.out.find("I          0  "), std::string::npos) << list.out;
+    EXPECT_NE(list.err.find("; 1 version shown incomplete was cut short by it"), std::string::npos)
+        << list.err;
+}
+
 // Damage costs only what it touches: a damaged record is named at its own offset, every
 // version whose own records are whole stays readable, and check and mount list alike.
 TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
