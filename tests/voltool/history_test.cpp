@@ -248,14 +248,6 @@ TEST_F(History, LogEndsATornTailWhereTheCheckSaysItBegins) {
     }
 }
 
-// The offsets of a given type of record in an image.
-std::vector<size_t> offsetsOf(const std::string& bytes, volume::RecordType type) {
-    std::vector<size_t> out;
-    for (auto [offset, t] : recordsOf(bytes))
-        if (t == static_cast<uint16_t>(type)) out.push_back(offset);
-    return out;
-}
-
 std::string named(size_t sequence, size_t offset) {
     return "record " + std::to_string(sequence) + " at offset " + std::to_string(offset) + ": ";
 }

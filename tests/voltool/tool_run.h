@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/host_files.h"
+#include "volume/format.h"
 
 namespace voltool_test {
 
@@ -93,6 +94,14 @@ inline std::vector<std::pair<size_t, uint16_t>> recordsOf(const std::string& ima
         out.emplace_back(at, u16(at + 28));
         at += 40 + length;
     }
+    return out;
+}
+
+// The offsets of a given type of record in an image.
+inline std::vector<size_t> offsetsOf(const std::string& image, volume::RecordType type) {
+    std::vector<size_t> out;
+    for (auto [offset, t] : recordsOf(image))
+        if (t == static_cast<uint16_t>(type)) out.push_back(offset);
     return out;
 }
 

@@ -445,8 +445,46 @@ TEST_F(Voltool, AVersionCutShortByDamageIsHandedOutAsDamaged) {
     Outcome list = tool({"list", img});
     EXPECT_EQ(list.code, kCorrupt) << list.err;
     EXPECT_NE(list.out.find("I          0  "), std::string::npos) << list.out;
-    EXPECT_NE(list.err.find("; 1 version shown incomplete was cut short by it"), std::string::npos)
-        << list.err;
+}
+
+// What damage cost a listing is said in the counts it has, and no count of none: versions
+// left out, versions shown but cut short, or records whose contents nobody can tell.
+TEST_F(Voltool, AListingSaysWhatTheDamageCostItAndNoCountOfNone) {
+    std::string img = fresh("costs.img");
+    ASSERT_EQ(tool({"mkdir", img, "\\EMPTY"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("s", "small bytes"), "\\SMALL.TXT"}).code, kOk);
+    ASSERT_EQ(tool({"put", img, host("l", "last bytes"), "\\LAST.TXT"}).code, kOk);
+    written.clear();
+    const std::string whole = slurp(img);
+    const size_t emptyDirectory = offsetsOf(whole, volume::RecordType::Directory).front();
+    const size_t smallData = offsetsOf(whole, volume::RecordType::Data).front();
+    const size_t lastVersion = offsetsOf(whole, volume::RecordType::Version).back();
+    struct Case {
+        const char* name;
+        std::vector<size_t> flips;  // a byte of each record's header or payload
+        std::string says;           // after "voltool: IMG: damage "
+    } cases[] = {
+        {"a record of no version",
+         {emptyDirectory + 42},
+         "took records whose contents cannot be told"},
+        {"a version cut short",
+         {smallData + 9},
+         "cut short 1 version of the listing, shown incomplete; what else the damaged records "
+         "held cannot be told"},
+        {"one lost whole and one cut short",
+         {smallData + 9, lastVersion + 42},
+         "left 1 version out of the listing (1 lost whole); 1 version shown incomplete was cut "
+         "short by it; what else the damaged records held cannot be told"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = whole;
+        for (size_t at : c.flips) bytes[at] ^= 0x55;
+        spit(img, bytes);
+        Outcome list = tool({"list", img});
+        EXPECT_EQ(list.code, kCorrupt) << c.name << ": " << list.err;
+        EXPECT_NE(list.err.find("voltool: " + img + ": damage " + c.says + "\n"), std::string::npos)
+            << c.name << ": " << list.err;
+    }
 }
 
 // Damage costs only what it touches: a damaged record is named at its own offset, every
