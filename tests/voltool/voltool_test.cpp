@@ -4,10 +4,12 @@
 
 #include <fstream>
 
+#include "common/byte_fields.h"
 #include "support/file_storage.h"
 #include "tests/voltool/voltool_fixture.h"
 #include "tests/volume/fault_storage.h"
 #include "tests/volume/volume_model.h"
+#include "volume/record.h"
 
 namespace {
 
@@ -544,6 +546,46 @@ TEST_F(Voltool, DamageIsNamedWhereItIsAndCostsOnlyWhatItTouches) {
         EXPECT_EQ(tool({"get", path, "\\B", "-"}).out, "the second file") << c.name;
         // Erased bytes never come back, whatever is lost around them.
         EXPECT_EQ(tool({"get", path, "\\A", "-"}).out.find("first"), std::string::npos) << c.name;
+    }
+}
+
+// A whole record that the volume refuses (its checksums hold) is named with the version
+// it belongs to when it is a version's own, and with none when it is not.
+TEST_F(Voltool, CheckNamesTheVersionOfARefusedRecordOnlyWhenItHasOne) {
+    std::string img = fresh();
+    ASSERT_EQ(tool({"put", img, host("a", "one"), "\\A"}).code, kOk);  // file 0, version 1
+    const std::string bytes = slurp(img);
+    struct Case {
+        const char* name;
+        volume::RecordType type;
+        std::vector<uint8_t> payload;
+        const char* owner;  // what follows the reason, or nullptr: nothing
+    } cases[] = {
+        {"a version numbered again", volume::RecordType::Version,
+         volume::encode(volume::VersionRecord{2, 0, 1, 0, 0, volume::VersionKind::NewData, 0}),
+         " (of \\A[1])"},
+        {"a directory over the file's name", volume::RecordType::Directory,
+         volume::encode(volume::DirectoryRecord{1, 0, 0, 0, "A"}), nullptr},
+    };
+    auto* raw = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        volume::RecordHeader header;
+        header.sequence = recordsOf(bytes).size();
+        header.volumeTag = common::loadU32(raw + 24);
+        header.type = static_cast<uint16_t>(c.type);
+        std::vector<uint8_t> record = volume::frameRecord(header, c.payload);
+        std::string path = host("refused.img", bytes + std::string(record.begin(), record.end()));
+        Outcome check = tool({"check", path});
+        EXPECT_EQ(check.code, kCorrupt) << check.err;
+        std::string first = check.err.substr(0, check.err.find('\n'));
+        EXPECT_NE(first.find("corrupt: offset " + std::to_string(bytes.size()) + ": "),
+                  std::string::npos)
+            << first;
+        if (c.owner)
+            EXPECT_TRUE(first.ends_with(c.owner)) << first;
+        else
+            EXPECT_EQ(first.find(" (of "), std::string::npos) << first;
     }
 }
 
