@@ -104,8 +104,7 @@ class Walk {
                        at + ": cut by damage, yet status " + status);
             std::vector<uint8_t> some(size_t{e.size} + 1);
             std::vector<volume::Volume::ImagePiece> pieces;
-            FUZZ_CHECK(view_.read(v, 0, some) == -EIO &&
-                           view_.locate(v, 0, e.size, pieces) == -EIO,
+            FUZZ_CHECK(view_.read(v, 0, some) == -EIO && view_.locate(v, 0, e.size, pieces) == -EIO,
                        at + ": cut by damage, yet read");
             return;
         }

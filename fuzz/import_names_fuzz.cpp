@@ -90,7 +90,9 @@ std::string asciiUpper(const std::string& s) {
 // A host path as voltool shows it: in a message, control characters and bytes that are
 // no text of the locale as \xHH; in the alias mapping, a tab, a line end and a backslash
 // escaped first, so that the line keeps its two fields.
-std::string shown(const fs::path& path) { return voltool::escapedText(path.string()); }
+std::string shown(const fs::path& path) {
+    return voltool::escapedText(path.string());
+}
 std::string mappingField(const std::string& host) {
     std::string out;
     for (char c : host)
@@ -166,9 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(err.find("nothing imported") != std::string::npos, "refused without saying");
         for (size_t i = 1; i < tree.entries.size(); ++i)
             if (!fits[i])
-                FUZZ_CHECK(
-                    err.find(shown(tree.pathOf(scratch.root, i)) + ":") != std::string::npos,
-                    "a misfit not told: " + tree.entries[i].name + "\n" + err);
+                FUZZ_CHECK(err.find(shown(tree.pathOf(scratch.root, i)) + ":") != std::string::npos,
+                           "a misfit not told: " + tree.entries[i].name + "\n" + err);
         for (const auto& [parent, names] : byDosName)
             for (const auto& [name, entries] : names) {
                 size_t told = 0;
