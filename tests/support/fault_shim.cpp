@@ -17,6 +17,8 @@
 // Reads and names:
 //   HOST_FAULT_READ_EIO=OFFSET  a pread that reaches byte OFFSET of a file fails with EIO
 //   HOST_FAULT_READ_EIO_IN=NAME a read of a file whose path ends in NAME fails with EIO
+//   HOST_FAULT_READ_SLOW=OFFSET a pread that reaches byte OFFSET of a file first waits 1.2
+//                               seconds, as a slow disk, so that the work shows its progress
 //   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename or a link is about
 //                               to take, as if another program made it at that moment
 #include <dlfcn.h>
@@ -72,8 +74,9 @@ std::string pathOf(int fd) {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
-bool preadFails(size_t count, off_t offset) {
-    const char* at = std::getenv("HOST_FAULT_READ_EIO");
+// Whether a pread of `count` bytes at `offset` reaches the byte the variable names.
+bool reaches(const char* variable, size_t count, off_t offset) {
+    const char* at = std::getenv(variable);
     if (!at) return false;
     const auto fault = static_cast<off_t>(std::strtoll(at, nullptr, 10));
     return offset <= fault && fault - offset < static_cast<off_t>(count);
@@ -200,7 +203,8 @@ int openat64(int dir, const char* path, int flags, ...) {
 
 ssize_t pread(int fd, void* into, size_t count, off_t offset) {
     static auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (preadFails(count, offset)) {
+    if (reaches("HOST_FAULT_READ_SLOW", count, offset)) ::usleep(1'200'000);
+    if (reaches("HOST_FAULT_READ_EIO", count, offset)) {
         errno = EIO;
         return -1;
     }

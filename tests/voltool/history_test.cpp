@@ -431,6 +431,36 @@ TEST_F(History, ReadErrorIsSaidInTheSystemsWords) {
     }
 }
 
+// On a terminal each pass that lasts over a second shows its progress line, and clears
+// it when the pass ends: the verdict, on standard output or in a complaint, starts on a
+// clean line and nothing is drawn over it. A slow read (the fault library waits at a
+// byte) makes the pass last: the digest's of an intact image, the walk's of a shorter one.
+TEST_F(History, VerifyClearsItsProgressLineBeforeTheVerdict) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    std::string img = scripted();
+    if (sealUnavailable(img)) GTEST_SKIP() << "voltool was built without libcrypto";
+    const std::string line = seal(img);
+    const std::string shorter = host("shorter.img", slurp(img).substr(0, 300));
+    struct Case {
+        std::string image, pass, verdict;
+    } cases[] = {
+        {img, "verifying", img + ": sealed records intact"},
+        {shorter, "placing the difference", "voltool: " + shorter + ": differs from the seal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        const std::string verify = testing_support::shimmedShell("HOST_FAULT_READ_SLOW=200") +
+                                   toolCommand({"verify", c.image, line});
+        const std::string out = shell("script -qec " + quote(verify) + " /dev/null").out;
+        EXPECT_NE(out.find("\rvoltool: " + c.pass + ": "), std::string::npos) << out;
+        const size_t at = out.find(c.verdict);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_TRUE(out.substr(0, at).ends_with(" \r")) << "cleared just before: " << out;
+        EXPECT_EQ(out.find('\r', at), out.size() - 2) << "nothing after its line end: " << out;
+    }
+}
+
 // Zero fill rewrites sealed bytes by design: verify says which erasure did it, with its
 // own exit code, unless something else changed too.
 TEST_F(History, ErasureAfterTheSealHasItsOwnExitCode) {
