@@ -339,7 +339,7 @@ TEST_F(ResidentCore, WrittenVersionsSharesAndErasuresAreWhatTheNativeStoreReads)
     ASSERT_GE(h, 0);
     EXPECT_EQ(p.write(h, "written "), 8);
     EXPECT_EQ(p.write(h, "by the driver"), 13);
-    // Not readable until complete: a second open sees no such version yet.
+    // Closed, the version is complete and opens by its number.
     EXPECT_EQ(p.close(h), 0);
     const int r = p.open("e:/sub/new.txt[1]", 0x3D00);
     ASSERT_GE(r, 0);
