@@ -449,6 +449,52 @@ TEST_F(Voltool, AVersionCutShortByDamageIsHandedOutAsDamaged) {
     EXPECT_NE(list.out.find("I          0  "), std::string::npos) << list.out;
 }
 
+// A volume that reads as not initialised because damage took its initialisation holds
+// what nobody can tell: each reading command ends as damage, not as an empty volume or a
+// refusal; a volume merely not initialised stays a refusal (and lists as such).
+TEST_F(Voltool, AVolumeDamageLeftUninitialisedEndsAsDamage) {
+    std::string img = fresh("init.img");
+    ASSERT_EQ(tool({"put", img, host("a", "bytes"), "\\A.TXT"}).code, kOk);
+    written.clear();  // damaged on purpose
+    std::string bytes = slurp(img);
+    bytes[offsetsOf(bytes, volume::RecordType::Init).front() + 42] ^= 0x20;
+    spit(img, bytes);
+    std::string blank = image("blank.img");
+    ASSERT_EQ(tool({"create", blank}).code, kOk);
+    struct Case {
+        std::vector<std::string> args;  // "IMG" for the image
+        int damaged, blank;             // exit codes
+        const char* to;
+    } cases[] = {
+        {{"list", "IMG"}, kCorrupt, kOk, "to list"},
+        {{"list", "IMG", "--json"}, kCorrupt, kOk, "to list"},
+        {{"export", "IMG", "OUT"}, kCorrupt, kRefused, "to export"},
+        {{"get", "IMG", "\\A.TXT", "-"}, kCorrupt, kRefused, "to get"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const std::string& on : {img, blank}) {
+            std::vector<std::string> args = c.args;
+            for (std::string& a : args) {
+                if (a == "IMG") a = on;
+                if (a == "OUT") a = (dir.path() / ("out" + std::to_string(n++) + ".iso")).string();
+            }
+            Outcome r = tool(args);
+            const bool damaged = on == img;
+            EXPECT_EQ(r.code, damaged ? c.damaged : c.blank) << args[0] << " " << on << r.err;
+            if (damaged) {
+                EXPECT_NE(r.err.find(img +
+                                     ": the volume reads as not initialised, and damage was "
+                                     "found: what the damaged records held cannot be "
+                                     "told; nothing " +
+                                     c.to),
+                          std::string::npos)
+                    << r.err;
+            }
+        }
+    }
+}
+
 // What damage cost a listing is said in the counts it has, and no count of none: versions
 // left out, versions shown but cut short, or records whose contents nobody can tell.
 TEST_F(Voltool, AListingSaysWhatTheDamageCostItAndNoCountOfNone) {

@@ -67,6 +67,17 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
     return vol;
 }
 
+int uninitialisedVolume(const std::string& image, const volume::Volume& vol, const std::string& to) {
+    if (vol.damageFound().any) {
+        complain(image + ": the volume reads as not initialised, and damage was found: what "
+                         "the damaged records held cannot be told; nothing " +
+                 to);
+        return kCorrupt;
+    }
+    complain(image + ": the volume is not initialised; there is nothing " + to);
+    return kRefused;
+}
+
 int refuse(const std::string& image, const std::string& what, const volume::Status& status) {
     // A failure's words say what failed and the system's reason; damage's say where.
     bool failed = (status == volume::Code::Failed || status == volume::Code::HostFull ||

@@ -29,6 +29,12 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
 // volume's status becomes an exit code.
 int refuse(const std::string& image, const std::string& what, const volume::Status& status);
 
+// A reading command's end on a volume that reads as not initialised: where damage was
+// found, the damage may have taken the initialisation itself, so what the volume holds
+// cannot be told and it ends as damage; otherwise it is a refusal, there being nothing
+// `to` do ("to export").
+int uninitialisedVolume(const std::string& image, const volume::Volume& vol, const std::string& to);
+
 // The system's words for the read error a check met ("Input/output error").
 std::string readFailureWords(const volume::CheckReport& report);
 

@@ -118,10 +118,7 @@ int exportCommand(const Invocation& line) {
     int code;
     auto vol = openVolume(image, false, code);
     if (!vol) return code;
-    if (!vol->initialised()) {
-        complain(image + ": the volume is not initialised; there is nothing to export");
-        return kRefused;
-    }
+    if (!vol->initialised()) return uninitialisedVolume(image, *vol, "to export");
     // "-": the image streams to standard output, as get's bytes do; a terminal would
     // show it as noise.
     const bool toOutput = out == "-";

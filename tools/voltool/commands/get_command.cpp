@@ -53,6 +53,8 @@ int getCommand(const Invocation& line) {
     int code;
     auto vol = openVolume(image, false, code);
     if (!vol) return code;
+    if (!vol->initialised() && vol->damageFound().any)
+        return uninitialisedVolume(image, *vol, "to get");
     bool toStdout = host == "-";
     int fd = toStdout ? 1 : ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -99,7 +99,9 @@ int listCommand(const Invocation& line) {
     if (!vol) return code;
     Printer print(line.has("json"));
     print.volume(vol->label(), vol->initialised());
-    if (!vol->initialised()) return kOk;
+    // A volume not initialised lists as such; one damage may have made so, as damage.
+    if (!vol->initialised())
+        return vol->damageFound().any ? uninitialisedVolume(image, *vol, "to list") : kOk;
     uint64_t dirs = 0, files = 0, versions = 0;
     DamageTally damage(*vol, "the listing");
     std::vector<volume::VersionInfo> infos;

@@ -33,10 +33,7 @@ int mountCommand(const Invocation& line) {
     // image under it.
     auto vol = openVolume(image, false, code);
     if (!vol) return code;
-    if (!vol->initialised()) {
-        complain(image + ": the volume is not initialised; there is nothing to mount");
-        return kRefused;
-    }
+    if (!vol->initialised()) return uninitialisedVolume(image, *vol, "to mount");
     if (snapshot) {
         // The copy is taken while the reader's lock keeps writers out; the mount then
         // reads only the copy and lets go of the image.
