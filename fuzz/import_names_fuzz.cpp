@@ -23,6 +23,7 @@
 #include "tests/volume/volume_model.h"
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/host/short_names.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
@@ -78,13 +79,6 @@ HostTree treeOf(FuzzedDataProvider& in) {
         tree.entries.push_back(e);
     }
     return tree;
-}
-
-std::string asciiUpper(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
 }
 
 // A host path as voltool shows it: in a message, control characters and bytes that are
@@ -150,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<size_t, std::map<std::string, std::vector<size_t>>> byDosName;
     std::vector<bool> fits(tree.entries.size(), true);
     for (size_t i = 1; i < tree.entries.size(); ++i) {
-        const std::string upper = asciiUpper(tree.entries[i].name);
+        const std::string upper = voltool::hostVolumeName(tree.entries[i].name);
         fits[i] = volume::validName(upper);
         if (fits[i]) byDosName[tree.entries[i].parent][upper].push_back(i);
     }
@@ -209,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         paths[i] = paths[e.parent];
         if (alias == mapped.end()) {
             FUZZ_CHECK(fits[i], host + ": needs an alias, and none was printed");
-            paths[i].push_back(asciiUpper(e.name));
+            paths[i].push_back(voltool::hostVolumeName(e.name));
         } else {
             ++aliased;
             // The alias as printed, given back to voltool, names the file.

@@ -2,7 +2,6 @@
 // names with aliases. Whatever the names: every DOS name is a valid one, no two are
 // alike, a name that fits keeps its upper-cased form, an alias carries its '~', and the
 // same names give the same aliases.
-#include <cctype>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -32,10 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (d.how == voltool::DosName::How::Alias) {
             FUZZ_CHECK(d.name.find('~') != std::string::npos, names[i] + " became " + d.name);
         } else {
-            std::string upper;
-            for (char c : names[i])
-                upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            FUZZ_CHECK(upper == d.name, names[i] + " fits, yet became " + d.name);
+            FUZZ_CHECK(voltool::hostVolumeName(names[i]) == d.name,
+                       names[i] + " fits, yet became " + d.name);
         }
     }
     std::vector<voltool::DosName> again = voltool::dosNames(names, true);

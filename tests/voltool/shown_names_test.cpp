@@ -44,6 +44,46 @@ TEST_F(ShownNames, AHostNameWithControlsIsShownEscaped) {
     EXPECT_NE(aliased.out.find("clear\\x1B[2Jscreen\t\\IN\\"), std::string::npos) << aliased.out;
 }
 
+// A host name is taken in the locale's characters, as a typed volume path is: each held
+// in code page 437 (so that it is found by the name shown and typed), a character the
+// code page lacks making the name one that does not fit; bytes that are no text of the
+// locale are the code page's own.
+TEST_F(ShownNames, AHostNameComesInInTheLocalesCharacters) {
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree);
+    host("tree/CAF\xc3\x89.TXT", "e acute");  // CAFÉ.TXT
+    host("tree/r\xc3\xa9sum\xc3\xa9.doc", "resume");
+    host("tree/bad\xff.txt", "a byte of the code page");
+    std::string img = fresh();
+    Outcome r = utf8({"import", img, tree.string(), "\\IN"});
+    ASSERT_EQ(r.code, kOk) << r.err;
+    struct Case {
+        const char* typed;  // in UTF-8
+        const char* bytes;
+    } cases[] = {
+        {"\\IN\\CAF\xc3\x89.TXT", "e acute"},
+        {"\\IN\\R\xc3\xa9SUM\xc3\xa9.DOC", "resume"},
+        {"\\IN\\BAD\xc2\xa0.TXT", "a byte of the code page"},  // 0xFF is a no-break space
+    };
+    for (const Case& c : cases) {
+        Outcome got = utf8({"get", img, c.typed, "-"});
+        EXPECT_EQ(got.code, kOk) << c.typed << ": " << got.err;
+        EXPECT_EQ(got.out, c.bytes) << c.typed;
+    }
+    // A character code page 437 lacks does not fit; with aliases asked for, it gets one.
+    const fs::path other = dir.path() / "other";
+    fs::create_directories(other);
+    host("other/\xe4\xb8\xad.txt", "a character the code page lacks");
+    Outcome refused = utf8({"import", img, other.string(), "\\ZH"});
+    EXPECT_EQ(refused.code, kRefused) << refused.err;
+    EXPECT_NE(refused.err.find("\xe4\xb8\xad.txt: the name does not fit DOS 8.3"),
+              std::string::npos)
+        << refused.err;
+    Outcome aliased = utf8({"import", img, other.string(), "\\ZH", "--short-names"});
+    EXPECT_EQ(aliased.code, kOk) << aliased.err;
+    EXPECT_NE(aliased.out.find("\t\\ZH\\_~1.TXT\n"), std::string::npos) << aliased.out;
+}
+
 // A character of the locale is shown as it is, a C1 control or a byte that is no
 // character escaped; the plain C locale's ASCII is taken as the UTF-8 it is part of.
 TEST_F(ShownNames, EachByteIsShownAsItIsOnlyWhereItIsAPrintableCharacter) {

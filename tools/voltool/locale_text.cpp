@@ -28,6 +28,13 @@ const std::string& localeCharset() {
     return charset;
 }
 
+bool wholeUtf8(const std::string& text) {
+    char32_t character = 0;
+    for (size_t at = 0; at < text.size();)
+        if (!common::readUtf8(text, at, character)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool localeIsUtf8() {
@@ -85,6 +92,14 @@ bool localeToCp437(const std::string& text, std::string& cp437, std::string& why
         return false;
     }
     cp437 = converted.text;
+    return true;
+}
+
+bool volumeTextOf(const std::string& text, std::string& cp437, std::string& why) {
+    if (localeToCp437(text, cp437, why)) return true;
+    if (localeIsUtf8() && wholeUtf8(text)) return false;
+    why.clear();
+    cp437 = text;
     return true;
 }
 

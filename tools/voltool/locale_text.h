@@ -12,6 +12,11 @@ namespace voltool {
 // lacks one or the bytes are no text of the locale.
 bool localeToCp437(const std::string& text, std::string& cp437, std::string& why);
 
+// A volume name or path as a user types it or a host directory holds it, in code page
+// 437: the locale's characters converted, false (with `why`) where the code page lacks
+// one; text that is none of the locale's is taken as the code page's own bytes.
+bool volumeTextOf(const std::string& text, std::string& cp437, std::string& why);
+
 // Code page 437 text in the locale's characters; one the locale lacks is '?'.
 std::string cp437ToLocale(const std::string& cp437);
 // The same in `out`; false when the locale lacked a character (given as '?').

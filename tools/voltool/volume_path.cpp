@@ -9,17 +9,6 @@
 
 namespace voltool {
 
-namespace {
-
-bool wholeUtf8(const std::string& text) {
-    char32_t character = 0;
-    for (size_t at = 0; at < text.size();)
-        if (!common::readUtf8(text, at, character)) return false;
-    return true;
-}
-
-}  // namespace
-
 bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out,
                      std::string& why) {
     out = VolumePath{};
@@ -34,13 +23,8 @@ bool parseVolumePath(const std::string& text, bool allowVersion, VolumePath& out
     // A name is given in the locale's characters, as it is shown, and held in code page
     // 437 (a character the code page lacks is refused); text that is none of the locale's
     // is taken as the code page's own bytes.
-    std::string body = text, cp437;
-    if (localeToCp437(text, cp437, why)) {
-        body = cp437;
-    } else if (localeIsUtf8() && wholeUtf8(text)) {
-        return false;
-    }
-    why.clear();
+    std::string body;
+    if (!volumeTextOf(text, body, why)) return false;
     size_t open = body.find('[');
     if (open != std::string::npos) {
         if (!allowVersion) {

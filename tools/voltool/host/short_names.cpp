@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/cp437.h"
+#include "tools/voltool/locale_text.h"
 #include "volume/names.h"
 
 namespace voltool {
@@ -55,13 +56,18 @@ void basis(const std::string& name, std::string& stem, std::string& extension) {
 
 }  // namespace
 
+std::string hostVolumeName(const std::string& hostName) {
+    std::string cp437, why;
+    return volumeTextOf(hostName, cp437, why) ? upperCased(cp437) : std::string();
+}
+
 std::vector<DosName> dosNames(const std::vector<std::string>& hostNames, bool makeAliases) {
     std::vector<DosName> out(hostNames.size());
     std::set<std::string> taken;
     std::vector<size_t> needAlias;
     // The names that fit come first, so that an alias never takes one of them.
     for (size_t i = 0; i < hostNames.size(); ++i) {
-        std::string plain = upperCased(hostNames[i]);
+        std::string plain = hostVolumeName(hostNames[i]);
         if (!volume::validName(plain)) {
             out[i] = {makeAliases ? DosName::How::Alias : DosName::How::TooLong, ""};
         } else if (!taken.insert(plain).second) {

@@ -24,6 +24,11 @@ struct DosName {
     std::string name;  // Fits, Alias: the DOS name; Clashing: the name it meets
 };
 
+// A host name as the volume would hold it if it fits: its characters in code page 437,
+// as a volume path typed in them is read (bytes that are no text of the locale as the
+// code page's own), ASCII letters upper-cased; "" where the code page lacks a character.
+std::string hostVolumeName(const std::string& hostName);
+
 // The DOS names of `hostNames` (one directory's, in the order they are taken), in order.
 std::vector<DosName> dosNames(const std::vector<std::string>& hostNames, bool makeAliases);
 
