@@ -273,17 +273,17 @@ TEST_F(ResidentDriver, RefusalsAtTheStartLeaveNothingResident) {
     std::string damaged = good;
     damaged[200] = static_cast<char>(damaged[200] ^ 0x40);  // inside the first file record
     const std::vector<Case> cases = {
-        {"missing", "-", "no such file"},
-        {"not a volume", std::string(4096, 'x'), "not a volume image"},
-        {"damaged", damaged, "damaged at offset"},
-        {"empty", "", "not a volume image"},
+        {"missing", "-", "ORV7D40: C:\\OPTICAL.IMG: no such file (voltool create makes one)"},
+        {"not a volume", std::string(4096, 'x'), "ORV7D40: the file is not a volume image ("},
+        {"damaged", damaged, "ORV7D40: the image is damaged at offset "},
+        {"empty", "", "ORV7D40: the file is not a volume image ("},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(drive() / "OPTICAL.IMG");
         if (c.image != "-") writeHostFile(drive() / "OPTICAL.IMG", c.image);
         const DriverRun r = run("UTIL7D40 VLIST E:\\ >OUT.TXT\r\n", "1C0D");
-        EXPECT_TRUE(has(r.driver, c.said)) << r.driver;
+        EXPECT_EQ(r.driver.rfind(c.said, 0), 0u) << r.driver;  // its words begin the line
         EXPECT_EQ(r.driver.find("\r\n"), r.driver.size() - 2) << r.driver;  // one line
         ASSERT_EQ(r.screens.size(), 1u);
         EXPECT_TRUE(has(r.row(0, 1), messageText(kMsgDriverMissing))) << r.row(0, 1);
@@ -293,7 +293,7 @@ TEST_F(ResidentDriver, RefusalsAtTheStartLeaveNothingResident) {
     writeHostFile(drive() / "OPTICAL.IMG", good);
     const DriverRun twice =
         run("ORV7D40 C:\\OPTICAL.IMG >AGAIN.TXT\r\nUTIL7D40 VLIST E:\\ >OUT.TXT\r\n");
-    EXPECT_TRUE(has(readHostFile(drive() / "AGAIN.TXT"), "already installed"));
+    EXPECT_EQ(readHostFile(drive() / "AGAIN.TXT"), "ORV7D40: the driver is already installed\r\n");
     EXPECT_TRUE(has(twice.output, "A        TXT")) << twice.output;
 }
 

@@ -19,7 +19,11 @@ namespace {
 char line[160];
 unsigned used = 0;
 
+// Text for the line being made; each line the driver says begins with its name.
 void put(const char* text) {
+    static const char kName[] = "ORV7D40: ";
+    if (used == 0)
+        for (const char* n = kName; *n;) line[used++] = *n++;
     while (*text && used < sizeof line) line[used++] = *text++;
 }
 
@@ -40,8 +44,8 @@ void sayLine() {
     used = 0;
 }
 
+// Ends the line begun with `why` (or with what was put before it) and the program.
 [[noreturn]] void refuse(const char* why, uint8_t code) {
-    put("ORV7D40: ");
     put(why);
     sayLine();
     dosCall(static_cast<uint16_t>(0x4C00 | code));
@@ -115,7 +119,6 @@ uint16_t openImage(const Arguments& a) {
             return f.ax;
         }
     }
-    put("ORV7D40: ");
     put(a.image);
     refuse(f.ax == 2 || f.ax == 3 ? ": no such file (voltool create makes one)"
                                   : ": the image cannot be opened",
@@ -181,7 +184,7 @@ extern "C" [[noreturn]] void driverMain() {
     volume.capacity = uint64_t{facts.capacityHigh} << 32 | facts.capacityLow;
     volume.tornTail = facts.state == ImageState::TornTail;
     if (volume.tornTail) {
-        put("ORV7D40: torn tail at offset ");
+        put("torn tail at offset ");
         putNumber(facts.faultOffset);
         put(": ");
         putNumber(imageSize() - facts.validEnd);
@@ -190,11 +193,11 @@ extern "C" [[noreturn]] void driverMain() {
     }
     if (indexState().pendingCount > 0) {
         if (volume.readOnly) {
-            put("ORV7D40: an interrupted erasure is not finished (the image is read-only)");
+            put("an interrupted erasure is not finished (the image is read-only)");
         } else if (finishPendingErasures() != kNoError) {
             refuse("finishing an interrupted erasure failed", 5);
         } else {
-            put("ORV7D40: an interrupted erasure was finished");
+            put("an interrupted erasure was finished");
         }
         sayLine();
     }
@@ -206,7 +209,7 @@ extern "C" [[noreturn]] void driverMain() {
     callerStore(0x40, 0xB0, entry, 4);
     dosCall(0x2521, 0, 0, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&int21Hook)));
 
-    put("ORV7D40: drive ");
+    put("drive ");
     char drive[3] = {a.drive, ':', 0};
     put(drive);
     put(" ");
