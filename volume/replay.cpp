@@ -281,8 +281,11 @@ class ImageReplay {
             fatal(ImageState::IoError, at, "read error");
             return Next::Fatal;
         }
+        // Damage here took a record or more: a version still open may have lost its
+        // commit or bytes to it, as to damage before valid records.
         if (damage_.any()) {
             damage_.add(at, scanner_.breakReason() + "; nothing valid follows");
+            out_.index.recordsLost(1);
         } else if (torn) {
             fatal(ImageState::TornTail, at, scanner_.breakReason());
         } else {
@@ -294,6 +297,7 @@ class ImageReplay {
             out_.damagedLast =
                 Replay::DamagedLast{at, headerValid ? scanner_.breakHeader().type : uint16_t{0},
                                     scanner_.breakReason()};
+            out_.index.recordsLost(1);
         }
         return Next::Stop;
     }

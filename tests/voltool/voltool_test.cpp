@@ -507,6 +507,7 @@ TEST_F(Voltool, AListingSaysWhatTheDamageCostItAndNoCountOfNone) {
     const size_t emptyDirectory = offsetsOf(whole, volume::RecordType::Directory).front();
     const size_t smallData = offsetsOf(whole, volume::RecordType::Data).front();
     const size_t lastVersion = offsetsOf(whole, volume::RecordType::Version).back();
+    const size_t lastCommit = offsetsOf(whole, volume::RecordType::Commit).back();
     struct Case {
         const char* name;
         std::vector<size_t> flips;  // a byte of each record's header or payload
@@ -517,6 +518,10 @@ TEST_F(Voltool, AListingSaysWhatTheDamageCostItAndNoCountOfNone) {
          "took records whose contents cannot be told"},
         {"a version cut short",
          {smallData + 9},
+         "cut short 1 version of the listing, shown incomplete; what else the damaged records "
+         "held cannot be told"},
+        {"the last commit, the volume's last record",
+         {lastCommit + 42},
          "cut short 1 version of the listing, shown incomplete; what else the damaged records "
          "held cannot be told"},
         {"one lost whole and one cut short",

@@ -67,10 +67,12 @@ std::unique_ptr<volume::Volume> openVolume(const std::string& image, bool changi
     return vol;
 }
 
-int uninitialisedVolume(const std::string& image, const volume::Volume& vol, const std::string& to) {
+int uninitialisedVolume(const std::string& image, const volume::Volume& vol,
+                        const std::string& to) {
     if (vol.damageFound().any) {
-        complain(image + ": the volume reads as not initialised, and damage was found: what "
-                         "the damaged records held cannot be told; nothing " +
+        complain(image +
+                 ": the volume reads as not initialised, and damage was found: what "
+                 "the damaged records held cannot be told; nothing " +
                  to);
         return kCorrupt;
     }
