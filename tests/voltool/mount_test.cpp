@@ -386,6 +386,23 @@ TEST_F(VoltoolMount, AVersionDamageCutShortAnswersEioACrashCutReadsItsBytes) {
               "damaged");
 }
 
+// A mount of a damaged volume says how many versions the damage took whole, as list does,
+// and serves the rest.
+TEST_F(VoltoolMount, SaysHowManyVersionsTheDamageTookWhole) {
+    std::string img = fresh("lost.img");
+    put(img, "first", "\\A.TXT");
+    put(img, "second", "\\B.TXT");
+    std::string bytes = slurp(img);
+    bytes[offsetsOf(bytes, volume::RecordType::Version).front() + 42] ^= 0x40;  // A's version
+    spit(img, bytes);
+    Outcome m = mount(img);
+    ASSERT_EQ(m.code, kOk) << m.err;
+    EXPECT_NE(m.err.find(img + ": damage left 1 version out of the mount (lost whole)"),
+              std::string::npos)
+        << m.err;
+    EXPECT_EQ(slurp(at("B.TXT")), "second");
+}
+
 // The volume's code page 437 names are shown in the locale's characters, as list shows
 // them, and read by those names.
 TEST_F(VoltoolMount, NamesAreShownInTheLocalesCharacters) {

@@ -52,6 +52,13 @@ int mountCommand(const Invocation& line) {
             return kIoError;
         }
     }
+    // The mount serves what the damage left, and says what it took; it still ends with 0
+    // once in place (a script checks the mount, not a count).
+    if (const uint64_t lost = vol->damageFound().versionsLost)
+        complain(image + ": damage left " + std::to_string(lost) +
+                 (lost == 1 ? " version" : " versions") +
+                 " out of the mount (lost whole); versions it cut short are shown, and "
+                 "cannot be read");
     auto label = vol->label();
     request.fsName =
         label && !label->empty() ? cp437ToLocale(*label) : image.substr(image.rfind('/') + 1);
