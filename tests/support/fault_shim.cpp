@@ -21,9 +21,11 @@
 //                               seconds, as a slow disk, so that the work shows its progress
 //   HOST_FAULT_NAME_TAKEN=1     a file appears under the name a rename or a link is about
 //                               to take, as if another program made it at that moment
+//   HOST_FAULT_FREE_BYTES=N     statvfs says every file system has N bytes free
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -235,6 +237,16 @@ int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
     static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     takeName(toDirectory, to);
     return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+int statvfs(const char* path, struct statvfs* out) {
+    static auto real = next<int (*)(const char*, struct statvfs*)>("statvfs");
+    const int result = real(path, out);
+    if (const char* free = std::getenv("HOST_FAULT_FREE_BYTES"); free && result == 0) {
+        out->f_frsize = 1;
+        out->f_bavail = out->f_bfree = std::strtoull(free, nullptr, 10);
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -269,5 +269,39 @@ TEST_F(HostFaults, AnEraseWhoseZeroFillFailedSaysSoAndTheNextWriteFinishesIt) {
     EXPECT_EQ(tool({"check", img}).code, kOk);
 }
 
+// What the host's file system has no room for is refused before the first byte, as what
+// the volume has no room for is: a full disk would leave an incomplete version whose room
+// on the write-once volume is lost for good.
+TEST_F(HostFaults, WhatTheHostFileSystemCannotHoldIsRefusedBeforeTheFirstByte) {
+    const std::string file = host("big", std::string(5000, 'b'));
+    std::filesystem::create_directories(dir.path() / "tree");
+    host("tree/big.dat", std::string(5000, 'b'));
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"put", "IMG", file, "\\BIG.DAT"},
+         "\\BIG.DAT: host file system full: its 5000 bytes take "},
+        {{"import", "IMG", (dir.path() / "tree").string(), "\\IN"},
+         ": host file system full: 5000 bytes take "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string img = fresh("room" + std::to_string(n++) + ".img");
+        const std::string before = slurp(img);
+        Outcome r = shell(testing_support::shimmedShell("HOST_FAULT_FREE_BYTES=4096") +
+                          toolCommand(withImage(c.args, img)));
+        EXPECT_EQ(r.code, kIo) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("its file system has 4096 free"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(slurp(img) == before) << c.args[0] << ": the image changed";
+        // With the room there, the same command goes in.
+        Outcome fits = shell(testing_support::shimmedShell("HOST_FAULT_FREE_BYTES=1000000") +
+                             toolCommand(withImage(c.args, img)));
+        EXPECT_EQ(fits.code, kOk) << c.args[0] << ": " << fits.err;
+    }
+}
+
 }  // namespace
 }  // namespace voltool_test

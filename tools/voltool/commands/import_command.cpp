@@ -16,6 +16,7 @@
 #include "tools/voltool/commands/commands.h"
 #include "tools/voltool/exit_codes.h"
 #include "tools/voltool/host/host_file_copy.h"
+#include "tools/voltool/host/host_room.h"
 #include "tools/voltool/host/newest_comparison.h"
 #include "tools/voltool/host/short_names.h"
 #include "tools/voltool/progress.h"
@@ -249,6 +250,15 @@ int importCommand(const Invocation& line) {
         for (const std::string& c : clashes) complain(image + ": " + c);
         complain("nothing imported");
         return kRefused;
+    }
+    // Nor does the host's file system hold less than the import appends to the image.
+    if (const std::optional<uint64_t> hostFree = hostFreeBytes(image);
+        hostFree && room > *hostFree) {
+        complain(image + ": " + volume::describe(volume::Code::HostFull) + ": " +
+                 std::to_string(bytes) + " bytes take " + std::to_string(room) +
+                 " of the image (with their records), and its file system has " +
+                 std::to_string(*hostFree) + " free; nothing imported");
+        return kIoError;
     }
     // The aliases given, host name and volume name a line, before anything is written.
     for (const auto& [host, path] : scan.aliased)

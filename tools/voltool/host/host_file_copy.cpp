@@ -12,6 +12,7 @@
 
 #include "common/unique_fd.h"
 #include "tools/voltool/exit_codes.h"
+#include "tools/voltool/host/host_room.h"
 #include "tools/voltool/session.h"
 #include "tools/voltool/shown_text.h"
 #include "tools/voltool/volume_path.h"
@@ -182,6 +183,17 @@ int putHostFile(const std::string& image, const std::string& host, const std::st
                      " bytes take " + std::to_string(room) + " of the volume, and " +
                      std::to_string(vol->freeBytes()) + " are free; nothing was written");
             return kRefused;
+        }
+        const std::optional<uint64_t> hostFree = hostFreeBytes(image);
+        if (hostFree && room > *hostFree) {
+            progress.finish();
+            complain(image + ": " + shownPath(target.path) + ": " +
+                     volume::describe(volume::Code::HostFull) + ": its " + std::to_string(bytes) +
+                     " bytes take " + std::to_string(room) +
+                     " of the image, and its file "
+                     "system has " +
+                     std::to_string(*hostFree) + " free; nothing was written");
+            return kIoError;
         }
     }
     CopyOutcome copied = copyHostFile(*vol, image, fd, shownHost, target.path, stamp, request.limit,
