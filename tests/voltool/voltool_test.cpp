@@ -524,6 +524,10 @@ TEST_F(Voltool, AListingSaysWhatTheDamageCostItAndNoCountOfNone) {
          {lastCommit + 42},
          "cut short 1 version of the listing, shown incomplete; what else the damaged records "
          "held cannot be told"},
+        {"damage, and the last commit too",
+         {smallData + 9, lastCommit + 42},
+         "cut short 2 versions of the listing, shown incomplete; what else the damaged records "
+         "held cannot be told"},
         {"one lost whole and one cut short",
          {smallData + 9, lastVersion + 42},
          "left 1 version out of the listing (1 lost whole); 1 version shown incomplete was cut "
