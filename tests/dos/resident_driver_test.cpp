@@ -10,6 +10,7 @@
 #include "dos/dosbox_session.h"
 #include "messages/catalogue.h"
 #include "messages/message_numbers.h"
+#include "support/fault_shim.h"
 #include "support/host_files.h"
 
 namespace {
@@ -337,6 +338,27 @@ TEST_F(ResidentDriver, ATornTailIsCutAtTheNextWrite) {
     expectChecked();
     EXPECT_EQ(get("\\A.TXT"), "second\r\n");
     EXPECT_EQ(readHostFile(drive() / "OPTICAL.IMG").substr(whole, 4), "OVOL");
+}
+
+// An erasure a stopped program left unfinished (the erase record written, its zero fill
+// failed) is finished when the driver starts, and said so before the drive's line.
+TEST_F(ResidentDriver, AnInterruptedErasureIsFinishedAtTheStart) {
+    makeVolume();
+    std::vector<std::string> words = {"env"};
+    for (const std::string& w : testing_support::faultEnvironment(
+             (drive() / "OPTICAL.IMG").string(), {.calls = "pwrite", .after = 1, .error = "EIO"}))
+        words.push_back(w);
+    words.insert(words.end(),
+                 {testing_support::kBuiltVoltool, "erase", "OPTICAL.IMG", "\\SUB\\NOTE.TXT"});
+    const auto erased = testing_support::runCommandIn(drive(), words);
+    ASSERT_EQ(erased.code, 5) << erased.err;
+    ASSERT_TRUE(has(readHostFile(drive() / "OPTICAL.IMG"), "a note")) << "the fill was not cut";
+    const DriverRun r = run("UTIL7D40 VLIST E:\\SUB >OUT.TXT\r\n");
+    EXPECT_EQ(r.driver,
+              "ORV7D40: an interrupted erasure was finished\r\n"
+              "ORV7D40: drive E: C:\\OPTICAL.IMG\r\n");
+    EXPECT_FALSE(has(readHostFile(drive() / "OPTICAL.IMG"), "a note"));
+    expectChecked();
 }
 
 // The size goal, run for real: a volume of 5 000 versions, each a file of its own, is
