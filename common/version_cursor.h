@@ -26,6 +26,13 @@ struct VersionCursor {
     uint16_t lastPlace = 0;
 };
 
+// The search's hash (bytes 8-11): FNV-1a over its path as parsed, each part followed by
+// a backslash, so that "E:\A\*.*" and "\A\*.*" are one search.
+constexpr uint32_t kSearchHashStart = 2166136261u;
+inline uint32_t searchHashAdd(uint32_t hash, uint8_t byte) {
+    return (hash ^ byte) * 16777619u;
+}
+
 inline uint16_t versionCursorCheck(const uint8_t* p) {
     uint16_t sum = 0x5AA5;
     for (int i = 0; i < 14; ++i) sum = static_cast<uint16_t>((sum << 1 | sum >> 15) ^ p[i]);

@@ -40,20 +40,11 @@ constexpr uint8_t kFileAttribute = 0x20;
 
 using Cursor = common::VersionCursor;
 
-void storeCursor(uint8_t* entry, const Cursor& c) {
-    common::storeVersionCursor(entry, c);
-}
-
-bool loadCursor(const uint8_t* entry, Cursor& c) {
-    return common::loadVersionCursor(entry, c);
-}
-
-// FNV-1a over the search as parsed, so that "E:\A\*.*" and "\A\*.*" are one search.
 uint32_t searchHash(const PacketPath& path) {
-    uint32_t h = 2166136261u;
+    uint32_t h = common::kSearchHashStart;
     auto add = [&h](const std::string& s) {
-        for (unsigned char c : s) h = (h ^ c) * 16777619u;
-        h = (h ^ '\\') * 16777619u;
+        for (unsigned char c : s) h = common::searchHashAdd(h, c);
+        h = common::searchHashAdd(h, '\\');
     };
     for (const std::string& part : path.directory) add(part);
     add(path.leaf);
@@ -97,13 +88,13 @@ class Query {
         }
 
         Cursor c;
-        if (!loadCursor(e_, c) || c.search != search_ || (c.flags & Cursor::kEnded))
+        if (!common::loadVersionCursor(e_, c) || c.search != search_ || (c.flags & Cursor::kEnded))
             return DosError::NoMoreFiles;
         if (subfunction == kNextFile) {
             auto next = nextMatch(*entries_, pattern_, c.attributes, size_t{c.index} + 1);
             if (!next) {
                 c.flags = Cursor::kEnded;
-                storeCursor(e_, c);
+                common::storeVersionCursor(e_, c);
                 return DosError::NoMoreFiles;
             }
             return answerEntry(*next, c.attributes);
@@ -160,7 +151,7 @@ class Query {
         c.attributes = searchAttributes;
         c.index = index;
         c.search = search_;
-        storeCursor(e_, c);
+        common::storeVersionCursor(e_, c);
         return DosError::None;
     }
 
@@ -198,13 +189,13 @@ class Query {
         }
         const volume::VersionInfo* found = place ? &(*versions)[*place] : nullptr;
         if (!found) {
-            storeCursor(e_, c);
+            common::storeVersionCursor(e_, c);
             return DosError::NoMoreFiles;
         }
         c.flags |= Cursor::kVersionReported;
         c.lastVersion = found->number;
         c.lastPlace = static_cast<uint16_t>(*place);
-        storeCursor(e_, c);
+        common::storeVersionCursor(e_, c);
 
         q_[kAttributes] = kFileAttribute;
         q_[kStatusFlag] = found->status;

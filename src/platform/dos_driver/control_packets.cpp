@@ -150,20 +150,12 @@ DosError shareCopy(const uint8_t* packet) {
 // The search's place, in VersionEntry's private bytes, as the native driver keeps it.
 using Cursor = common::VersionCursor;
 
-void storeCursor(uint8_t* entry, const Cursor& c) {
-    common::storeVersionCursor(entry, c);
-}
-
-bool loadCursor(const uint8_t* entry, Cursor& c) {
-    return common::loadVersionCursor(entry, c);
-}
-
 uint32_t searchHash(const CleanPath& path) {
-    uint32_t h = 2166136261u;
+    uint32_t h = common::kSearchHashStart;
     for (uint16_t i = 0; i < path.count; ++i) {
         for (uint16_t k = 0; k < 12 && path.parts[i][k]; ++k)
-            h = (h ^ static_cast<uint8_t>(path.parts[i][k])) * 16777619u;
-        h = (h ^ '\\') * 16777619u;
+            h = common::searchHashAdd(h, static_cast<uint8_t>(path.parts[i][k]));
+        h = common::searchHashAdd(h, '\\');
     }
     return h;
 }
@@ -219,7 +211,7 @@ void answerEntry(uint8_t* q, uint8_t* entryArea, uint32_t index, uint8_t search,
     c.attributes = search;
     c.index = index;
     c.search = hash;
-    storeCursor(entryArea, c);
+    common::storeVersionCursor(entryArea, c);
 }
 
 DosError answerVersion(uint8_t* q, uint8_t* entryArea, Cursor& c, uint16_t directory) {
@@ -251,14 +243,14 @@ DosError answerVersion(uint8_t* q, uint8_t* entryArea, Cursor& c, uint16_t direc
         }
     }
     if (!found) {
-        storeCursor(entryArea, c);
+        common::storeVersionCursor(entryArea, c);
         return kNoMoreFiles;
     }
     Version v = loadVersion(found);
     c.flags |= Cursor::kVersionReported;
     c.lastVersion = v.number;
     c.lastPlace = found;
-    storeCursor(entryArea, c);
+    common::storeVersionCursor(entryArea, c);
     q[kAttributes] = kFileAttribute;
     q[kStatus] = (v.flags & kCommitted) ? 0 : 1;
     store16(q + kCount, e.liveCount);
@@ -294,13 +286,14 @@ DosError versionQuery(uint8_t* q) {
         answerEntry(q, entryArea, first, q[kAttributes], hash);
     } else {
         Cursor c;
-        if (!loadCursor(entryArea, c) || c.search != hash || (c.flags & Cursor::kEnded))
+        if (!common::loadVersionCursor(entryArea, c) || c.search != hash ||
+            (c.flags & Cursor::kEnded))
             return kNoMoreFiles;
         if (subfunction == kNextFile) {
             uint32_t next = 0;
             if (!nextMatch(directory, pattern, c.attributes, c.index + 1, next)) {
                 c.flags = Cursor::kEnded;
-                storeCursor(entryArea, c);
+                common::storeVersionCursor(entryArea, c);
                 result = kNoMoreFiles;
             } else {
                 answerEntry(q, entryArea, next, c.attributes, hash);
